@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace tovan
+{
+
+/** Per-channel level accumulators that the audio thread adds to and the GUI takes.
+
+    Thread contract: one writer (the audio thread) adds blocks; readers on the message thread take
+    each accumulator by exchanging it with 0, so every sample is counted by exactly one read. A
+    reader treats a non-zero sampleCount as new data and mirrors channel 0 when numChannels < 2.
+*/
+struct LevelMeterSource
+{
+    std::atomic<float> peak[2] {};
+    std::atomic<float> sumSquares[2] {};
+    std::atomic<int> sampleCount[2] {};
+    std::atomic<int> numChannels { 2 };
+
+    /** Adds the first numSamples samples of up to two channels. Audio thread. */
+    void addBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+};
+
+/** A single-producer single-consumer FIFO of the mono mix of a stream, for a spectrum view.
+
+    The audio thread pushes only while a consumer holds `active`; samples that do not fit are
+    dropped, so the producer never waits and never overwrites unread samples.
+*/
+struct AnalyzerFifo
+{
+    static constexpr int capacity = 32768;
+
+    juce::AbstractFifo fifo { capacity };
+    float samples[capacity] {};
+    std::atomic<bool> active { false };
+    std::atomic<double> sampleRate { 44100.0 };
+
+    /** Pushes the mono mix of the first two channels of the whole buffer. Audio thread. */
+    void push (const juce::AudioBuffer<float>& buffer) noexcept;
+};
+
+} // namespace tovan

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "plugin/ABCompare.h"
+#include "plugin/FactoryPreset.h"
+#include "plugin/LookaheadDelay.h"
+#include "plugin/LoudnessMatch.h"
+#include "plugin/MeterSources.h"
+#include "plugin/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <set>
+#include <vector>
+
+namespace tovan
+{
+
+/** A meter record for a held reading; no product here publishes one. */
+struct HeldReadingMeter;
+
+/** The framework's processor base. A product derives from it, hands it its parameter layout, short
+    name, factory presets and options, and fills the effect hooks. The base owns the buses, the
+    parameter tree with "bypass", undo, presets, A/B, the meter records and the per-block road
+    (latency-aligned dry path, bypass, delta, loudness match) around the product's effect.
+
+    Threads: the audio thread runs processBlock and the hooks it calls; everything that touches
+    the parameter tree, undo, presets or A/B runs on the message thread. `reset` may come from any
+    thread and only raises a flag. The base starts no thread and takes no lock.
+*/
+class TovanProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
+{
+public:
+    struct Options
+    {
+        bool sidechain = false;
+        bool monoInput = false;
+    };
+
+    TovanProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout, const juce::String& shortName,
+                    std::vector<FactoryPreset> factoryPresets, Options options);
+    ~TovanProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout
+        withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+    static BusesProperties makeBuses (const Options& options);
+
+    //==============================================================================================
+    // Host-facing
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void reset() override;
+    void releaseResources() override;
+    double getTailLengthSeconds() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    //==============================================================================================
+    // State (plugin/StateIO.cpp)
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    float getUiScale() const;
+    void setUiScale (float scale);
+    static int getStateVersion() noexcept { return 1; }
+
+    //==============================================================================================
+    // Latency (plugin/DryPath.cpp)
+    /** The product tells the framework its latency; called from prepareEffect and every block. */
+    void setEffectLatency (int samples);
+    bool dryPathAudible() const;
+
+    //==============================================================================================
+    // Gestures and compare (plugin/Gestures.cpp)
+    void toggleBypassCompare();
+
+    //==============================================================================================
+    // Product hooks
+    virtual HeldReadingMeter* getHeldReadingMeter() { return nullptr; }
+    virtual void prepareEffect (double sampleRate, int maximumBlockSize) = 0;
+    virtual void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) = 0;
+    virtual void resetEffect() {}
+    virtual bool fillPhaseMatchedDry (juce::AudioBuffer<float>& out, int numChannels, int numSamples);
+    virtual void processBypassed (juce::AudioBuffer<float>& main);
+    virtual void migrateState (juce::ValueTree& state, int fromVersion);
+    virtual int latencyForCurrentParameters() const { return -1; }
+
+    //==============================================================================================
+    // Owned by the base and reached by the editor, the preset model and tests.
+    juce::UndoManager undoManager { 30000, 30 };
+    std::set<int> openGestures;
+    juce::AudioProcessorValueTreeState apvts;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    const bool monoInputAllowed;
+    PresetManager presets;
+    ABCompare abCompare;
+    LevelMeterSource inputLevels, outputLevels;
+    AnalyzerFifo preAnalyzer, postAnalyzer;
+
+    std::atomic<bool> deltaListen { false };
+    std::atomic<bool> levelMatchEnabled { false };
+
+protected:
+    void resetDryDelay();
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> phaseDryBuffer;
+    juce::AudioBuffer<float> sidechainScratch;
+    LookaheadDelay dryDelay;
+    int dryFadeLength = 441;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaGain { 0.0f };
+    LoudnessMatch loudnessMatch;
+    bool bypassCompareActive = false;
+    bool savedLevelMatch = false;
+    int effectLatency = 0;
+    bool freshStart = true;
+    std::atomic<bool> resetRequested { false };
+    int phaseDryCounter = 1 << 30;
+    int phaseDryStart = 0;
+    bool snapNextBlock = true;
+    int muteSamples = 0;
+    bool latencyTracking = false;
+    int samplesSinceLatencyChange = 0;
+    int latencyFadeRemaining = 0, latencyFadeLength = 0;
+    int postFadeMute = 0;
+    float fadeStartGain = 0.0f;
+    double preparedSampleRate = 44100.0;
+    int declickLength = 308, declickPosition = 308;
+    bool declickPending = false;
+    float lastOutput[2] {};
+    float declickOffset[2] {};
+    juce::uint32 lastBlockMs = 0;
+    juce::int64 expectedHostPosition = -1;
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> preparing { false };
+    bool resumeContinuous = false;
+
+private:
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovanProcessor)
+};
+
+} // namespace tovan

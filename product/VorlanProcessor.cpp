@@ -1,0 +1,86 @@
+#include "product/VorlanProcessor.h"
+
+#include "plugin/Params.h"
+
+namespace vorlan
+{
+namespace
+{
+template <typename ParameterType>
+ParameterType* lookUp (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
+{
+    auto* parameter = dynamic_cast<ParameterType*> (apvts.getParameter (id));
+    jassert (parameter != nullptr);
+    return parameter;
+}
+} // namespace
+
+VorlanProcessor::VorlanProcessor()
+    : tovan::TovanProcessor (createLayout(), "Vorlan", createPresets(), Options { false, true })
+{
+    modeParam = lookUp<juce::AudioParameterChoice> (apvts, ids::mode);
+    noteParam = lookUp<juce::AudioParameterChoice> (apvts, ids::note);
+    stagesParam = lookUp<juce::AudioParameterChoice> (apvts, ids::stages);
+    rateParam = lookUp<juce::AudioParameterFloat> (apvts, ids::rate);
+    depthParam = lookUp<juce::AudioParameterFloat> (apvts, ids::depth);
+    feedbackParam = lookUp<juce::AudioParameterFloat> (apvts, ids::feedback);
+    delayParam = lookUp<juce::AudioParameterFloat> (apvts, ids::delay);
+    centreParam = lookUp<juce::AudioParameterFloat> (apvts, ids::centre);
+    spreadParam = lookUp<juce::AudioParameterFloat> (apvts, ids::spread);
+    mixParam = lookUp<juce::AudioParameterFloat> (apvts, ids::mix);
+    outputParam = lookUp<juce::AudioParameterFloat> (apvts, ids::output);
+    driftParam = lookUp<juce::AudioParameterFloat> (apvts, ids::drift);
+    syncParam = lookUp<juce::AudioParameterBool> (apvts, ids::sync);
+    monoCheckParam = lookUp<juce::AudioParameterBool> (apvts, ids::monoCheck);
+    voicesParam = lookUp<juce::AudioParameterInt> (apvts, ids::voices);
+}
+
+VorlanProcessor::~VorlanProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayout()
+{
+    using namespace tovan;
+    const auto choice = [] (const juce::String& id, const juce::String& name, juce::StringArray choices, int index)
+    { return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, index); };
+    const auto toggle = [] (const juce::String& id, const juce::String& name)
+    { return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false); };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (choice (ids::mode, "Mode", { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" }, 0));
+    layout.add (params::frequency (ids::rate, "Rate", 0.01f, 10.0f, 0.6f));
+    layout.add (toggle (ids::sync, "Sync"));
+    layout.add (choice (ids::note, "Note", notes::names(), 17));
+    layout.add (params::percent (ids::depth, "Depth", 0.0f, 100.0f, 50.0f));
+    layout.add (params::percent (ids::feedback, "Feedback", -95.0f, 95.0f, 0.0f));
+    layout.add (params::timeMs (ids::delay, "Delay", 0.3f, 40.0f, 12.0f));
+    layout.add (params::frequency (ids::centre, "Center", 100.0f, 8000.0f, 800.0f));
+    layout.add (choice (ids::stages, "Stages", { "2", "4", "6", "8", "12" }, 1));
+    layout.add (std::make_unique<params::IntParam> (juce::ParameterID { ids::voices, 1 }, "Voices", 1, 4, 2));
+    layout.add (params::percent (ids::spread, "Spread", 0.0f, 100.0f, 50.0f));
+    layout.add (params::percent (ids::mix, "Mix", 0.0f, 100.0f, 50.0f));
+    layout.add (params::decibels (ids::output, "Output", -24.0f, 24.0f, 0.0f, 0.0f));
+    layout.add (params::percent (ids::drift, "Drift", 0.0f, 100.0f, 0.0f));
+    layout.add (toggle (ids::monoCheck, "Mono Check"));
+    return layout;
+}
+
+std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets() { return {}; }
+
+juce::AudioProcessorEditor* VorlanProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+
+void VorlanProcessor::prepareEffect (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    setEffectLatency (0);
+}
+
+void VorlanProcessor::processEffect (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*)
+{
+    setEffectLatency (0);
+}
+
+void VorlanProcessor::resetEffect() {}
+
+} // namespace vorlan
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new vorlan::VorlanProcessor(); }

@@ -1,0 +1,6 @@
+#include "OfflineHost.h"
+
+namespace tovan::host
+{
+int runOfflineHost (int, char**) { return 1; }
+} // namespace tovan::host
