@@ -3,7 +3,10 @@
 namespace tovan
 {
 
-ABCompare::ABCompare (juce::AudioProcessorValueTreeState& state) : apvts (state) {}
+ABCompare::ABCompare (juce::AudioProcessorValueTreeState& state)
+    : apvts (state)
+{
+}
 
 ABCompare::~ABCompare() = default;
 

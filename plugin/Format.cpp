@@ -75,7 +75,7 @@ float parseMs (const juce::String& text)
 {
     const auto lower = text.toLowerCase().trim();
     const auto value = parseNumber (lower);
-    return lower.endsWith ("s") && ! lower.endsWith ("ms") ? value * 1000.0f : value;
+    return lower.endsWith ("s") && !lower.endsWith ("ms") ? value * 1000.0f : value;
 }
 
 float parseRatio (const juce::String& text)

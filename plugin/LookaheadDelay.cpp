@@ -5,7 +5,7 @@ namespace tovan
 
 void LookaheadDelay::prepare (int numChannels, int maxDelay)
 {
-    size = (int) juce::nextPowerOfTwo (maxDelay + 1);
+    size = (int)juce::nextPowerOfTwo (maxDelay + 1);
 
     if (ring.getNumSamples() != size || ring.getNumChannels() != numChannels)
         ring.setSize (numChannels, size);

@@ -9,7 +9,7 @@ namespace
 void raiseTo (std::atomic<float>& target, float value) noexcept
 {
     auto stored = target.load();
-    while (stored < value && ! target.compare_exchange_weak (stored, value))
+    while (stored < value && !target.compare_exchange_weak (stored, value))
     {
     }
 }
@@ -17,7 +17,7 @@ void raiseTo (std::atomic<float>& target, float value) noexcept
 void addTo (std::atomic<float>& target, float value) noexcept
 {
     auto stored = target.load();
-    while (! target.compare_exchange_weak (stored, stored + value))
+    while (!target.compare_exchange_weak (stored, stored + value))
     {
     }
 }
@@ -53,11 +53,11 @@ void LevelMeterSource::addBlock (const juce::AudioBuffer<float>& buffer, int num
 void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto channels = buffer.getNumChannels();
-    if (! active.load() || channels == 0)
+    if (!active.load() || channels == 0)
         return;
 
     const auto used = juce::jmin (2, channels);
-    const auto h = 1.0f / (float) used;
+    const auto h = 1.0f / (float)used;
     const auto* left = buffer.getReadPointer (0);
     const auto* right = used > 1 ? buffer.getReadPointer (1) : nullptr;
 

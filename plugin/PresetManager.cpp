@@ -5,7 +5,9 @@ namespace tovan
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::String productShortName,
                               std::vector<FactoryPreset> presets)
-    : apvts (state), shortName (std::move (productShortName)), factoryPresets (std::move (presets))
+    : apvts (state)
+    , shortName (std::move (productShortName))
+    , factoryPresets (std::move (presets))
 {
 }
 

@@ -14,17 +14,17 @@ constexpr double kDeltaRampSeconds = 0.02;
 constexpr double kDryFadeSeconds = 0.01;
 constexpr double kDeclickSeconds = 0.007;
 
-int roundHalfToEven (double value) noexcept { return (int) std::nearbyint (value); }
+int roundHalfToEven (double value) noexcept { return (int)std::nearbyint (value); }
 } // namespace
 
 TovanProcessor::TovanProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
                                 const juce::String& shortName, std::vector<FactoryPreset> factoryPresets,
                                 Options options)
-    : juce::AudioProcessor (makeBuses (options)),
-      apvts (*this, &undoManager, "TOVAN_STATE", withCommonParameters (std::move (layout))),
-      monoInputAllowed (options.monoInput),
-      presets (apvts, shortName, std::move (factoryPresets)),
-      abCompare (apvts)
+    : juce::AudioProcessor (makeBuses (options))
+    , apvts (*this, &undoManager, "TOVAN_STATE", withCommonParameters (std::move (layout)))
+    , monoInputAllowed (options.monoInput)
+    , presets (apvts, shortName, std::move (factoryPresets))
+    , abCompare (apvts)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (params::ids::bypass));
     jassert (bypassParameter != nullptr);
@@ -34,10 +34,10 @@ TovanProcessor::TovanProcessor (juce::AudioProcessorValueTreeState::ParameterLay
 TovanProcessor::~TovanProcessor() { removeListener (this); }
 
 juce::AudioProcessorValueTreeState::ParameterLayout
-    TovanProcessor::withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+TovanProcessor::withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { params::ids::bypass, 1 }, "Bypass",
-                                                            false));
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { params::ids::bypass, 1 }, "Bypass", false));
     return layout;
 }
 
@@ -69,23 +69,23 @@ double TovanProcessor::getTailLengthSeconds() const
 
 bool TovanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto output = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
-                                                      : layouts.outputBuses.getReference (0);
+    const auto output =
+        layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.outputBuses.getReference (0);
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
 
-    const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
-                                                    : layouts.inputBuses.getReference (0);
-    const auto monoIntoStereo = monoInputAllowed && input == juce::AudioChannelSet::mono()
-                                && output == juce::AudioChannelSet::stereo();
-    if (input != output && ! monoIntoStereo)
+    const auto input =
+        layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.inputBuses.getReference (0);
+    const auto monoIntoStereo =
+        monoInputAllowed && input == juce::AudioChannelSet::mono() && output == juce::AudioChannelSet::stereo();
+    if (input != output && !monoIntoStereo)
         return false;
 
     if (layouts.inputBuses.size() > 1)
     {
         const auto& sidechain = layouts.inputBuses.getReference (1);
-        if (sidechain.size() > 0 && sidechain != juce::AudioChannelSet::mono()
-            && sidechain != juce::AudioChannelSet::stereo())
+        if (sidechain.size() > 0 && sidechain != juce::AudioChannelSet::mono() &&
+            sidechain != juce::AudioChannelSet::stereo())
             return false;
     }
 
@@ -108,15 +108,15 @@ void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     dryDelay.prepare (juce::jmax (1, channels), kMaxDryDelay);
     dryFadeLength = juce::jmax (1, roundHalfToEven (kDryFadeSeconds * sampleRate));
 
-    wetGain.reset ((int) std::floor (kBypassRampSeconds * sampleRate));
+    wetGain.reset ((int)std::floor (kBypassRampSeconds * sampleRate));
     wetGain.setCurrentAndTargetValue (bypassParameter->get() ? 0.0f : 1.0f);
-    deltaGain.reset ((int) std::floor (kDeltaRampSeconds * sampleRate));
+    deltaGain.reset ((int)std::floor (kDeltaRampSeconds * sampleRate));
     deltaGain.setCurrentAndTargetValue (deltaListen.load() ? 1.0f : 0.0f);
 
     loudnessMatch.prepare (sampleRate);
 
     preparedSampleRate = sampleRate;
-    declickLength = declickPosition = juce::jmax (1, (int) std::lround (kDeclickSeconds * sampleRate));
+    declickLength = declickPosition = juce::jmax (1, (int)std::lround (kDeclickSeconds * sampleRate));
     declickPending = false;
     lastOutput[0] = lastOutput[1] = 0.0f;
     lastBlockMs = 0;

@@ -42,7 +42,7 @@ public:
     ~TovanProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout
-        withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+    withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout);
     static BusesProperties makeBuses (const Options& options);
 
     //==============================================================================================

@@ -40,10 +40,12 @@ VorlanProcessor::~VorlanProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayout()
 {
     using namespace tovan;
-    const auto choice = [] (const juce::String& id, const juce::String& name, juce::StringArray choices, int index)
-    { return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, index); };
-    const auto toggle = [] (const juce::String& id, const juce::String& name)
-    { return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false); };
+    const auto choice = [] (const juce::String& id, const juce::String& name, juce::StringArray choices, int index) {
+        return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, index);
+    };
+    const auto toggle = [] (const juce::String& id, const juce::String& name) {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+    };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (choice (ids::mode, "Mode", { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" }, 0));

@@ -19,18 +19,14 @@ juce::String dbWithoutSign (float v) { return format::db (v, false); }
 TEST (Format, ValueTextsFollowTheirThresholds)
 {
     const TextCase cases[] = {
-        { format::hz, 0.6f, "0.60 Hz" },      { format::hz, 9.999f, "10.00 Hz" },
-        { format::hz, 12.0f, "12.0 Hz" },     { format::hz, 99.96f, "100.0 Hz" },
-        { format::hz, 800.0f, "800 Hz" },     { format::hz, 999.6f, "1000 Hz" },
-        { format::hz, 1500.0f, "1.50 kHz" },  { format::hz, 9999.6f, "10.00 kHz" },
-        { format::hz, 12000.0f, "12.0 kHz" }, { format::ms, 0.3f, "0.30 ms" },
-        { format::ms, 12.0f, "12.0 ms" },     { format::ms, 250.0f, "250 ms" },
-        { format::ms, 999.6f, "1000 ms" },    { format::ms, 1500.0f, "1.50 s" },
-        { format::percent, 50.0f, "50%" },    { format::percent, -95.0f, "-95%" },
-        { dbWithSign, 3.0f, "+3.0 dB" },      { dbWithoutSign, 3.0f, "3.0 dB" },
-        { dbWithSign, -1.5f, "-1.5 dB" },     { dbWithSign, -0.04f, "0.0 dB" },
-        { dbWithSign, 0.04f, "0.0 dB" },      { format::ratio, 4.0f, "4 : 1" },
-        { format::ratio, 2.5f, "2.5 : 1" },   { format::ratio, 1.96f, "2 : 1" },
+        { format::hz, 0.6f, "0.60 Hz" },     { format::hz, 9.999f, "10.00 Hz" },   { format::hz, 12.0f, "12.0 Hz" },
+        { format::hz, 99.96f, "100.0 Hz" },  { format::hz, 800.0f, "800 Hz" },     { format::hz, 999.6f, "1000 Hz" },
+        { format::hz, 1500.0f, "1.50 kHz" }, { format::hz, 9999.6f, "10.00 kHz" }, { format::hz, 12000.0f, "12.0 kHz" },
+        { format::ms, 0.3f, "0.30 ms" },     { format::ms, 12.0f, "12.0 ms" },     { format::ms, 250.0f, "250 ms" },
+        { format::ms, 999.6f, "1000 ms" },   { format::ms, 1500.0f, "1.50 s" },    { format::percent, 50.0f, "50%" },
+        { format::percent, -95.0f, "-95%" }, { dbWithSign, 3.0f, "+3.0 dB" },      { dbWithoutSign, 3.0f, "3.0 dB" },
+        { dbWithSign, -1.5f, "-1.5 dB" },    { dbWithSign, -0.04f, "0.0 dB" },     { dbWithSign, 0.04f, "0.0 dB" },
+        { format::ratio, 4.0f, "4 : 1" },    { format::ratio, 2.5f, "2.5 : 1" },   { format::ratio, 1.96f, "2 : 1" },
         { format::ratio, 12.4f, "12 : 1" },
     };
 
@@ -50,7 +46,7 @@ struct ParseCase
 TEST (Format, ParsersAreLenient)
 {
     const ParseCase cases[] = {
-        { format::parseNumber, " 1,5 ", 1.5f }, { format::parseNumber, "50%", 50.0f },
+        { format::parseNumber, " 1,5 ", 1.5f },  { format::parseNumber, "50%", 50.0f },
         { format::parseNumber, "-3 dB", -3.0f }, { format::parseNumber, "abc", 0.0f },
         { format::parseHz, "440 Hz", 440.0f },   { format::parseHz, "1.2k", 1200.0f },
         { format::parseHz, "2 kHz", 2000.0f },   { format::parseMs, "20 ms", 20.0f },
