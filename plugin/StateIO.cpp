@@ -16,6 +16,8 @@ void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
             apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
+int TovanProcessor::getStateVersion (const juce::ValueTree& state) { return (int)state.getProperty ("stateVersion", 0); }
+
 float TovanProcessor::getUiScale() const { return 1.0f; }
 
 void TovanProcessor::setUiScale (float) {}

@@ -71,9 +71,14 @@ public:
     // State (plugin/StateIO.cpp)
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** The editor scale stored in the state, 1.0 until one is stored (or when the stored one is
+        not a positive number). */
     float getUiScale() const;
+    /** Stores the editor scale in the state, without undo; the editor clamps it first. */
     void setUiScale (float scale);
-    static int getStateVersion() noexcept { return 1; }
+    /** A state tree's "stateVersion", 0 when absent. */
+    static int getStateVersion (const juce::ValueTree& state);
+    static constexpr int currentStateVersion = 1;
 
     //==============================================================================================
     // Latency (plugin/DryPath.cpp)
@@ -83,7 +88,9 @@ public:
 
     //==============================================================================================
     // Gestures and compare (plugin/Gestures.cpp)
-    void toggleBypassCompare();
+    /** Switches the momentary bypass comparison (bypass on with loudness match) and returns
+        whether it is now on. Message thread. */
+    bool toggleBypassCompare();
 
     //==============================================================================================
     // Product hooks
@@ -110,6 +117,10 @@ public:
 
     std::atomic<bool> deltaListen { false };
     std::atomic<bool> levelMatchEnabled { false };
+    /** The bypass comparison's state (message thread); the editor's Match chip leaves the
+        comparison by clearing it and writing levelMatchEnabled itself. */
+    bool bypassCompareActive = false;
+    bool savedLevelMatch = false;
 
 protected:
     void resetDryDelay();
@@ -122,8 +133,6 @@ protected:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaGain { 0.0f };
     LoudnessMatch loudnessMatch;
-    bool bypassCompareActive = false;
-    bool savedLevelMatch = false;
     int effectLatency = 0;
     bool freshStart = true;
     std::atomic<bool> resetRequested { false };
@@ -152,6 +161,8 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+    void reportImpliedLatency();
+    void recordUndoableValue (int parameterIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovanProcessor)
 };
