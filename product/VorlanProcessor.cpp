@@ -66,8 +66,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     return layout;
 }
 
-std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets() { return {}; }
-
 juce::AudioProcessorEditor* VorlanProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 void VorlanProcessor::prepareEffect (double newSampleRate, int)
