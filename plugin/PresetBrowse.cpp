@@ -3,6 +3,7 @@
 #include "plugin/ParameterSnapshot.h"
 #include "plugin/Params.h"
 #include "plugin/PresetFile.h"
+#include "plugin/StateIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +14,6 @@ namespace
 {
 const juce::String reservedDefault { "Default" };
 const juce::String reservedInit { "Init" };
-const juce::Identifier snapshotType { "SNAPSHOT" };
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
 
 /** Live values that differ from the current preset by more than this (normalised) count as edits. */
 constexpr float kModifiedThreshold = 5.0e-4f;
@@ -58,26 +55,25 @@ void forEachPresetParameter (juce::AudioProcessorValueTreeState& apvts, Function
 
 void setTargetValue (juce::ValueTree& target, const juce::String& id, float value)
 {
-    auto child = target.getChildWithProperty (idProperty, id);
+    auto child = target.getChildWithProperty (stateIds::id, id);
     if (child.isValid())
-        child.setProperty (valueProperty, value, nullptr);
+        child.setProperty (stateIds::value, value, nullptr);
 }
 
-/** Lays a preset document's values over a full target; ids the target lacks are ignored. */
-void overlayDocument (juce::ValueTree& target, const juce::XmlElement& document)
+/** Lays a preset's values over a full target; ids the target lacks ("bypass", unknown) are ignored. */
+void overlayPreset (juce::ValueTree& target, const juce::ValueTree& preset)
 {
-    for (auto* child : document.getChildIterator())
-        if (child->hasAttribute (idProperty.toString()) && child->hasAttribute (valueProperty.toString()))
-            setTargetValue (target, child->getStringAttribute (idProperty.toString()),
-                            (float)child->getDoubleAttribute (valueProperty.toString()));
+    for (const auto& child : preset)
+        if (const auto value = ParameterSnapshot::readValue (child))
+            setTargetValue (target, child[stateIds::id].toString(), *value);
 }
 
-void enterDocument (std::map<juce::String, float>& values, const juce::XmlElement& document)
+/** A later child of the same id overwrites an earlier one. */
+void enterPreset (std::map<juce::String, float>& values, const juce::ValueTree& preset)
 {
-    for (auto* child : document.getChildIterator())
-        if (child->hasAttribute (idProperty.toString()) && child->hasAttribute (valueProperty.toString()))
-            values[child->getStringAttribute (idProperty.toString())] =
-                (float)child->getDoubleAttribute (valueProperty.toString());
+    for (const auto& child : preset)
+        if (const auto value = ParameterSnapshot::readValue (child); value && child.hasProperty (stateIds::id))
+            values[child[stateIds::id].toString()] = *value;
 }
 } // namespace
 
@@ -85,13 +81,13 @@ void enterDocument (std::map<juce::String, float>& values, const juce::XmlElemen
 /** Every parameter but "bypass" at its default, one child each, in list order. */
 juce::ValueTree PresetManager::defaultsSnapshot() const
 {
-    juce::ValueTree target (snapshotType);
+    juce::ValueTree target (stateIds::snapshot);
     forEachPresetParameter (apvts,
                             [&target] (juce::RangedAudioParameter& parameter)
                             {
-                                juce::ValueTree child (paramType);
-                                child.setProperty (idProperty, parameter.getParameterID(), nullptr);
-                                child.setProperty (valueProperty,
+                                juce::ValueTree child (stateIds::param);
+                                child.setProperty (stateIds::id, parameter.getParameterID(), nullptr);
+                                child.setProperty (stateIds::value,
                                                    parameter.convertFrom0to1 (parameter.getDefaultValue()), nullptr);
                                 target.appendChild (child, nullptr);
                             });
@@ -101,8 +97,7 @@ juce::ValueTree PresetManager::defaultsSnapshot() const
 juce::ValueTree PresetManager::targetWithUserDefault() const
 {
     auto target = defaultsSnapshot();
-    if (auto document = presetfile::read (getUserDefaultFile()))
-        overlayDocument (target, *document);
+    overlayPreset (target, presetfile::read (getUserDefaultFile()));
     return target;
 }
 
@@ -141,10 +136,10 @@ bool PresetManager::load (int entry)
     else
     {
         // A file that cannot be read changes nothing, not even the current preset.
-        const auto document = presetfile::read (chosen.file);
-        if (document == nullptr)
+        const auto preset = presetfile::read (chosen.file);
+        if (!preset.isValid())
             return false;
-        overlayDocument (target, *document);
+        overlayPreset (target, preset);
     }
 
     applyWholeSet (target, true, "Load preset");
@@ -195,7 +190,7 @@ void PresetManager::setCurrent (int index, const juce::String& name)
 
 juce::String PresetManager::getCurrentName() const
 {
-    const auto name = apvts.state.getProperty (presetfile::presetName).toString();
+    const auto name = apvts.state.getProperty (stateIds::presetName).toString();
     return name.isEmpty() ? reservedDefault : name;
 }
 
@@ -224,11 +219,11 @@ bool PresetManager::enterReference (int entry)
         return true;
     }
 
-    const auto document = presetfile::read (e.file);
-    if (document == nullptr)
+    const auto preset = presetfile::read (e.file);
+    if (!preset.isValid())
         return false;
 
-    enterDocument (referenceValues, *document);
+    enterPreset (referenceValues, preset);
     return true;
 }
 
@@ -243,8 +238,7 @@ bool PresetManager::findReference (const juce::String& name)
 
     if (name == reservedDefault)
     {
-        if (auto document = presetfile::read (getUserDefaultFile()))
-            enterDocument (referenceValues, *document);
+        enterPreset (referenceValues, presetfile::read (getUserDefaultFile()));
         return referenceValid = true;
     }
 

@@ -1,15 +1,16 @@
 #include "plugin/PresetFile.h"
 
-#include <cmath>
+#include "plugin/ParameterSnapshot.h"
+#include "plugin/StateIds.h"
 
 namespace tovan::presetfile
 {
 namespace
 {
-bool holdsOnlyFiniteValues (const juce::XmlElement& document)
+bool holdsOnlyReadableValues (const juce::ValueTree& tree)
 {
-    for (auto* child : document.getChildIterator())
-        if (child->hasAttribute ("value") && !std::isfinite ((float)child->getDoubleAttribute ("value")))
+    for (const auto& child : tree)
+        if (child.hasProperty (stateIds::value) && !ParameterSnapshot::readValue (child).has_value())
             return false;
     return true;
 }
@@ -30,16 +31,17 @@ void ensureTrashFolderExists()
 #endif
 } // namespace
 
-std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+juce::ValueTree read (const juce::File& file)
 {
     if (!file.existsAsFile() || file.getSize() > maxFileBytes)
         return {};
 
-    auto document = juce::parseXML (file);
-    if (document == nullptr || !holdsOnlyFiniteValues (*document))
+    const auto document = juce::parseXML (file);
+    if (document == nullptr)
         return {};
 
-    return document;
+    auto tree = juce::ValueTree::fromXml (*document);
+    return holdsOnlyReadableValues (tree) ? tree : juce::ValueTree();
 }
 
 bool writeAtomically (const juce::XmlElement& document, const juce::File& target)

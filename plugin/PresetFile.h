@@ -1,8 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <memory>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace tovan
 {
@@ -10,18 +8,16 @@ namespace tovan
     a crash never leaves half a file, and moving files to the system trash. */
 namespace presetfile
 {
-inline const juce::Identifier presetName { "presetName" };
 inline const juce::Identifier plugin { "plugin" };
 inline const juce::Identifier formatVersion { "formatVersion" };
 inline const juce::Identifier description { "description" };
-inline const juce::Identifier savedBy { "savedBy" };
 
 /** No real preset comes near this size; larger files are not read at all. */
 constexpr juce::int64 maxFileBytes = 1 << 20;
 
-/** The preset document in a file; null when it is missing, too large, not XML, or holds a value
-    that is not a finite number (such a file could only put parameters into an undefined state). */
-std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+/** The preset in a file as a tree; invalid when the file is missing, too large, not XML, or holds
+    a "value" that is not a finite number (a damaged file loads nothing rather than part of itself). */
+juce::ValueTree read (const juce::File& file);
 
 /** Writes the document to a hidden file beside the target and renames it over the target. */
 bool writeAtomically (const juce::XmlElement& document, const juce::File& target);

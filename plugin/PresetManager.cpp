@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterSnapshot.h"
 #include "plugin/PresetFile.h"
+#include "plugin/StateIds.h"
 
 #include <algorithm>
 
@@ -46,9 +47,7 @@ juce::Array<juce::File> listUserPresetFiles (const juce::File& folder)
 
 juce::String readDescription (const juce::File& file)
 {
-    if (auto document = presetfile::read (file))
-        return document->getStringAttribute (presetfile::description);
-    return {};
+    return presetfile::read (file).getProperty (presetfile::description).toString();
 }
 } // namespace
 
@@ -245,7 +244,7 @@ bool PresetManager::saveSnapshotFile (const juce::File& target, const juce::Stri
     snapshot.setProperty (presetfile::formatVersion, 1, nullptr);
     if (text.isNotEmpty())
         snapshot.setProperty (presetfile::description, text, nullptr);
-    snapshot.setProperty (presetfile::savedBy, TOVAN_PLUGIN_VERSION, nullptr);
+    snapshot.setProperty (stateIds::savedBy, TOVAN_PLUGIN_VERSION, nullptr);
 
     const auto document = snapshot.createXml();
     return document != nullptr && presetfile::writeAtomically (*document, target);
@@ -332,7 +331,7 @@ bool PresetManager::renameUserPreset (int entry, const juce::String& newName)
 void PresetManager::setPresetName (const juce::String& name)
 {
     const juce::ScopedValueSetter<bool> writing (writingPresetName, true);
-    apvts.state.setProperty (presetfile::presetName, name, nullptr);
+    apvts.state.setProperty (stateIds::presetName, name, nullptr);
 }
 
 /** A restored plug-in state brings back only the name: find the entry that stands for it again, so
@@ -341,7 +340,7 @@ void PresetManager::valueTreeRedirected (juce::ValueTree&) { currentNameRestored
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (!writingPresetName && tree == apvts.state && property == presetfile::presetName)
+    if (!writingPresetName && tree == apvts.state && property == stateIds::presetName)
         currentNameRestored();
 }
 

@@ -196,8 +196,10 @@ TEST_F (PresetStorage, MalformedFilesAreListedWithoutDescription)
     writePresetFile ("Empty.tovanpreset", "");
     writePresetFile ("Garbage.tovanpreset", "not xml at all <<<");
     writePresetFile ("Huge.tovanpreset", huge.toString());
-    writePresetFile ("NotANumber.tovanpreset", "<SNAPSHOT description=\"n\"><PARAM id=\"gain\" value=\"nan\"/></SNAPSHOT>");
-    writePresetFile ("OtherRoot.tovanpreset", "<PRESET description=\"other\"><PARAM id=\"gain\" value=\"2\"/></PRESET>");
+    writePresetFile ("NotANumber.tovanpreset",
+                     "<SNAPSHOT description=\"n\"><PARAM id=\"gain\" value=\"nan\"/></SNAPSHOT>");
+    writePresetFile ("OtherRoot.tovanpreset",
+                     "<PRESET description=\"other\"><PARAM id=\"gain\" value=\"2\"/></PRESET>");
     presets.rescan();
 
     EXPECT_EQ (userNames(), "Empty,Garbage,Huge,NotANumber,OtherRoot");

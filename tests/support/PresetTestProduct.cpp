@@ -2,12 +2,6 @@
 
 #include <cstdlib>
 
-namespace juce
-{
-// JUCE's own message pump step (defined in its platform messaging code, declared in no header).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace tovan::test
 {
 namespace
@@ -24,7 +18,7 @@ void restoreVariable (const char* name, bool had, const juce::String& value)
 ScopedTempHome::ScopedTempHome()
 {
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("tovan-preset-home", {}, false);
+                 .getChildFile ("tovan-preset-home-" + juce::Uuid().toString());
     folder.createDirectory();
 
     hadHome = std::getenv ("HOME") != nullptr;
@@ -118,14 +112,6 @@ int ParameterChangeCounter::total() const
 void ParameterChangeCounter::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
     ++changes[index];
-}
-
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
 }
 
 } // namespace tovan::test

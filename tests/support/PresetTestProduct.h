@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/TovanProcessor.h"
+#include "support/StateTestProduct.h" // pumpMessages
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,9 +69,6 @@ private:
 
     juce::AudioProcessor& processor;
 };
-
-/** Runs the message loop for a while: timers (the parameter tree's 10 Hz flush) and async calls. */
-void pumpMessages (int milliseconds);
 
 } // namespace tovan::test
 
