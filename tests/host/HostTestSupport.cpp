@@ -1,0 +1,114 @@
+#include "HostTestSupport.h"
+
+#include "ParameterLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tovan::host::test
+{
+namespace
+{
+constexpr int kToolTimeoutMs = 30000;
+
+/** Points HOME at a temporary folder for the whole run, so that neither the hosted plug-in nor
+    the offline host it starts can touch the real user's files. */
+class TemporaryHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        home =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("host-tests-home", "");
+        home.createDirectory();
+        previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+private:
+    juce::File home;
+    juce::String previous;
+};
+
+[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHome);
+} // namespace
+
+juce::File builtBundle() { return juce::File (TOVAN_TEST_BUNDLE); }
+
+LoadedPlugin loadBuiltPlugin (double sampleRate, int blockSize)
+{
+    return loadVst3Plugin (builtBundle(), sampleRate, blockSize);
+}
+
+juce::AudioProcessorParameter& parameterWithId (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    auto* parameter = ParameterLookup (plugin).find (id);
+    if (parameter == nullptr)
+        throw std::runtime_error ("no parameter " + id.toStdString());
+    return *parameter;
+}
+
+float storedParameterValue (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    if (const auto state = pluginOwnState (plugin))
+        if (const auto* child = state->getChildByAttribute ("id", id))
+            return static_cast<float> (child->getDoubleAttribute ("value", std::numeric_limits<double>::quiet_NaN()));
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+TemporaryFolder::TemporaryFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("host-test", ""))
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder() { folder.deleteRecursively(); }
+
+int TemporaryFolder::numberOfFiles() const
+{
+    // Hidden files count too: a temporary file left behind by a failed write is one.
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+}
+
+juce::StringArray ToolRun::lines() const { return juce::StringArray::fromLines (output.trimEnd()); }
+
+ToolRun runOfflineHostTool (const juce::StringArray& arguments, bool captureErrors)
+{
+    juce::StringArray command { TOVAN_OFFLINE_HOST_BINARY };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    ToolRun run;
+    if (!process.start (command, captureErrors ? juce::ChildProcess::wantStdErr : juce::ChildProcess::wantStdOut))
+        return run;
+    run.output = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish (kToolTimeoutMs))
+        run.exitCode = static_cast<int> (process.getExitCode());
+    else
+        process.kill();
+    return run;
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float sample = buffer.getSample (channel, i);
+            if (!std::isfinite (sample))
+                return std::numeric_limits<float>::quiet_NaN();
+            peak = std::max (peak, std::abs (sample));
+        }
+    return peak;
+}
+} // namespace tovan::host::test
