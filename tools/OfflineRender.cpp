@@ -89,7 +89,12 @@ juce::AudioBuffer<float> renderOffline (juce::AudioPluginInstance& plugin, const
 
     BlockRunner runner (plugin, blockSize);
     runner.process (nullptr, 0, blockSize);
-    plugin.reset();
+
+    // Preparing again makes the processor start from the values it now holds, and has JUCE's
+    // hosting ask the processor for its latency at once instead of waiting for the report that
+    // the plug-in posts from its own message thread.
+    plugin.releaseResources();
+    plugin.prepareToPlay (sampleRate, blockSize);
     pumpMessages();
 
     const int latency = plugin.getLatencySamples();

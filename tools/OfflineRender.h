@@ -13,7 +13,7 @@ void chooseLayoutFor (juce::AudioPluginInstance& plugin, int inputChannels);
     returns the main output, as long as the input and aligned with it (the plug-in's reported
     latency is rendered past and dropped from the front). Parameter values set before the call
     are in place from the first sample: a silent block carries them to the processor, which is
-    then reset so that it starts at them instead of gliding to them. */
+    then prepared again so that it starts at them instead of gliding to them. */
 juce::AudioBuffer<float> renderOffline (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                         double sampleRate, int blockSize);
 } // namespace tovan::host

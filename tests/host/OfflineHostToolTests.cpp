@@ -122,12 +122,15 @@ TEST (OfflineHostTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     const auto quad = folder.file ("quad.wav");
     writeTestWav (quad, 4, 48000.0, 1000);
     const auto missingBundle = folder.file ("Missing.vst3").getFullPathName();
+    const auto emptyBundle = folder.file ("Empty.vst3");
+    emptyBundle.createDirectory();
 
     const FailureCase cases[] = {
         { "unknown parameter id",
           { "--bundle", bundlePath(), "--signal", "sine", "--set", "colour=red", "--out", out },
           "colour" },
         { "missing bundle", { "--bundle", missingBundle, "--signal", "sine", "--out", out }, "Missing.vst3" },
+        { "bundle without a plug-in", { "--bundle", emptyBundle.getFullPathName(), "--info" }, "Empty.vst3" },
         { "unreadable WAV",
           { "--bundle", bundlePath(), "--in", garbage.getFullPathName(), "--out", out },
           "garbage.wav" },
