@@ -1,25 +1,164 @@
+#include "plugin/ParameterSnapshot.h"
+#include "plugin/StateIds.h"
 #include "plugin/TovanProcessor.h"
+
+#include <cmath>
 
 namespace tovan
 {
+namespace
+{
+const juce::String savedByVersion { TOVAN_PLUGIN_VERSION };
+
+std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& processor)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            result.push_back (ranged);
+    return result;
+}
+
+/** Orders the PARAM children like the processor's parameter list; other children keep their
+    order after them. The parameter tree itself keeps its children sorted by id. */
+struct LayoutOrder
+{
+    explicit LayoutOrder (juce::AudioProcessor& processor)
+    {
+        for (auto* ranged : rangedParameters (processor))
+            rank.set (ranged->paramID, (int)rank.size());
+    }
+
+    int rankOf (const juce::ValueTree& child) const
+    {
+        const auto id = child[stateIds::id].toString();
+        return rank.contains (id) ? rank[id] : std::numeric_limits<int>::max();
+    }
+
+    int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        const auto ra = rankOf (a), rb = rankOf (b);
+        return ra < rb ? -1 : (ra > rb ? 1 : 0);
+    }
+
+    juce::HashMap<juce::String, int> rank;
+};
+
+/** Removes every direct child whose id is `id` except the first, which it returns (invalid when
+    there is none). Two entries for one parameter would leave the tree and the parameter apart. */
+juce::ValueTree keepFirstChildWithId (juce::ValueTree& state, const juce::String& id)
+{
+    auto first = state.getChildWithProperty (stateIds::id, id);
+    for (auto i = state.getNumChildren(); --i > state.indexOf (first);)
+        if (state.getChild (i)[stateIds::id].toString() == id)
+            state.removeChild (i, nullptr);
+    return first;
+}
+
+/** Gives every parameter exactly one entry with a finite, legal value: a missing entry is added
+    at the default, an unreadable or non-finite value is replaced by the default, and a value out
+    of range is brought into it. */
+void giveEveryParameterALegalEntry (juce::AudioProcessor& processor, juce::ValueTree& state)
+{
+    for (auto* parameter : rangedParameters (processor))
+    {
+        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        auto child = keepFirstChildWithId (state, parameter->paramID);
+        if (!child.isValid())
+        {
+            state.appendChild ({ stateIds::param,
+                                 { { stateIds::id, parameter->paramID }, { stateIds::value, (double)defaultValue } } },
+                               nullptr);
+            continue;
+        }
+
+        const auto stored = ParameterSnapshot::readValue (child);
+        const auto legal = stored ? parameter->getNormalisableRange().snapToLegalValue (*stored) : defaultValue;
+        if (!stored || legal != *stored)
+            child.setProperty (stateIds::value, (double)legal, nullptr);
+    }
+}
+
+/** Stores each parameter as its real value: a choice index, 1 or 0 for a switch. The parameter
+    tree keeps the unsnapped value a host or control wrote (0.83 for a switch that is on). */
+void storeRealValues (juce::AudioProcessor& processor, juce::ValueTree& state)
+{
+    for (auto* parameter : rangedParameters (processor))
+        if (auto child = state.getChildWithProperty (stateIds::id, parameter->paramID); child.isValid())
+            child.setProperty (stateIds::value, (double)parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+}
+
+/** Takes every "AB_COMPARE" child out of the tree and returns the first. */
+juce::ValueTree takeABCompare (juce::ValueTree& state)
+{
+    auto first = state.getChildWithName (ABCompare::stateType);
+    for (auto child = first; child.isValid(); child = state.getChildWithName (ABCompare::stateType))
+        state.removeChild (child, nullptr);
+    return first;
+}
+} // namespace
 
 void TovanProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    auto state = apvts.copyState();
+    storeRealValues (*this, state);
+    ParameterSnapshot::deriveAutoRelease (apvts, state);
+
+    LayoutOrder order { *this };
+    state.sort (order, nullptr, true);
+    state.appendChild (abCompare.toState(), nullptr);
+
+    state.removeProperty (stateIds::stateVersion, nullptr);
+    state.removeProperty (stateIds::savedBy, nullptr);
+    state.setProperty (stateIds::stateVersion, currentStateVersion, nullptr);
+    state.setProperty (stateIds::savedBy, savedByVersion, nullptr);
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
+// Nothing changes until the whole blob has been read and repaired into a separate tree, so a
+// blob that fails to parse leaves the instance exactly as it was.
 void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    if (!state.isValid())
+        return;
+
+    // A version below 0 is damage, not history: it migrates like a versionless state.
+    for (auto version = juce::jmax (0, getStateVersion (state)); version < currentStateVersion; ++version)
+        migrateState (state, version);
+
+    giveEveryParameterALegalEntry (*this, state);
+    ParameterSnapshot::applyAutoReleaseToTree (apvts, state);
+    state.removeProperty (stateIds::stateVersion, nullptr);
+    state.removeProperty (stateIds::savedBy, nullptr);
+    const auto abState = takeABCompare (state);
+
+    apvts.replaceState (state);
+    // The tree's periodic update would otherwise write values it brought into range after the
+    // history was cleared, and Undo would be offered right after a project opens.
+    apvts.copyState();
+    undoManager.clearUndoHistory();
+
+    abCompare.fromState (abState);
 }
 
-int TovanProcessor::getStateVersion (const juce::ValueTree& state) { return (int)state.getProperty ("stateVersion", 0); }
+int TovanProcessor::getStateVersion (const juce::ValueTree& state)
+{
+    return (int)state.getProperty (stateIds::stateVersion, 0);
+}
 
-float TovanProcessor::getUiScale() const { return 1.0f; }
+float TovanProcessor::getUiScale() const
+{
+    const auto scale = (double)apvts.state.getProperty (stateIds::uiScale, 1.0);
+    return std::isfinite (scale) && scale > 0.0 ? (float)scale : 1.0f;
+}
 
-void TovanProcessor::setUiScale (float) {}
+void TovanProcessor::setUiScale (float scale) { apvts.state.setProperty (stateIds::uiScale, (double)scale, nullptr); }
 
 } // namespace tovan
