@@ -43,9 +43,8 @@ void applySettings (const HostOptions& options, const ParameterLookup& lookup)
     }
 }
 
-void render (const HostOptions& options, const WavAudio& source, LoadedPlugin& plugin, const ParameterLookup& lookup)
+void render (const HostOptions& options, const WavAudio& source, LoadedPlugin& plugin)
 {
-    applySettings (options, lookup);
     chooseLayoutFor (*plugin.instance, source.samples.getNumChannels());
 
     const WavAudio rendered { renderOffline (*plugin.instance, source.samples, source.sampleRate, options.blockSize),
@@ -57,19 +56,23 @@ void render (const HostOptions& options, const WavAudio& source, LoadedPlugin& p
 
 void run (const HostOptions& options)
 {
-    // The source comes first: a bad input file fails before the plug-in is loaded, and a file
-    // sets the rate the plug-in runs at.
+    // Files come first: a bad input or output place fails before the plug-in is loaded, and an
+    // input file sets the rate the plug-in runs at.
     std::optional<WavAudio> source;
     if (options.rendersAudio())
+    {
+        checkOutputPlace (options.output);
         source = loadSource (options);
+    }
     const double sampleRate = source.has_value() ? source->sampleRate : options.sampleRate;
 
     auto plugin = loadVst3Plugin (options.bundle, sampleRate, options.blockSize);
     const ParameterLookup lookup (*plugin.instance);
+    applySettings (options, lookup);
     if (options.info)
         std::cout << describePlugin (options.bundle, plugin, lookup) << std::flush;
     if (source.has_value())
-        render (options, *source, plugin, lookup);
+        render (options, *source, plugin);
 }
 
 juce::StringArray argumentsOf (int argc, char** argv)

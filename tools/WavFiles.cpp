@@ -48,12 +48,17 @@ WavAudio readWav (const juce::File& file)
     return audio;
 }
 
-void writeWavAtomically (const juce::File& file, const WavAudio& audio)
+void checkOutputPlace (const juce::File& file)
 {
     if (!file.getParentDirectory().isDirectory())
         throw HostError ("no such folder for the output: " + file.getParentDirectory().getFullPathName());
     if (file.isDirectory())
         throw HostError ("the output is a folder: " + file.getFullPathName());
+}
+
+void writeWavAtomically (const juce::File& file, const WavAudio& audio)
+{
+    checkOutputPlace (file);
 
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     if (!writeTo (temporary.getFile(), audio))
