@@ -5,16 +5,71 @@ namespace tovan
 
 void TovanProcessor::setEffectLatency (int samples)
 {
-    effectLatency = samples;
-    if (preparing.load())
+    if (samples == effectLatency)
     {
-        dryDelay.jumpTo (juce::jlimit (0, 65536, samples));
-        setLatencySamples (samples);
+        // Preparing always leaves the host with the product's latency, even an unchanged one.
+        if (preparing.load())
+            reportLatencyToHost (samples);
+        return;
     }
+
+    effectLatency = samples;
+    const auto delay = juce::jlimit (0, maxDryDelay, samples);
+
+    // Moving a delay that somebody hears needs a crossfade; an unheard one may jump.
+    if (preparing.load())
+        dryDelay.jumpTo (delay);
+    else if (dryPathAudible() || (latencyTracking && samples > samplesSinceLatencyChange))
+        crossfadeDryDelayTo (delay);
+    else
+        dryDelay.jumpTo (delay);
+
+    reportLatencyToHost (samples);
 }
 
-bool TovanProcessor::dryPathAudible() const { return true; }
+bool TovanProcessor::dryPathAudible() const
+{
+    return wetGain.isSmoothing() || wetGain.getTargetValue() < 1.0f || muteSamples > 0 || latencyFadeRemaining > 0 ||
+           deltaGain.isSmoothing() || deltaGain.getTargetValue() > 0.0f || deltaListen.load();
+}
 
-void TovanProcessor::resetDryDelay() {}
+void TovanProcessor::resetDryDelay()
+{
+    dryDelay.clear();
+    dryDelay.jumpTo (juce::jmin (juce::jmax (effectLatency, 0), dryDelay.size - 1, maxDryDelay));
+}
+
+void TovanProcessor::crossfadeDryDelayTo (int samples) { dryDelay.crossfadeTo (samples, dryFadeLength); }
+
+void TovanProcessor::followImpliedLatencyWhileBypassed (int impliedLatency)
+{
+    if (impliedLatency < 0)
+        return;
+
+    const auto delay = juce::jmin (impliedLatency, maxDryDelay);
+    const auto settled = dryDelay.pendingDelay >= 0 ? delay == dryDelay.pendingDelay : delay == dryDelay.delay;
+    if (!settled)
+        crossfadeDryDelayTo (delay);
+
+    // The bypassed output now lags by the implied latency, so the host must compensate that.
+    reportLatencyToHost (impliedLatency);
+}
+
+void TovanProcessor::reportLatencyToHost (int samples)
+{
+    if (samples == getLatencySamples())
+        return;
+
+    // A latency that the product reports only for the moment, while its parameters already imply
+    // another one, would make the host shift the track twice.
+    if (!preparing.load())
+    {
+        const auto implied = latencyForCurrentParameters();
+        if (implied >= 0 && implied != samples)
+            return;
+    }
+
+    setLatencySamples (samples);
+}
 
 } // namespace tovan

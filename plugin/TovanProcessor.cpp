@@ -8,7 +8,6 @@ namespace tovan
 {
 namespace
 {
-constexpr int kMaxDryDelay = 65536;
 constexpr double kBypassRampSeconds = 0.03;
 constexpr double kDeltaRampSeconds = 0.02;
 constexpr double kDryFadeSeconds = 0.01;
@@ -105,7 +104,7 @@ void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (monoInputAllowed)
         sidechainScratch.setSize (2, maximumBlockSize, false, false, true);
 
-    dryDelay.prepare (juce::jmax (1, channels), kMaxDryDelay);
+    dryDelay.prepare (juce::jmax (1, channels), maxDryDelay);
     dryFadeLength = juce::jmax (1, roundHalfToEven (kDryFadeSeconds * sampleRate));
 
     wetGain.reset ((int)std::floor (kBypassRampSeconds * sampleRate));
@@ -139,7 +138,7 @@ void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     latencyFadeRemaining = 0;
     snapNextBlock = true;
 
-    dryDelay.jumpTo (juce::jmin (juce::jmax (effectLatency, 0), dryDelay.size - 1, kMaxDryDelay));
+    dryDelay.jumpTo (juce::jmin (juce::jmax (effectLatency, 0), dryDelay.size - 1, maxDryDelay));
 }
 
 bool TovanProcessor::fillPhaseMatchedDry (juce::AudioBuffer<float>&, int, int) { return false; }

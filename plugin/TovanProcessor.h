@@ -123,6 +123,9 @@ public:
     bool savedLevelMatch = false;
 
 protected:
+    /** The largest delay of the dry path in samples; larger latencies still reach the host. */
+    static constexpr int maxDryDelay = 65536;
+
     void resetDryDelay();
 
     juce::AudioBuffer<float> dryBuffer;
@@ -157,6 +160,29 @@ protected:
     bool resumeContinuous = false;
 
 private:
+    // Dry path (plugin/DryPath.cpp)
+    void crossfadeDryDelayTo (int samples);
+    void followImpliedLatencyWhileBypassed (int impliedLatency);
+    void reportLatencyToHost (int samples);
+
+    // The per-block road (plugin/ProcessBlock.cpp)
+    void startFreshAfterReset();
+    juce::int64 readHostPosition() const;
+    void startFreshAfterGap (juce::int64 hostPosition, bool bypassed);
+    bool takeSidechainView (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& sidechain) const;
+    void widenMonoInput (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain, bool hasSidechain);
+    void growDryBuffers (int numSamples);
+    void setWetTarget (float target);
+    void runFullBypass (juce::AudioBuffer<float>& main, int dryChannels, int impliedLatency);
+    void runEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain, int dryChannels,
+                    float target);
+    void coverLatencyChange (bool rampInFreshStart);
+    void blendPhaseMatchedDry (int dryChannels, int numSamples);
+    void mixProcessedAndDry (juce::AudioBuffer<float>& main, int dryChannels, float target);
+    void applyDelta (juce::AudioBuffer<float>& main, int dryChannels);
+    void applyDeclick (juce::AudioBuffer<float>& main, int dryChannels);
+    void finishBlock (const juce::AudioBuffer<float>& main, int dryChannels, juce::int64 hostPosition);
+
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
