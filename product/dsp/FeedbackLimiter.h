@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cmath>
+
+namespace vorlan::dsp
+{
+
+/** The soft amplitude limiter in every feedback path: a power follower (0.3 ms attack, 4 ms release,
+    then 1 ms smoothing) estimates the amplitude a of a sine of that power, and the sample is scaled by
+    tanh(a) / a, so a steady feedback signal comes back with an amplitude below 1 at any setting. */
+struct FeedbackLimiter
+{
+    float attack = 1.0f;
+    float release = 1.0f;
+    float smooth = 1.0f;
+    float power = 0.0f;
+    float level = 0.0f;
+
+    void prepare (double sampleRate) noexcept
+    {
+        attack = onePole (0.0003, sampleRate);
+        release = onePole (0.004, sampleRate);
+        smooth = onePole (0.001, sampleRate);
+        reset();
+    }
+
+    void reset() noexcept { power = level = 0.0f; }
+
+    float process (float y) noexcept
+    {
+        if (y == 0.0f && power == 0.0f && level == 0.0f)
+            return y;
+
+        const auto y2 = y * y;
+        power += (y2 - power) * (y2 > power ? attack : release);
+        level += (power - level) * smooth;
+        if (level < 1e-12f)
+        {
+            power = level = 0.0f;
+            return y;
+        }
+
+        const auto a = std::sqrt (2.0f * level);
+        const auto g = a < 0.001f ? 1.0f - a * a / 3.0f : std::tanh (a) / a;
+        return y * g;
+    }
+
+private:
+    static float onePole (double seconds, double sampleRate) noexcept
+    {
+        return (float)(1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+    }
+};
+
+} // namespace vorlan::dsp

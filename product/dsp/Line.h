@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vorlan::dsp
+{
+
+/** A power-of-two ring delay with a four-point (Catmull-Rom) fractional read. Each sample is written
+    first and read afterwards, so a delay of 1 returns the previous input and integer delays are exact.
+    Sized in prepare (the only allocation), used on the audio thread without allocating. */
+class Line
+{
+public:
+    /** The smallest power of two above longestDelay + 3, so a read at longestDelay never clamps. */
+    static int sizeFor (int longestDelay) noexcept;
+
+    /** Allocates size (a power of two, at least 8) zeros. */
+    void prepare (int newSize);
+    void reset() noexcept;
+
+    void write (float value) noexcept
+    {
+        buffer[(std::size_t)writePos] = value;
+        writePos = (writePos + 1) & (size - 1);
+    }
+
+    /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
+    float read (float d) const noexcept
+    {
+        if (!(d >= 1.0f))
+            d = 1.0f;
+        const auto longest = (float)(size - 4);
+        if (d > longest)
+            d = longest;
+
+        const auto i = (int)d;
+        const auto t = d - (float)i;
+        const auto m = size - 1;
+        const auto p = writePos - i;
+        const auto* data = buffer.data();
+        const auto y0 = data[p & m];
+        const auto y1 = data[(p - 1) & m];
+        const auto y2 = data[(p - 2) & m];
+        const auto y3 = data[(p - 3) & m];
+
+        const auto c1 = 0.5f * (y2 - y0);
+        const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const auto c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+        return ((c3 * t + c2) * t + c1) * t + y1;
+    }
+
+    std::vector<float> buffer;
+    int size = 4;
+    int writePos = 0;
+};
+
+} // namespace vorlan::dsp

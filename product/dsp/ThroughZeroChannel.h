@@ -1,0 +1,45 @@
+#pragma once
+
+#include "product/dsp/FeedbackLimiter.h"
+#include "product/dsp/Line.h"
+
+namespace vorlan::dsp
+{
+
+/** One channel of the through-zero flanger: a fixed 8 ms reference copy of the input minus a swept
+    copy (input plus limited feedback) whose delay runs from 0 to 16 ms, so the two cancel completely
+    where the sweep passes the reference. */
+class ThroughZeroChannel
+{
+public:
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    /** dryGain x reference tap - wetGain x swept tap at delaySamples. */
+    float process (float input, float delaySamples, float feedback, float dryGain, float wetGain) noexcept
+    {
+        reference.write (input);
+        swept.write (input + feedback * feedbackState);
+        const auto ref = reference.read (referenceDelay);
+        const auto sw = swept.read (delaySamples);
+        feedbackState = limiter.process (sw);
+        return dryGain * ref - wetGain * sw;
+    }
+
+    /** Keeps the lines filled with the recent input while another mode runs. */
+    void feed (float input) noexcept
+    {
+        reference.write (input);
+        swept.write (input);
+        feedbackState = 0.0f;
+        limiter.reset();
+    }
+
+    Line reference;
+    Line swept;
+    float referenceDelay = 1.0f;
+    float feedbackState = 0.0f;
+    FeedbackLimiter limiter;
+};
+
+} // namespace vorlan::dsp
