@@ -68,19 +68,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
 
 juce::AudioProcessorEditor* VorlanProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
-void VorlanProcessor::prepareEffect (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-    setEffectLatency (0);
-}
-
-void VorlanProcessor::processEffect (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*)
-{
-    setEffectLatency (0);
-}
-
-void VorlanProcessor::resetEffect() {}
-
 } // namespace vorlan
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new vorlan::VorlanProcessor(); }

@@ -2,14 +2,27 @@
 
 #include "plugin/TovanProcessor.h"
 #include "product/Ids.h"
+#include "product/ModulationHistory.h"
+#include "product/dsp/AllpassStage.h"
+#include "product/dsp/DriftGenerator.h"
+#include "product/dsp/FeedbackLimiter.h"
+#include "product/dsp/Line.h"
+#include "product/dsp/Smoother.h"
+#include "product/dsp/ThroughZeroChannel.h"
 
+#include <array>
 #include <atomic>
 
 namespace vorlan
 {
 
 /** The modulation effect: chorus, flanger, phaser, vibrato and through-zero flanger on the
-    framework's road. Parameters are read once per block through the cached pointers. */
+    framework's road. Parameters are read once per block through the cached pointers.
+
+    Threads: the engine state is the audio thread's alone (prepareEffect runs while no block does).
+    The editor reads currentRateHz (relaxed atomic) and pulls modulationHistory (single-producer,
+    single-consumer FIFO); latencyForCurrentParameters and getTailLengthSeconds read parameter atomics
+    only and may be called from any thread. */
 class VorlanProcessor : public tovan::TovanProcessor
 {
 public:
@@ -21,6 +34,13 @@ public:
         vibrato,
         throughZero
     };
+
+    using Smoother = dsp::Smoother;
+    using Line = dsp::Line;
+    using AllpassStage = dsp::AllpassStage;
+
+    static constexpr int maxStages = 12;
+    static constexpr int maxVoices = 4;
 
     VorlanProcessor();
     ~VorlanProcessor() override;
@@ -34,8 +54,14 @@ public:
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override;
     void resetEffect() override;
 
+    /** The number of all-pass stages a "stages" index selects (clamped to 0..4): 2, 4, 6, 8 or 12. */
+    static int stageCount (int stagesIndex) noexcept;
+
     /** The modulation rate in use, in Hz; stored once per block for the editor's screen. */
     std::atomic<float> currentRateHz { 0.6f };
+
+    /** What each voice did, for the screen (pushed on the audio thread, pulled on the message thread). */
+    ModulationHistory modulationHistory;
 
 private:
     juce::AudioParameterChoice* modeParam = nullptr;
@@ -54,7 +80,103 @@ private:
     juce::AudioParameterBool* monoCheckParam = nullptr;
     juce::AudioParameterInt* voicesParam = nullptr;
 
-    double sampleRate = 44100.0;
+    friend struct EngineInspector;
+
+    /** Values fixed for one block, handed to the per-sample loop. */
+    struct BlockPlan
+    {
+        int numSamples = 0;
+        int numChannels = 0;
+        int channels = 0;
+        bool configDiffers = false;
+        bool outputFadeDown = false;
+        float samplesPerMs = 48.0f;
+        float voiceNorm = 1.0f;
+        float stageMultipliers[maxStages] {};
+    };
+
+    /** A smoothed logarithm's exponential, computed again only when the logarithm moved. */
+    struct CachedExp
+    {
+        float source = 0.0f;
+        float result = 1.0f;
+        float operator() (float x) noexcept
+        {
+            if (x != source)
+            {
+                source = x;
+                result = std::exp (x);
+            }
+            return result;
+        }
+    };
+
+    /** Per-channel inputs of one sample's signal path. */
+    struct Tap
+    {
+        float x, xin, drift;
+        double phase;
+    };
+
+    /** Per-sample values common to both channels. */
+    struct SampleValues
+    {
+        float depth, delayMs, centreHz, throughZeroDepth, feedback, dry, wet, outGain;
+        int index;
+        bool history;
+    };
+
+    static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }
+    int latencyOfMode (int mode) const noexcept;
+    void clearFeedback() noexcept;
+    void clearAllpassStates() noexcept;
+    double blockRateHz (bool fresh);
+    void setSmootherTargets (int mode, double rateHz, bool fresh);
+    bool stepHistoryCounter() noexcept;
+
+    void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    template <int ModeNumber>
+    void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    template <int ModeNumber>
+    float processChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+    float delayModeChannel (int mode, int channel, const Tap& tap, const SampleValues& v,
+                            const BlockPlan& plan) noexcept;
+    float phaserChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+    float throughZeroModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+
+    // Block control
+    double engineRate = 44100.0;
+    double lfoPhase = 0.0;
+    double phaseError = 0.0;
+    double phaseLockCoefficient = 0.001;
+    bool started = false;
+    float inputRamp = 1.0f, inputRampStep = 1.0f;
+    int activeMode = -1;
+    int processedMode = -1;
+    int processedVoices = 1;
+    int processedStages = 4;
+    float configFade = 1.0f, fadeStep = 1.0f, outputFade = 1.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedbackRamp { 0.0f };
+    Smoother depthSmoother, delaySmoother, rateSmoother, spreadSmoother, driftSmoother, centreSmoother, monoSmoother,
+        wetSmoother, outputSmoother, throughZeroDepthSmoother;
+    Smoother blendSmoother { 1.0f, 0.0f, 0.0f, 0.0f };
+
+    // Signal paths
+    std::array<Line, 2> lines;
+    std::array<dsp::DriftGenerator, 2> drift;
+    std::array<dsp::FeedbackLimiter, 2> limiters;
+    float feedbackSample[2] {};
+    std::array<std::array<AllpassStage, maxStages>, 2> allpass;
+    std::array<dsp::ThroughZeroChannel, 2> throughZeroChannels;
+
+    // Caches of per-sample transcendentals (results identical to computing them every sample)
+    CachedExp rateExp, delayExp, centreExp, outputExp;
+    float mixSourceWet = -1.0f, mixSourceBlend = -1.0f, mixDry = 1.0f, mixWet = 0.0f;
+
+    // History
+    ModulationHistory::Frame blockFrame;
+    int historyInterval = 200;
+    int historyCounter = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlanProcessor)
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace vorlan
+{
+
+/** The stream by which the engine shows the screen what each voice did, 240 frames a second.
+
+    Threads: single producer (the audio thread calls push), single consumer (the message thread calls
+    pull). juce::AbstractFifo publishes the positions atomically; a frame is copied in before its write
+    is committed and copied out before its read is released, so the frames need no lock. The writer
+    never waits: a full FIFO (4095 unread frames) drops the new frame. */
+class ModulationHistory
+{
+public:
+    /** One frame; the defaults make an empty frame. */
+    struct Frame
+    {
+        /** By channel then voice: a voice's delay in ms (Chorus, Flanger, Vibrato), the swept all-pass
+            frequency in Hz (Phaser, voice 0), or the sweep plus 8 in ms (Through-Zero, voice 0). */
+        float value[2][4] {};
+        int mode = -1;
+        int voices = 0;
+        int channels = 0;
+    };
+
+    static constexpr int capacity = 4096;
+
+    /** Audio thread: writes one frame, or drops it when the FIFO is full. Returns whether it was kept. */
+    bool push (const Frame& frame) noexcept
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToWrite (1, start1, size1, start2, size2);
+        const auto written = size1 + size2;
+        if (size1 > 0)
+            frames[(size_t)start1] = frame;
+        else if (size2 > 0)
+            frames[(size_t)start2] = frame;
+        fifo.finishedWrite (written);
+        return written > 0;
+    }
+
+    /** Message thread: hands every readable frame, oldest first, to take (a callable taking a const
+        Frame&), frees them and returns how many there were. */
+    template <typename Callable>
+    int pull (Callable&& take)
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToRead (capacity, start1, size1, start2, size2);
+        for (int i = 0; i < size1; ++i)
+            take (frames[(size_t)(start1 + i)]);
+        for (int i = 0; i < size2; ++i)
+            take (frames[(size_t)(start2 + i)]);
+        fifo.finishedRead (size1 + size2);
+        return size1 + size2;
+    }
+
+    juce::AbstractFifo fifo { capacity };
+    std::array<Frame, capacity> frames {};
+};
+
+static_assert (sizeof (ModulationHistory::Frame) == 44, "the frame is a 44-byte plain record");
+
+} // namespace vorlan
