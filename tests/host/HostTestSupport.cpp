@@ -65,6 +65,18 @@ float storedParameterValue (juce::AudioPluginInstance& plugin, const juce::Strin
     return std::numeric_limits<float>::quiet_NaN();
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    constexpr int kStepMs = 5;
+    for (int waited = 0; waited < timeoutMs; waited += kStepMs)
+    {
+        if (condition())
+            return true;
+        pumpMessages (kStepMs);
+    }
+    return condition();
+}
+
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("host-test", ""))
 {

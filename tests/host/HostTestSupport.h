@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace tovan::host::test
 {
 /** The bundle this build produced. */
@@ -20,6 +22,10 @@ juce::AudioProcessorParameter& parameterWithId (juce::AudioPluginInstance& plugi
 /** The value of one parameter as the plug-in's processor stores it in its state ("PARAM" child
     with this id), or NaN when the state does not hold it. */
 float storedParameterValue (juce::AudioPluginInstance& plugin, const juce::String& id);
+
+/** Runs the message loop until the condition holds or the time is up; says whether it held.
+    For what the plug-in reports from its own message thread and JUCE's hosting passes on later. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
 
 /** A folder in the temporary directory, deleted with everything in it when this goes. */
 class TemporaryFolder

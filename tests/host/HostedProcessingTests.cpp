@@ -50,6 +50,38 @@ TEST (HostedProcessing, OneBlockComesOutFiniteAndCarriesTheSignal)
     }
 }
 
+TEST (HostedProcessing, TheHostLearnsTheLatencyOfEachMode)
+{
+    // 8 ms for the modes that look ahead, nothing for the others; the wrapper reports a change
+    // asynchronously, so the message loop runs before each reading.
+    const struct
+    {
+        const char* mode;
+        double rate;
+        int latency;
+    } cases[] = { { "Chorus", 48000.0, 0 },
+                  { "Vibrato", 48000.0, 384 },
+                  { "Through-Zero", 48000.0, 384 },
+                  { "Through-Zero", 44100.0, 353 },
+                  { "Phaser", 44100.0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = loadBuiltPlugin (c.rate, kBlock);
+        auto& mode = parameterWithId (*plugin.instance, "mode");
+        mode.setValueNotifyingHost (mode.getValueForText (c.mode));
+        plugin.instance->prepareToPlay (c.rate, kBlock);
+        juce::AudioBuffer<float> silence (2, kBlock);
+        silence.clear();
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+            plugin.instance->processBlock (silence, midi);
+        pumpMessagesUntil ([&] { return plugin.instance->getLatencySamples() == c.latency; });
+        EXPECT_EQ (plugin.instance->getLatencySamples(), c.latency) << c.mode << " at " << c.rate;
+        plugin.instance->releaseResources();
+    }
+}
+
 TEST (HostedProcessing, AcceptsStereoAndMonoInputsButNeverNarrowsStereoToMono)
 {
     const struct

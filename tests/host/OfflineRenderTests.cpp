@@ -40,20 +40,27 @@ TEST (OfflineRender, KeepsTheLengthForEveryBlockSize)
     }
 }
 
-TEST (OfflineRender, ADryMixGivesBackTheInputAlignedToTheSample)
+TEST (OfflineRender, ADryMixGivesBackTheInputAlignedAndAtItsGainFromTheFirstSample)
 {
-    // With the mix fully dry, whatever latency the plug-in reports, the host's compensation
-    // must hand back the input itself: an impulse stays at sample 0, noise stays noise.
-    for (auto signal : { Signal::impulse, Signal::noise })
-    {
-        const auto input = generateSignal (signal, kRate, 0.1);
-        auto plugin = loadBuiltPlugin (kRate, 256);
-        set (*plugin.instance, "mix", "0%");
-        chooseLayoutFor (*plugin.instance, 2);
-        const auto output = renderOffline (*plugin.instance, input, kRate, 256);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_LT (largestDifference (output, channel, input, channel), 1.0e-4f) << "channel " << channel;
-    }
+    // Fully dry, the output is the input at the output gain. Whatever latency the mode reports
+    // (Through-Zero has some), the host's compensation must put it back in place, and the gain
+    // set before rendering must hold from the very first sample rather than glide in.
+    const float gain = juce::Decibels::decibelsToGain (-6.0f);
+    for (const char* mode : { "Chorus", "Flanger", "Phaser", "Through-Zero" })
+        for (auto signal : { Signal::impulse, Signal::noise })
+        {
+            SCOPED_TRACE (mode);
+            auto input = generateSignal (signal, kRate, 0.1);
+            auto plugin = loadBuiltPlugin (kRate, 256);
+            set (*plugin.instance, "mode", mode);
+            set (*plugin.instance, "mix", "0%");
+            set (*plugin.instance, "output", "-6 dB");
+            chooseLayoutFor (*plugin.instance, 2);
+            const auto output = renderOffline (*plugin.instance, input, kRate, 256);
+            input.applyGain (gain);
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_LT (largestDifference (output, channel, input, channel), 1.0e-4f) << "channel " << channel;
+        }
 }
 
 TEST (OfflineRender, SettingsReachTheProcessorBeforeRendering)
@@ -74,12 +81,16 @@ TEST (OfflineRender, AMonoInputComesOutStereo)
     mono.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
 
     auto plugin = loadBuiltPlugin (kRate, 512);
+    set (*plugin.instance, "mix", "0%");
     chooseLayoutFor (*plugin.instance, 1);
     EXPECT_EQ (plugin.instance->getMainBusNumInputChannels(), 1);
     const auto output = renderOffline (*plugin.instance, mono, kRate, 512);
     EXPECT_EQ (output.getNumChannels(), 2);
     EXPECT_EQ (output.getNumSamples(), mono.getNumSamples());
     EXPECT_TRUE (std::isfinite (peakOf (output)));
+    // Fully dry, both sides carry the mono input.
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LT (largestDifference (output, channel, mono, 0), 1.0e-4f) << "channel " << channel;
 }
 
 TEST (OfflineRender, RefusesInputsWithMoreThanTwoChannels)
