@@ -172,13 +172,13 @@ void PresetManager::step (int delta)
     if (count == 0)
         return;
 
-    if (currentIndex < 0)
-    {
-        load (delta <= 0 ? count - 1 : 0);
-        return;
-    }
+    const auto wrap = [count] (int index) { return (index % count + count) % count; };
+    auto target = currentIndex < 0 ? (delta <= 0 ? count - 1 : 0) : wrap (currentIndex + delta);
 
-    load (((currentIndex + delta) % count + count) % count);
+    // A user file that cannot be read does not load; moving on past it keeps the keys useful.
+    const auto direction = (currentIndex < 0 ? delta > 0 : delta >= 0) ? 1 : -1;
+    for (int tries = 0; tries < count && !load (target); ++tries)
+        target = wrap (target + direction);
 }
 
 void PresetManager::setCurrent (int index, const juce::String& name)

@@ -285,6 +285,23 @@ TEST_F (PresetLoading, StepWrapsAroundTheList)
     }
 }
 
+TEST_F (PresetLoading, StepMovesPastFilesThatCannotBeRead)
+{
+    writePresetFile ("Broken", "not a preset");
+    writePresetFile ("Fine", "<SNAPSHOT><PARAM id=\"gain\" value=\"1\"/></SNAPSHOT>");
+    ASSERT_EQ (indexOf ("Broken", false), 3);
+
+    presets.load (2);
+    presets.step (1);
+    EXPECT_EQ (presets.getCurrentName(), "Fine");
+    presets.step (-1);
+    EXPECT_EQ (presets.getCurrentName(), "Bypassed");
+
+    presets.getUserDirectory().getChildFile ("Fine.tovanpreset").replaceWithText ("");
+    presets.step (1);
+    EXPECT_EQ (presets.getCurrentName(), "Loud");
+}
+
 TEST_F (PresetLoading, RevertUsesTheCurrentEntryWhenNamesClash)
 {
     writePresetFile ("Loud", "<SNAPSHOT><PARAM id=\"gain\" value=\"3\"/></SNAPSHOT>");
