@@ -27,6 +27,8 @@ struct GapRun
     Stream stream { *product, test::noise (kTotal, 0.5f, 11) };
     int resetsBefore = 0;
 
+    /** A hostJump below 0 moves the timeline by the time that really passed, as a running transport
+        does (the sleep may take longer on a loaded machine). */
     GapRun (juce::int64 hostJump, bool offline)
     {
         product->latency = kLatency;
@@ -38,8 +40,10 @@ struct GapRun
         stream.run (kBeforeGap, kBlock);
         resetsBefore = product->resetCalls;
 
+        const auto before = juce::Time::getMillisecondCounterHiRes();
         juce::Thread::sleep (300);
-        stream.hostOffset += hostJump;
+        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - before) * 0.001 * kRate;
+        stream.hostOffset += hostJump >= 0 ? hostJump : (juce::int64)elapsed;
         stream.run (kTotal - kBeforeGap, kBlock);
     }
 
@@ -55,7 +59,7 @@ struct GapRun
 
 TEST (RoadGap, SkippedWhileTheTransportRanResumesWithMuteAndRamp)
 {
-    GapRun run ((juce::int64) (0.3 * kRate), false);
+    GapRun run (-1, false);
     EXPECT_EQ (run.product->resetCalls, run.resetsBefore + 1);
     EXPECT_EQ (run.product->continuousResumesSeen, 1) << "the fresh start continues a running timeline";
 
@@ -128,9 +132,12 @@ TEST (RoadReset, ResetInARunningStreamIsDeclicked)
         const auto last = stream.out[0].back();
         ASSERT_GT (std::abs (last), 0.7f);
 
+        const auto before = juce::Time::getMillisecondCounterHiRes();
         juce::Thread::sleep (50);
         product->reset();
         stream.run (2048, 64);
+        if (juce::Time::getMillisecondCounterHiRes() - before >= 95.0)
+            GTEST_SKIP() << "the machine took too long to call back within the 100 ms resume window";
 
         EXPECT_EQ (product->continuousResumesSeen, 1) << "a reset within 100 ms resumes a running stream";
         const auto& out = stream.out[0];
