@@ -1,6 +1,7 @@
 #include "PluginLoader.h"
 
 #include "HostError.h"
+#include "Vst3Factory.h"
 
 namespace tovan::host
 {
@@ -21,6 +22,8 @@ LoadedPlugin loadVst3Plugin (const juce::File& bundle, double sampleRate, int bl
     JUCE_ASSERT_MESSAGE_THREAD
     if (!bundle.isDirectory())
         throw HostError ("no VST3 bundle at " + bundle.getFullPathName());
+    if (!moduleBinaryOf (bundle).existsAsFile())
+        throw HostError ("the bundle holds no plug-in for this machine: " + moduleBinaryOf (bundle).getFullPathName());
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();

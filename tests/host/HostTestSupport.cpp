@@ -91,7 +91,15 @@ int TemporaryFolder::numberOfFiles() const
     return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
 }
 
-juce::StringArray ToolRun::lines() const { return juce::StringArray::fromLines (output.trimEnd()); }
+juce::StringArray ToolRun::lines() const
+{
+    auto result = juce::StringArray::fromLines (output.trimEnd());
+    // Debug builds of JUCE, the host's and the plug-in's, announce their version on stderr.
+    for (int i = result.size(); --i >= 0;)
+        if (result[i].startsWith ("JUCE v"))
+            result.remove (i);
+    return result;
+}
 
 ToolRun runOfflineHostTool (const juce::StringArray& arguments, bool captureErrors)
 {

@@ -168,7 +168,7 @@ TEST (OfflineHostTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         const auto run = runOfflineHostTool (c.arguments, true);
         EXPECT_NE (run.exitCode, 0);
         ASSERT_EQ (run.lines().size(), 1) << run.output;
-        EXPECT_TRUE (run.output.startsWith ("kalden-host: ")) << run.output;
+        EXPECT_TRUE (run.lines()[0].startsWith ("kalden-host: ")) << run.output;
         EXPECT_TRUE (run.output.contains (c.messagePart)) << run.output;
         EXPECT_EQ (folder.numberOfFiles(), filesBefore) << run.output;
     }
