@@ -19,6 +19,8 @@ constexpr double kInputRampSeconds = 0.01;
 constexpr double kFeedbackRampSeconds = 0.05;
 constexpr double kPhaseLockSeconds = 0.04;
 constexpr double kHistoryFramesPerSecond = 240.0;
+// The phaser's sweep stays below this share of the sample rate.
+constexpr double kHighestPhaserShare = 0.45;
 constexpr double kDefaultTempo = 120.0;
 constexpr double kSlowestTempo = 20.0;
 constexpr double kSlowestRateHz = 0.001;
@@ -47,6 +49,34 @@ int VorlanProcessor::stageCount (int stagesIndex) noexcept
 int VorlanProcessor::latencyOfMode (int mode) const noexcept
 {
     return isLatencyMode (mode) ? roundHalfToEven (kLatencySeconds * engineRate) : 0;
+}
+
+int VorlanProcessor::latencyForCurrentParameters() const { return latencyOfMode (modeParam->getIndex()); }
+
+double VorlanProcessor::getTailLengthSeconds() const
+{
+    // The time for the feedback to decay by 80 dB, plus the longest tap, at most 10 s.
+    constexpr double kDecayDb = 80.0;
+    constexpr double kShortTail = 0.046;
+    constexpr double kLongestTail = 10.0;
+
+    const auto mode = modeParam->getIndex();
+    const auto feedback = (mode == chorus || mode == vibrato) ? 0.0 : std::abs (feedbackParam->get()) / 100.0;
+    if (feedback < 0.01)
+        return kShortTail;
+
+    double period = 0.0;
+    if (mode == flanger)
+        period = (delayParam->get() + 6.0) * 0.001;
+    else if (mode == throughZero)
+        period = 0.016;
+    else
+        period = stageCount (stagesParam->getIndex()) /
+                 (juce::MathConstants<double>::pi *
+                  std::max (centreParam->get() * std::exp2 (-3.0f * depthParam->get() / 100.0f), 20.0f));
+
+    const auto dbPerPass = std::max (20.0 * std::log10 (feedback), -120.0);
+    return std::min (period * std::ceil (-kDecayDb / dbPerPass) + kShortTail, kLongestTail);
 }
 
 void VorlanProcessor::prepareEffect (double newSampleRate, int)
@@ -292,6 +322,7 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
     blockFrame.voices = current == chorus ? processedVoices : 1;
     blockFrame.channels = plan.channels;
     plan.samplesPerMs = (float)(0.001 * engineRate);
+    plan.highestPhaserHz = (float)(kHighestPhaserShare * engineRate);
     plan.voiceNorm = std::sqrt ((float)blockFrame.voices);
 
     render (main, plan);

@@ -28,7 +28,6 @@ constexpr float kDriftThroughZeroShare = 0.15f;
 constexpr float kPhaserDepthOctaves = 3.0f;
 constexpr float kThroughZeroRangeMs = 8.0f;
 constexpr float kLowestPhaserHz = 20.0f;
-constexpr float kHighestPhaserShare = 0.45f;
 
 float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
 
@@ -200,11 +199,34 @@ float VorlanProcessor::delayModeChannel (int mode, int channel, const Tap& tap, 
     return (tap.x * v.dry + y * v.wet) * v.outGain;
 }
 
-float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan&) noexcept
+float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleValues& v,
+                                      const BlockPlan& plan) noexcept
 {
     lines[(size_t)channel].write (tap.xin);
-    // The all-pass cascade arrives with the phaser; until then Phaser passes the dry share.
-    return tap.x * v.dry * v.outGain;
+
+    auto& stages = allpass[(size_t)channel];
+    const auto numStages = processedStages;
+    const auto refresh = (v.index & 7) == 0;
+
+    // The swept frequency is needed only where the tangents are refreshed or a frame is written.
+    if (refresh || v.history)
+    {
+        const auto s = (float)std::sin (kTwoPi * tap.phase);
+        auto f = std::exp2 (kDriftPhaserOctaves * tap.drift + kPhaserDepthOctaves * v.depth * s) * v.centreHz;
+        f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
+        if (refresh)
+            for (int j = 0; j < numStages; ++j)
+                stages[(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
+        if (v.history)
+            blockFrame.value[channel][0] = f;
+    }
+
+    auto c = tap.xin + feedbackSample[channel] * v.feedback;
+    for (int j = 0; j < numStages; ++j)
+        c = stages[(size_t)j].process (c);
+
+    feedbackSample[channel] = limiters[(size_t)channel].process (c);
+    return (tap.x * v.dry + c * v.wet) * v.outGain;
 }
 
 float VorlanProcessor::throughZeroModeChannel (int channel, const Tap& tap, const SampleValues& v,

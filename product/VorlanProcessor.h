@@ -53,6 +53,8 @@ public:
     void prepareEffect (double sampleRate, int maximumBlockSize) override;
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override;
     void resetEffect() override;
+    int latencyForCurrentParameters() const override;
+    double getTailLengthSeconds() const override;
 
     /** The number of all-pass stages a "stages" index selects (clamped to 0..4): 2, 4, 6, 8 or 12. */
     static int stageCount (int stagesIndex) noexcept;
@@ -91,6 +93,7 @@ private:
         bool configDiffers = false;
         bool outputFadeDown = false;
         float samplesPerMs = 48.0f;
+        float highestPhaserHz = 20000.0f;
         float voiceNorm = 1.0f;
         float stageMultipliers[maxStages] {};
     };

@@ -33,6 +33,19 @@ namespace test
 {
 using namespace tovan::test;
 
+/** True in the build with the address sanitizer, where long soaks run for fewer seconds. */
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 /** A processor with helpers to set parameters in real units and run stereo signals through the
     whole road in blocks. */
 class Engine

@@ -213,6 +213,10 @@ TEST (EngineSwitching, ParameterJumpsDoNotClick)
         { "flanger delay", 1, ids::delay, 0.3f, 40.0f, 50 },
         { "through-zero depth", 4, ids::depth, 0.0f, 100.0f, 0 },
         { "through-zero feedback", 4, ids::feedback, -95.0f, 95.0f, 0 },
+        { "phaser centre", 2, ids::centre, 100.0f, 8000.0f, 50 },
+        { "phaser depth", 2, ids::depth, 0.0f, 100.0f, 0 },
+        { "phaser feedback", 2, ids::feedback, -95.0f, 95.0f, 0 },
+        { "phaser mix", 2, ids::mix, 0.0f, 100.0f, 50 },
         { "mono check", 0, ids::monoCheck, 0.0f, 1.0f, 50 },
     };
     for (const auto& c : cases)
@@ -253,7 +257,8 @@ TEST (EngineSwitching, FeedbackAtTheLimitsStaysBounded)
         { "Through-Zero +95%", 4, 95, 12, kRate / 385.0 },
         { "Through-Zero -95%", 4, -95, 12, kRate / 385.0 * 0.5 },
     };
-    const auto seconds = 60;
+    // The sanitizer build runs a shorter soak.
+    const auto seconds = kSanitized ? 8 : 60;
     const auto total = (int)kRate * seconds;
     const auto input = noise (total, 0.5f, 21);
 
