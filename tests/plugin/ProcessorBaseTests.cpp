@@ -171,3 +171,19 @@ TEST (ProcessorBase, BlocksWithinThePreparedSizeDoNotAllocate)
 }
 } // namespace
 } // namespace tovan
+
+namespace tovan::test
+{
+namespace
+{
+TEST (AllocationCounter, SeesBufferGrowthThroughTheCAllocator)
+{
+    juce::AudioBuffer<float> buffer (2, 16);
+    AllocationCounter counter;
+    buffer.setSize (2, 4096);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GT (counter.count(), 0) << "JUCE buffers allocate with malloc; the counter must see it";
+#endif
+}
+} // namespace
+} // namespace tovan::test
