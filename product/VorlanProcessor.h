@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 namespace vorlan
 {
@@ -64,6 +65,10 @@ public:
 
     /** What each voice did, for the screen (pushed on the audio thread, pulled on the message thread). */
     ModulationHistory modulationHistory;
+
+    /** Calls visit (name, value, std::fpclassify of the value as stored) for every float and double the
+        engine keeps, the delay-line storage aside: a check that no state lingers as a denormal. */
+    void visitEngineState (const std::function<void (const char*, double, int)>& visit) const;
 
 private:
     juce::AudioParameterChoice* modeParam = nullptr;
