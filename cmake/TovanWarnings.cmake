@@ -4,8 +4,14 @@ set(TOVAN_WARNING_FLAGS
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion
   -Wno-sign-conversion -Wno-float-conversion -Wno-dangling-pointer -Werror)
 
+set(TOVAN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
+
 function(tovan_own_warnings)
   if(ARGN)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${TOVAN_WARNING_FLAGS}")
+    set(flags ${TOVAN_WARNING_FLAGS})
+    if(TOVAN_SANITIZE)
+      list(APPEND flags ${TOVAN_SANITIZER_FLAGS})
+    endif()
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
   endif()
 endfunction()

@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+# Both build trees compile JUCE alike; relative paths let the compiler cache serve the second.
+export CCACHE_BASEDIR="$PWD"
 cmake --build build -j"$jobs"
 
 # Nothing a test does may touch the real user's folders.
@@ -17,7 +19,7 @@ run_ctest() {
 
 run_ctest build
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVAN_SANITIZE=ON \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_SANITIZE=ON \
   -DTOVAN_BUILD_BENCH=OFF -DTOVAN_BUILD_HOST_TESTS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target tovan_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize
