@@ -1,0 +1,139 @@
+#include "tests/gui/GuiTestSupport.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace juce
+{
+// JUCE's own single-step of the message loop (internal, used by MessageManager itself).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace tovan::test
+{
+
+ScopedTempHome::ScopedTempHome()
+{
+    if (const char* current = std::getenv ("HOME"))
+        previous = juce::String (current);
+    home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovan-home", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedTempHome::~ScopedTempHome()
+{
+    if (previous)
+        setenv ("HOME", previous->toRawUTF8(), 1);
+    else
+        unsetenv ("HOME");
+    home.deleteRecursively();
+}
+
+ScopedSkin::ScopedSkin (Skin skin, Accent accent)
+    : chrome (Theme::get())
+    , screen (Theme::screen())
+    , locked (Theme::lockedSkin())
+    , overridden (Theme::skinOverride())
+{
+    Theme::apply (skin, accent);
+}
+
+ScopedSkin::~ScopedSkin()
+{
+    Theme::get() = chrome;
+    Theme::screen() = screen;
+    Theme::lockedSkin() = locked;
+    Theme::skinOverride() = overridden;
+}
+
+Accent ScopedSkin::testAccent()
+{
+    return { juce::Colour (0xff20a0ff), juce::Colour (0xffff2080), juce::Colours::transparentBlack,
+             juce::Colour (0xff123456) };
+}
+
+juce::Image paintImage (int width, int height, const std::function<void (juce::Graphics&)>& paint, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (width) * scale),
+                       juce::roundToInt (static_cast<float> (height) * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g);
+    return image;
+}
+
+juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold)
+{
+    juce::Rectangle<int> bounds;
+    bool any = false;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() > alphaThreshold)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                bounds = any ? bounds.getUnion (pixel) : pixel;
+                any = true;
+            }
+    return bounds;
+}
+
+juce::File writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
+    return file;
+}
+
+juce::File snapshotFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile ("gui-snapshots");
+}
+
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+}
+
+bool prepareDisplay()
+{
+    static bool ready = false;
+    if (ready)
+        return true;
+    if (std::getenv ("DISPLAY") == nullptr)
+        return false;
+
+    // libX11 is loaded at run time, the way JUCE loads it. The library and the connection stay open
+    // for the whole process, so the atoms outlive every window the tests make.
+    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return false;
+
+    using OpenDisplay = void* (*)(const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    if (openDisplay == nullptr || internAtom == nullptr)
+        return false;
+
+    void* display = openDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING" })
+        internAtom (display, name, 0);
+    ready = true;
+    return true;
+}
+
+} // namespace tovan::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "gui/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tovan::test
+{
+
+/** Points HOME at a fresh temporary folder for the fixture's life, so that the settings file lands
+    there; the folder is deleted afterwards. */
+class ScopedTempHome
+{
+public:
+    ScopedTempHome();
+    ~ScopedTempHome();
+
+    juce::File folder() const { return home; }
+
+private:
+    juce::File home;
+    std::optional<juce::String> previous;
+};
+
+/** Puts the theme into a skin for a test and restores the process-wide skin state after it. */
+class ScopedSkin
+{
+public:
+    explicit ScopedSkin (Skin skin, Accent accent = testAccent());
+    ~ScopedSkin();
+
+    static Accent testAccent();
+
+private:
+    Theme chrome, screen;
+    std::optional<Skin> locked, overridden;
+};
+
+/** A transparent ARGB image of the given logical size painted by `paint` at a scale. */
+juce::Image paintImage (int width, int height, const std::function<void (juce::Graphics&)>& paint, float scale = 1.0f);
+
+/** The bounds of the pixels whose alpha exceeds a threshold (empty when none). */
+juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold = 24);
+
+/** Writes a PNG; returns the file written. */
+juce::File writePng (const juce::Image& image, const juce::File& file);
+
+/** The folder beside the test executable where tests leave images for people to look at. */
+juce::File snapshotFolder();
+
+/** Runs JUCE's message loop for a while (timers, vblank callbacks, async calls). */
+void pumpMessages (int milliseconds);
+
+/** True when an X display is reachable (tests that need a window skip otherwise). Before JUCE
+    opens its own connection, interns the window-manager atoms that JUCE only looks up: without a
+    window manager (bare Xvfb) they would not exist and JUCE's first window would fail. */
+bool prepareDisplay();
+
+} // namespace tovan::test
