@@ -16,7 +16,14 @@ ScopedTempHome::ScopedTempHome()
 {
     if (const char* current = std::getenv ("HOME"))
         previous = juce::String (current);
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovan-home", "", false);
+    // mkdtemp, not a "nonexistent" name: tests run as parallel processes and must not share a HOME.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tovan-home-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    const char* made = mkdtemp (pattern.data());
+    EXPECT_NE (made, nullptr);
+    home = juce::File (juce::String (made != nullptr ? made : "/tmp/tovan-home"));
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 }
@@ -130,10 +137,19 @@ bool prepareDisplay()
     void* display = openDisplay (nullptr);
     if (display == nullptr)
         return false;
-    for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING" })
+    for (auto* name :
+         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS" })
         internAtom (display, name, 0);
     ready = true;
     return true;
 }
+
+namespace
+{
+// JUCE reads the window-manager atoms once, when it first talks to the display, and any test may be
+// the first: intern them before main() so that every windowed test finds them.
+const bool displayPrepared = prepareDisplay();
+} // namespace
 
 } // namespace tovan::test
