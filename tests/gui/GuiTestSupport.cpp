@@ -3,39 +3,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-namespace juce
-{
-// JUCE's own single-step of the message loop (internal, used by MessageManager itself).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace tovan::test
 {
-
-ScopedTempHome::ScopedTempHome()
-{
-    if (const char* current = std::getenv ("HOME"))
-        previous = juce::String (current);
-    // mkdtemp, not a "nonexistent" name: tests run as parallel processes and must not share a HOME.
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("tovan-home-XXXXXX")
-                       .getFullPathName()
-                       .toStdString();
-    const char* made = mkdtemp (pattern.data());
-    EXPECT_NE (made, nullptr);
-    home = juce::File (juce::String (made != nullptr ? made : "/tmp/tovan-home"));
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-}
-
-ScopedTempHome::~ScopedTempHome()
-{
-    if (previous)
-        setenv ("HOME", previous->toRawUTF8(), 1);
-    else
-        unsetenv ("HOME");
-    home.deleteRecursively();
-}
 
 ScopedSkin::ScopedSkin (Skin skin, Accent accent)
     : chrome (Theme::get())
@@ -103,16 +72,6 @@ juce::File snapshotFolder()
         .getChildFile ("gui-snapshots");
 }
 
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-}
-
 bool prepareDisplay()
 {
     static bool ready = false;
@@ -134,7 +93,9 @@ bool prepareDisplay()
     if (openDisplay == nullptr || internAtom == nullptr)
         return false;
 
-    void* display = openDisplay (nullptr);
+    // Held in a static so that leak checkers see the connection as reachable.
+    static void* display = nullptr;
+    display = openDisplay (nullptr);
     if (display == nullptr)
         return false;
     for (auto* name :

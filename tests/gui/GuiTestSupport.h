@@ -1,6 +1,8 @@
 #pragma once
 
 #include "gui/Theme.h"
+#include "support/PresetTestProduct.h" // ScopedTempHome
+#include "support/StateTestProduct.h"  // pumpMessages
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,21 +12,6 @@
 
 namespace tovan::test
 {
-
-/** Points HOME at a fresh temporary folder for the fixture's life, so that the settings file lands
-    there; the folder is deleted afterwards. */
-class ScopedTempHome
-{
-public:
-    ScopedTempHome();
-    ~ScopedTempHome();
-
-    juce::File folder() const { return home; }
-
-private:
-    juce::File home;
-    std::optional<juce::String> previous;
-};
 
 /** Puts the theme into a skin for a test and restores the process-wide skin state after it. */
 class ScopedSkin
@@ -51,9 +38,6 @@ juce::File writePng (const juce::Image& image, const juce::File& file);
 
 /** The folder beside the test executable where tests leave images for people to look at. */
 juce::File snapshotFolder();
-
-/** Runs JUCE's message loop for a while (timers, vblank callbacks, async calls). */
-void pumpMessages (int milliseconds);
 
 /** True when an X display is reachable (tests that need a window skip otherwise). Before JUCE
     opens its own connection, interns the window-manager atoms that JUCE only looks up: without a

@@ -190,7 +190,7 @@ protected:
     UserSettingsTest() { UserSettings::reload(); }
     ~UserSettingsTest() override { UserSettings::reload(); }
 
-    juce::File settingsXml() const { return home.folder().getChildFile ("Norvane Engineering/settings.xml"); }
+    juce::File settingsXml() const { return home.home().getChildFile ("Norvane Engineering/settings.xml"); }
 
     test::ScopedTempHome home;
 };
