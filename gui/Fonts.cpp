@@ -116,6 +116,10 @@ juce::Typeface::Ptr FontCache::typeface (int slot)
     {
         const auto bytes = faceData (slot);
         face = juce::Typeface::createSystemTypefaceFor (bytes.data, static_cast<size_t> (bytes.size));
+        // JUCE hands back a nameless typeface for bytes it cannot parse: keep the slot empty so
+        // that the next request tries again.
+        if (face != nullptr && face->getName().isEmpty())
+            face = nullptr;
     }
     return face;
 }
