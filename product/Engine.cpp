@@ -324,6 +324,12 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
     plan.samplesPerMs = (float)(0.001 * engineRate);
     plan.highestPhaserHz = (float)(kHighestPhaserShare * engineRate);
     plan.voiceNorm = std::sqrt ((float)blockFrame.voices);
+    for (int l = 0; l < blockFrame.voices; ++l)
+    {
+        const auto turn = dsp::fastmath::sinCosTwoPi ((double)l / blockFrame.voices);
+        plan.voiceSin[l] = turn.sin;
+        plan.voiceCos[l] = turn.cos;
+    }
 
     render (main, plan);
 }

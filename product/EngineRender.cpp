@@ -11,7 +11,6 @@ namespace vorlan
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
 constexpr float kHalfPi = 1.5707963267948966f;
 
 // The vibrato sweeps around this delay; it is the latency the latency modes report.
@@ -39,27 +38,47 @@ float moveFade (float fade, bool down, float step) noexcept
 
 void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
+    // Chosen once per block: the mode, the voice or stage count and whether any feedback reaches the
+    // lines in this block, so the sample loop is compiled for exactly that.
+    const auto feedback = feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
     switch (processedMode)
     {
     case chorus:
-        renderBlock<chorus> (main, plan);
-        break;
+        switch (processedVoices)
+        {
+        case 1:
+            return feedback ? renderBlock<chorus, 1, true> (main, plan) : renderBlock<chorus, 1, false> (main, plan);
+        case 2:
+            return feedback ? renderBlock<chorus, 2, true> (main, plan) : renderBlock<chorus, 2, false> (main, plan);
+        case 3:
+            return feedback ? renderBlock<chorus, 3, true> (main, plan) : renderBlock<chorus, 3, false> (main, plan);
+        default:
+            return feedback ? renderBlock<chorus, 4, true> (main, plan) : renderBlock<chorus, 4, false> (main, plan);
+        }
     case flanger:
-        renderBlock<flanger> (main, plan);
-        break;
+        return feedback ? renderBlock<flanger, 1, true> (main, plan) : renderBlock<flanger, 1, false> (main, plan);
     case phaser:
-        renderBlock<phaser> (main, plan);
-        break;
+        switch (processedStages)
+        {
+        case 2:
+            return feedback ? renderBlock<phaser, 2, true> (main, plan) : renderBlock<phaser, 2, false> (main, plan);
+        case 4:
+            return feedback ? renderBlock<phaser, 4, true> (main, plan) : renderBlock<phaser, 4, false> (main, plan);
+        case 6:
+            return feedback ? renderBlock<phaser, 6, true> (main, plan) : renderBlock<phaser, 6, false> (main, plan);
+        case 8:
+            return feedback ? renderBlock<phaser, 8, true> (main, plan) : renderBlock<phaser, 8, false> (main, plan);
+        default:
+            return feedback ? renderBlock<phaser, 12, true> (main, plan) : renderBlock<phaser, 12, false> (main, plan);
+        }
     case vibrato:
-        renderBlock<vibrato> (main, plan);
-        break;
+        return feedback ? renderBlock<vibrato, 1, true> (main, plan) : renderBlock<vibrato, 1, false> (main, plan);
     default:
-        renderBlock<throughZero> (main, plan);
-        break;
+        return renderBlock<throughZero, 1, true> (main, plan);
     }
 }
 
-template <int ModeNumber>
+template <int ModeNumber, int Count, bool Feedback>
 void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
     float* channelData[2] = { nullptr, nullptr };
@@ -89,7 +108,7 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
         const auto w = wetSmoother.step();
         const auto b = blendSmoother.step();
         v.depth = depthSmoother.step();
-        v.feedback = feedbackRamp.getNextValue();
+        v.feedback = Feedback ? feedbackRamp.getNextValue() : 0.0f;
         v.delayMs = delayExp (delaySmoother.step());
         v.outGain = outputExp (outputSmoother.step());
         v.throughZeroDepth = throughZeroDepthSmoother.step();
@@ -126,9 +145,9 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
             for (int c = 0; c < plan.channels; ++c)
             {
                 const auto x = channelData[c][i];
-                Tap tap { x, x * ramp, drift[(size_t)c].process (driftAmount),
-                          lfoPhase + (c == 1 ? (double)(spread / voices) : 0.0) };
-                channelData[c][i] = processChannel<ModeNumber> (c, tap, v, plan);
+                const auto phase = lfoPhase + (c == 1 ? (double)(spread / voices) : 0.0);
+                Tap tap { x, x * ramp, drift[(size_t)c].process (driftAmount), dsp::fastmath::sinCosTwoPi (phase) };
+                channelData[c][i] = processChannel<ModeNumber, Count, Feedback> (c, tap, v, plan);
             }
 
             if (plan.channels == 2)
@@ -148,9 +167,25 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
         if (v.history)
             modulationHistory.push (blockFrame);
     }
+
+    if constexpr (!Feedback)
+        if (plan.numSamples > 0 && plan.numChannels > 0)
+            settleFeedbackSamples (plan.channels);
 }
 
-template <int ModeNumber>
+void VorlanProcessor::settleFeedbackSamples (int channels) noexcept
+{
+    // Without feedback the limiters only followed their input; the last sample gets the gain now, so
+    // the next block starts from the value a limited sample would have had.
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto& limiter = limiters[(size_t)c];
+        if (limiter.level != 0.0f)
+            feedbackSample[c] *= limiter.gain();
+    }
+}
+
+template <int ModeNumber, int Count, bool Feedback>
 float VorlanProcessor::processChannel (int channel, const Tap& tap, const SampleValues& v,
                                        const BlockPlan& plan) noexcept
 {
@@ -163,28 +198,30 @@ float VorlanProcessor::processChannel (int channel, const Tap& tap, const Sample
         // The through-zero lines keep the recent input, so a switch to it has no start-up gap.
         throughZeroChannels[(size_t)channel].feed (tap.xin);
         if constexpr (ModeNumber == phaser)
-            return phaserChannel (channel, tap, v, plan);
+            return phaserChannel<Count, Feedback> (channel, tap, v, plan);
         else
-            return delayModeChannel (ModeNumber, channel, tap, v, plan);
+            return delayModeChannel<ModeNumber, Count, Feedback> (channel, tap, v, plan);
     }
 }
 
-float VorlanProcessor::delayModeChannel (int mode, int channel, const Tap& tap, const SampleValues& v,
+template <int ModeNumber, int Voices, bool Feedback>
+float VorlanProcessor::delayModeChannel (int channel, const Tap& tap, const SampleValues& v,
                                          const BlockPlan& plan) noexcept
 {
     auto& line = lines[(size_t)channel];
-    line.write (tap.xin + feedbackSample[channel] * v.feedback);
+    line.write (Feedback ? tap.xin + feedbackSample[channel] * v.feedback : tap.xin);
 
-    const auto numVoices = mode == chorus ? processedVoices : 1;
     const auto driftMul = 1.0f + kDriftDelayShare * tap.drift;
     auto sum = 0.0f;
-    for (int l = 0; l < numVoices; ++l)
+    for (int l = 0; l < Voices; ++l)
     {
-        const auto lfo = (float)(0.5 + 0.5 * std::sin (kTwoPi * ((double)l / numVoices + tap.phase)));
+        // sin (2 pi (l / voices + phase)) by turning the channel's phase on by the voice's offset.
+        const auto s = tap.lfo.sin * plan.voiceCos[l] + tap.lfo.cos * plan.voiceSin[l];
+        const auto lfo = (float)(0.5 + 0.5 * s);
         float ms;
-        if (mode == chorus)
+        if constexpr (ModeNumber == chorus)
             ms = v.delayMs + lfo * kSweepMs * v.depth;
-        else if (mode == flanger)
+        else if constexpr (ModeNumber == flanger)
             ms = (1.0f - lfo * v.depth) * (v.delayMs - kFlangerFloorMs) + kFlangerFloorMs;
         else
             ms = kVibratoCentreMs + (lfo - 0.5f) * kSweepMs * v.depth;
@@ -195,37 +232,55 @@ float VorlanProcessor::delayModeChannel (int mode, int channel, const Tap& tap, 
     }
     const auto y = sum / plan.voiceNorm;
 
-    feedbackSample[channel] = limiters[(size_t)channel].process (y);
+    auto& limiter = limiters[(size_t)channel];
+    if constexpr (Feedback)
+    {
+        feedbackSample[channel] = limiter.process (y);
+    }
+    else
+    {
+        limiter.follow (y);
+        feedbackSample[channel] = y;
+    }
     return (tap.x * v.dry + y * v.wet) * v.outGain;
 }
 
+template <int Stages, bool Feedback>
 float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleValues& v,
                                       const BlockPlan& plan) noexcept
 {
     lines[(size_t)channel].write (tap.xin);
 
     auto& stages = allpass[(size_t)channel];
-    const auto numStages = processedStages;
     const auto refresh = (v.index & 7) == 0;
 
     // The swept frequency is needed only where the tangents are refreshed or a frame is written.
     if (refresh || v.history)
     {
-        const auto s = (float)std::sin (kTwoPi * tap.phase);
+        const auto s = (float)tap.lfo.sin;
         auto f = std::exp2 (kDriftPhaserOctaves * tap.drift + kPhaserDepthOctaves * v.depth * s) * v.centreHz;
         f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
         if (refresh)
-            for (int j = 0; j < numStages; ++j)
+            for (int j = 0; j < Stages; ++j)
                 stages[(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
         if (v.history)
             blockFrame.value[channel][0] = f;
     }
 
-    auto c = tap.xin + feedbackSample[channel] * v.feedback;
-    for (int j = 0; j < numStages; ++j)
+    auto c = Feedback ? tap.xin + feedbackSample[channel] * v.feedback : tap.xin;
+    for (int j = 0; j < Stages; ++j)
         c = stages[(size_t)j].process (c);
 
-    feedbackSample[channel] = limiters[(size_t)channel].process (c);
+    auto& limiter = limiters[(size_t)channel];
+    if constexpr (Feedback)
+    {
+        feedbackSample[channel] = limiter.process (c);
+    }
+    else
+    {
+        limiter.follow (c);
+        feedbackSample[channel] = c;
+    }
     return (tap.x * v.dry + c * v.wet) * v.outGain;
 }
 
@@ -234,7 +289,7 @@ float VorlanProcessor::throughZeroModeChannel (int channel, const Tap& tap, cons
 {
     lines[(size_t)channel].write (tap.xin);
 
-    const auto s = (float)std::sin (kTwoPi * tap.phase);
+    const auto s = (float)tap.lfo.sin;
     const auto sweep = std::clamp ((kDriftThroughZeroShare * tap.drift + s) * v.throughZeroDepth, -kThroughZeroRangeMs,
                                    kThroughZeroRangeMs);
     auto& tz = throughZeroChannels[(size_t)channel];

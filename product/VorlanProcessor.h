@@ -5,6 +5,7 @@
 #include "product/ModulationHistory.h"
 #include "product/dsp/AllpassStage.h"
 #include "product/dsp/DriftGenerator.h"
+#include "product/dsp/FastMath.h"
 #include "product/dsp/FeedbackLimiter.h"
 #include "product/dsp/Line.h"
 #include "product/dsp/Smoother.h"
@@ -101,6 +102,9 @@ private:
         float highestPhaserHz = 20000.0f;
         float voiceNorm = 1.0f;
         float stageMultipliers[maxStages] {};
+        // Where a voice sits in the cycle, l / voices of a turn on from the first.
+        double voiceSin[maxVoices] {};
+        double voiceCos[maxVoices] {};
     };
 
     /** A smoothed logarithm's exponential, computed again only when the logarithm moved. */
@@ -119,11 +123,12 @@ private:
         }
     };
 
-    /** Per-channel inputs of one sample's signal path. */
+    /** Per-channel inputs of one sample's signal path; lfo holds the sine and cosine of the
+        channel's LFO phase. */
     struct Tap
     {
         float x, xin, drift;
-        double phase;
+        dsp::fastmath::SinCos lfo;
     };
 
     /** Per-sample values common to both channels. */
@@ -143,14 +148,16 @@ private:
     bool stepHistoryCounter() noexcept;
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    template <int ModeNumber>
+    template <int ModeNumber, int Count, bool Feedback>
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    template <int ModeNumber>
+    template <int ModeNumber, int Count, bool Feedback>
     float processChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
-    float delayModeChannel (int mode, int channel, const Tap& tap, const SampleValues& v,
-                            const BlockPlan& plan) noexcept;
+    template <int ModeNumber, int Voices, bool Feedback>
+    float delayModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+    template <int Stages, bool Feedback>
     float phaserChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
     float throughZeroModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+    void settleFeedbackSamples (int channels) noexcept;
 
     // Block control
     double engineRate = 44100.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/dsp/FastMath.h"
+
 #include <cmath>
 
 namespace vorlan::dsp
@@ -26,23 +28,27 @@ struct FeedbackLimiter
 
     void reset() noexcept { power = level = 0.0f; }
 
-    float process (float y) noexcept
+    /** Follows the power of y without computing the gain: what process does to the state. */
+    void follow (float y) noexcept
     {
         if (y == 0.0f && power == 0.0f && level == 0.0f)
-            return y;
+            return;
 
         const auto y2 = y * y;
         power += (y2 - power) * (y2 > power ? attack : release);
         level += (power - level) * smooth;
         if (level < 1e-12f)
-        {
             power = level = 0.0f;
-            return y;
-        }
+    }
 
-        const auto a = std::sqrt (2.0f * level);
-        const auto g = a < 0.001f ? 1.0f - a * a / 3.0f : std::tanh (a) / a;
-        return y * g;
+    /** The gain the present state applies: tanh(a) / a for a = sqrt(2 x level). */
+    float gain() const noexcept { return (float)fastmath::tanhRatioOfSquare (2.0 * (double)level); }
+
+    /** y scaled by the gain once the state has followed it; a clear state passes y untouched. */
+    float process (float y) noexcept
+    {
+        follow (y);
+        return level == 0.0f ? y : y * gain();
     }
 
 private:

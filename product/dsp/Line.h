@@ -26,7 +26,7 @@ public:
     }
 
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
-    float read (float d) const noexcept
+    [[gnu::always_inline]] float read (float d) const noexcept
     {
         if (!(d >= 1.0f))
             d = 1.0f;

@@ -30,7 +30,7 @@ struct Smoother
     float value() const noexcept { return stage2; }
 
     /** One sample; returns the smoothed value. */
-    float step() noexcept
+    [[gnu::always_inline]] float step() noexcept
     {
         if (isSettled())
             return stage2;

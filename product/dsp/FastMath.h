@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace vorlan::dsp
+{
+
+/** Inline replacements for the libm calls of the sample loop, evaluated in double so that once the
+    result is rounded to float it is the value the library functions give (or one rounding step from
+    it). No tables, no calls: the loop stays free of function calls the compiler cannot see into. */
+namespace fastmath
+{
+
+struct SinCos
+{
+    double sin, cos;
+};
+
+/** sin and cos of 2 pi x for |x| < 2^52. The argument is reduced exactly to a quarter turn and an
+    eighth of a turn around it, where Taylor polynomials of degree 11 and 12 err by less than 1e-11,
+    far below a float's rounding step; they are evaluated in short independent chains. */
+[[gnu::always_inline]] inline SinCos sinCosTwoPi (double x) noexcept
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    const auto quarters = x * 4.0;
+    const auto q = (std::int64_t) (quarters >= 0.0 ? quarters + 0.5 : quarters - 0.5);
+    const auto t = (x - (double)q * 0.25) * kTwoPi;
+    const auto t2 = t * t;
+    const auto t4 = t2 * t2;
+    const auto t8 = t4 * t4;
+
+    const auto s = t * ((1.0 - t2 * (1.0 / 6.0)) + t4 * (1.0 / 120.0 - t2 * (1.0 / 5040.0)) +
+                        t8 * (1.0 / 362880.0 - t2 * (1.0 / 39916800.0)));
+    const auto c = (1.0 - t2 * 0.5) + t4 * (1.0 / 24.0 - t2 * (1.0 / 720.0)) +
+                   t8 * ((1.0 / 40320.0 - t2 * (1.0 / 3628800.0)) + t4 * (1.0 / 479001600.0));
+
+    switch (q & 3)
+    {
+    case 0:
+        return { s, c };
+    case 1:
+        return { c, -s };
+    case 2:
+        return { -s, -c };
+    default:
+        return { -c, s };
+    }
+}
+
+/** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-12 Taylor polynomial of r
+    (error below 1e-16) and the power of two put straight into the exponent bits. */
+[[gnu::always_inline]] inline double expNonPositive (double x) noexcept
+{
+    constexpr double kLog2e = 1.4426950408889634;
+    constexpr double kLn2High = 0.6931471803691238;
+    constexpr double kLn2Low = 1.9082149292705877e-10;
+    const auto k = (std::int64_t) (x * kLog2e - 0.5);
+    const auto r = (x - (double)k * kLn2High) - (double)k * kLn2Low;
+    const auto p =
+        1.0 +
+        r * (1.0 + r * (1.0 / 2.0 +
+                        r * (1.0 / 6.0 +
+                             r * (1.0 / 24.0 +
+                                  r * (1.0 / 120.0 +
+                                       r * (1.0 / 720.0 +
+                                            r * (1.0 / 5040.0 +
+                                                 r * (1.0 / 40320.0 + r * (1.0 / 362880.0 +
+                                                                           r * (1.0 / 3628800.0 +
+                                                                                r * (1.0 / 39916800.0 +
+                                                                                     r * (1.0 / 479001600.0))))))))))));
+    const auto bits = (std::uint64_t) (k + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+/** tanh(a) / a for a = sqrt(u), u >= 0 (NaN gives NaN, infinity gives 0). Below a = 0.5 the Taylor
+    series in u (ratio about u / 2.47 per term) needs no square root and has no cancellation. */
+inline double tanhRatioOfSquare (double u) noexcept
+{
+    if (u < 0.25)
+        return 1.0 + u * (-1.0 / 3.0 +
+                          u * (2.0 / 15.0 + u * (-17.0 / 315.0 +
+                                                 u * (62.0 / 2835.0 +
+                                                      u * (-1382.0 / 155925.0 +
+                                                           u * (21844.0 / 6081075.0 +
+                                                                u * (-929569.0 / 638512875.0 +
+                                                                     u * (6404582.0 / 10854718875.0 +
+                                                                          u * (-443861162.0 / 1856156927625.0)))))))));
+
+    const auto a = std::sqrt (u);
+    if (!(a < 20.0))
+        return 1.0 / a; // tanh(a) is 1 in double here; NaN stays NaN
+    const auto e = expNonPositive (-2.0 * a);
+    return (1.0 - e) / ((1.0 + e) * a);
+}
+
+} // namespace fastmath
+} // namespace vorlan::dsp
