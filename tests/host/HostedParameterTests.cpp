@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "support/ExpectedParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +7,7 @@ namespace tovan::host::test
 {
 namespace
 {
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    const char* defaultText;
-};
-
-// The order, names and default texts a host must see; "bypass" last.
-const ExpectedParameter kExpectedParameters[] = {
-    { "mode", "Mode", "Chorus" },     { "rate", "Rate", "0.60 Hz" },    { "sync", "Sync", "Off" },
-    { "note", "Note", "1/1" },        { "depth", "Depth", "50%" },      { "feedback", "Feedback", "0%" },
-    { "delay", "Delay", "12.0 ms" },  { "centre", "Center", "800 Hz" }, { "stages", "Stages", "4" },
-    { "voices", "Voices", "2" },      { "spread", "Spread", "50%" },    { "mix", "Mix", "50%" },
-    { "output", "Output", "0.0 dB" }, { "drift", "Drift", "0%" },       { "monocheck", "Mono Check", "Off" },
-    { "bypass", "Bypass", "Off" },
-};
+using tovan::test::kExpectedParameters;
 
 class HostedParameters : public ::testing::Test
 {

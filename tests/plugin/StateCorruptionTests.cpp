@@ -12,12 +12,7 @@ namespace
 {
 using test::StateTestProduct;
 
-juce::MemoryBlock save (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
+juce::MemoryBlock save (juce::AudioProcessor& processor) { return test::saveState (processor); }
 
 std::vector<float> normalisedValues (juce::AudioProcessor& processor)
 {

@@ -14,17 +14,9 @@ namespace
 {
 using test::StateTestProduct;
 
-juce::MemoryBlock save (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
+juce::MemoryBlock save (juce::AudioProcessor& processor) { return test::saveState (processor); }
 
-void load (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int)block.getSize());
-}
+void load (juce::AudioProcessor& processor, const juce::MemoryBlock& block) { test::loadState (processor, block); }
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {

@@ -1,4 +1,5 @@
 #include "product/VorlanProcessor.h"
+#include "support/ExpectedParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,7 @@ namespace
 {
 TEST (ParameterLayout, SixteenParametersInOrderWithTheirDefaults)
 {
-    struct Expected
-    {
-        const char* id;
-        const char* name;
-        const char* defaultText;
-    };
-    const Expected expected[] = {
-        { "mode", "Mode", "Chorus" },     { "rate", "Rate", "0.60 Hz" },    { "sync", "Sync", "Off" },
-        { "note", "Note", "1/1" },        { "depth", "Depth", "50%" },      { "feedback", "Feedback", "0%" },
-        { "delay", "Delay", "12.0 ms" },  { "centre", "Center", "800 Hz" }, { "stages", "Stages", "4" },
-        { "voices", "Voices", "2" },      { "spread", "Spread", "50%" },    { "mix", "Mix", "50%" },
-        { "output", "Output", "0.0 dB" }, { "drift", "Drift", "0%" },       { "monocheck", "Mono Check", "Off" },
-        { "bypass", "Bypass", "Off" },
-    };
+    const auto& expected = tovan::test::kExpectedParameters;
 
     auto processor = std::make_unique<VorlanProcessor>();
     const auto& parameters = processor->getParameters();

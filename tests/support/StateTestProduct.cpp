@@ -93,4 +93,16 @@ juce::StringArray parameterIds (juce::AudioProcessor& processor)
     return ids;
 }
 
+juce::MemoryBlock saveState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void loadState (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int)block.getSize());
+}
+
 } // namespace tovan::test

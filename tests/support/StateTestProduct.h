@@ -38,6 +38,12 @@ public:
     std::function<void()> duringPrepare;
 };
 
+/** The processor's state as a host stores it. */
+juce::MemoryBlock saveState (juce::AudioProcessor& processor);
+
+/** Restores a state as a host does. */
+void loadState (juce::AudioProcessor& processor, const juce::MemoryBlock& block);
+
 /** Runs the message loop for the given time (timers, async updates, change messages). */
 void pumpMessages (int milliseconds);
 
