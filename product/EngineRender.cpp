@@ -38,110 +38,172 @@ float moveFade (float fade, bool down, float step) noexcept
 
 void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
-    // Chosen once per block: the mode, the voice or stage count and whether any feedback reaches the
-    // lines in this block, so the sample loop is compiled for exactly that.
-    const auto feedback = feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
+    // Chosen once per block: the mode and the voice or stage count, so the sample loop is compiled
+    // for exactly that.
     switch (processedMode)
     {
     case chorus:
         switch (processedVoices)
         {
         case 1:
-            return feedback ? renderBlock<chorus, 1, true> (main, plan) : renderBlock<chorus, 1, false> (main, plan);
+            return renderChoosing<chorus, 1> (main, plan);
         case 2:
-            return feedback ? renderBlock<chorus, 2, true> (main, plan) : renderBlock<chorus, 2, false> (main, plan);
+            return renderChoosing<chorus, 2> (main, plan);
         case 3:
-            return feedback ? renderBlock<chorus, 3, true> (main, plan) : renderBlock<chorus, 3, false> (main, plan);
+            return renderChoosing<chorus, 3> (main, plan);
         default:
-            return feedback ? renderBlock<chorus, 4, true> (main, plan) : renderBlock<chorus, 4, false> (main, plan);
+            return renderChoosing<chorus, 4> (main, plan);
         }
     case flanger:
-        return feedback ? renderBlock<flanger, 1, true> (main, plan) : renderBlock<flanger, 1, false> (main, plan);
+        return renderChoosing<flanger, 1> (main, plan);
     case phaser:
         switch (processedStages)
         {
         case 2:
-            return feedback ? renderBlock<phaser, 2, true> (main, plan) : renderBlock<phaser, 2, false> (main, plan);
+            return renderChoosing<phaser, 2> (main, plan);
         case 4:
-            return feedback ? renderBlock<phaser, 4, true> (main, plan) : renderBlock<phaser, 4, false> (main, plan);
+            return renderChoosing<phaser, 4> (main, plan);
         case 6:
-            return feedback ? renderBlock<phaser, 6, true> (main, plan) : renderBlock<phaser, 6, false> (main, plan);
+            return renderChoosing<phaser, 6> (main, plan);
         case 8:
-            return feedback ? renderBlock<phaser, 8, true> (main, plan) : renderBlock<phaser, 8, false> (main, plan);
+            return renderChoosing<phaser, 8> (main, plan);
         default:
-            return feedback ? renderBlock<phaser, 12, true> (main, plan) : renderBlock<phaser, 12, false> (main, plan);
+            return renderChoosing<phaser, 12> (main, plan);
         }
     case vibrato:
-        return feedback ? renderBlock<vibrato, 1, true> (main, plan) : renderBlock<vibrato, 1, false> (main, plan);
+        return renderChoosing<vibrato, 1> (main, plan);
     default:
-        return renderBlock<throughZero, 1, true> (main, plan);
+        return renderChoosing<throughZero, 1> (main, plan);
     }
 }
 
-template <int ModeNumber, int Count, bool Feedback>
+bool VorlanProcessor::isSteady (const BlockPlan& plan) const noexcept
+{
+    // Nothing glides, fades or locks in this block: every per-sample control value is the same from
+    // the first sample to the last, so it is computed once.
+    const Smoother* smoothers[] = {
+        &depthSmoother, &delaySmoother, &rateSmoother,   &spreadSmoother,           &driftSmoother, &centreSmoother,
+        &monoSmoother,  &wetSmoother,   &outputSmoother, &throughZeroDepthSmoother, &blendSmoother
+    };
+    for (const auto* smoother : smoothers)
+        if (!smoother->isSettled())
+            return false;
+    return !feedbackRamp.isSmoothing() && phaseError == 0.0 && inputRamp >= 1.0f &&
+           configFade == (plan.configDiffers ? 0.0f : 1.0f) && outputFade == (plan.outputFadeDown ? 0.0f : 1.0f);
+}
+
+template <int ModeNumber, int Count>
+void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan)
+{
+    // Whether any feedback reaches the lines in this block, and whether the controls stand still.
+    const auto feedback =
+        ModeNumber == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
+    const auto steady = isSteady (plan);
+    if (feedback)
+        steady ? renderBlock<ModeNumber, Count, true, true> (main, plan)
+               : renderBlock<ModeNumber, Count, true, false> (main, plan);
+    else
+        steady ? renderBlock<ModeNumber, Count, false, true> (main, plan)
+               : renderBlock<ModeNumber, Count, false, false> (main, plan);
+}
+
+template <int ModeNumber, int Count, bool Feedback, bool Steady>
 void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
     float* channelData[2] = { nullptr, nullptr };
     for (int c = 0; c < plan.channels; ++c)
         channelData[c] = main.getWritePointer (c);
 
+    if constexpr (ModeNumber != throughZero)
+        if (plan.numChannels > 0)
+            feedThroughZeroLines (channelData, plan);
+
     const auto voices = (float)processedVoices;
+
+    // The control values of a steady block, taken as the first sample would take them.
+    SampleValues steadyValues {};
+    float steadySpread = 0.0f, steadyDrift = 0.0f, steadyMono = 0.0f, steadyOutputGain = 1.0f;
+    double steadyIncrement = 0.0;
+    if constexpr (Steady)
+    {
+        steadyIncrement = (double)rateExp (rateSmoother.value()) / engineRate;
+        steadyValues.depth = depthSmoother.value();
+        steadyValues.delayMs = delayExp (delaySmoother.value());
+        steadyValues.outGain = outputExp (outputSmoother.value());
+        steadyValues.throughZeroDepth = throughZeroDepthSmoother.value();
+        steadyValues.centreHz = centreExp (centreSmoother.value());
+        steadySpread = spreadSmoother.value();
+        steadyDrift = driftSmoother.value();
+        steadyMono = monoSmoother.value();
+        updateMixLaw (wetSmoother.value(), blendSmoother.value());
+        const auto configGain = smoothstep (configFade);
+        steadyOutputGain = smoothstep (outputFade);
+        steadyValues.dry = mixDry;
+        steadyValues.wet = mixWet * configGain;
+        steadyValues.feedback = Feedback ? feedbackRamp.getTargetValue() * configGain : 0.0f;
+    }
 
     for (int i = 0; i < plan.numSamples; ++i)
     {
-        SampleValues v {};
+        auto v = steadyValues;
         v.index = i;
         v.history = stepHistoryCounter();
+        auto spread = steadySpread, driftAmount = steadyDrift, mono = steadyMono, outputGain = steadyOutputGain;
+        auto ramp = 1.0f;
 
-        lfoPhase += (double)rateExp (rateSmoother.step()) / engineRate;
-        if (phaseError != 0.0)
+        if constexpr (Steady)
         {
-            const auto d = std::abs (phaseError) < 1e-9 ? phaseError : phaseError * phaseLockCoefficient;
-            lfoPhase += d;
-            phaseError -= d;
+            lfoPhase += steadyIncrement;
+        }
+        else
+        {
+            lfoPhase += (double)rateExp (rateSmoother.step()) / engineRate;
+            if (phaseError != 0.0)
+            {
+                const auto d = std::abs (phaseError) < 1e-9 ? phaseError : phaseError * phaseLockCoefficient;
+                lfoPhase += d;
+                phaseError -= d;
+            }
         }
         if (lfoPhase >= 1.0)
             lfoPhase -= 1.0;
         else if (lfoPhase < 0.0)
             lfoPhase += 1.0;
 
-        const auto w = wetSmoother.step();
-        const auto b = blendSmoother.step();
-        v.depth = depthSmoother.step();
-        v.feedback = Feedback ? feedbackRamp.getNextValue() : 0.0f;
-        v.delayMs = delayExp (delaySmoother.step());
-        v.outGain = outputExp (outputSmoother.step());
-        v.throughZeroDepth = throughZeroDepthSmoother.step();
-        const auto spread = spreadSmoother.step();
-        const auto driftAmount = driftSmoother.step();
-        const auto mono = monoSmoother.step();
-        v.centreHz = centreExp (centreSmoother.step());
+        if constexpr (!Steady)
+        {
+            const auto w = wetSmoother.step();
+            const auto b = blendSmoother.step();
+            v.depth = depthSmoother.step();
+            v.feedback = Feedback ? feedbackRamp.getNextValue() : 0.0f;
+            v.delayMs = delayExp (delaySmoother.step());
+            v.outGain = outputExp (outputSmoother.step());
+            v.throughZeroDepth = throughZeroDepthSmoother.step();
+            spread = spreadSmoother.step();
+            driftAmount = driftSmoother.step();
+            mono = monoSmoother.step();
+            v.centreHz = centreExp (centreSmoother.step());
 
-        configFade = moveFade (configFade, plan.configDiffers, fadeStep);
-        outputFade = moveFade (outputFade, plan.outputFadeDown, fadeStep);
+            configFade = moveFade (configFade, plan.configDiffers, fadeStep);
+            outputFade = moveFade (outputFade, plan.outputFadeDown, fadeStep);
 
-        const auto ramp = inputRamp;
-        if (ramp < 1.0f)
-            inputRamp = std::min (1.0f, ramp + inputRampStep);
+            ramp = inputRamp;
+            if (ramp < 1.0f)
+                inputRamp = std::min (1.0f, ramp + inputRampStep);
+
+            if (plan.numChannels > 0)
+            {
+                updateMixLaw (w, b);
+                const auto configGain = smoothstep (configFade);
+                outputGain = smoothstep (outputFade);
+                v.dry = mixDry;
+                v.wet = mixWet * configGain;
+                v.feedback *= configGain;
+            }
+        }
 
         if (plan.numChannels > 0)
         {
-            // Equal power outside Phaser, linear in Phaser, blended while switching between them.
-            if (w != mixSourceWet || b != mixSourceBlend)
-            {
-                mixSourceWet = w;
-                mixSourceBlend = b;
-                const auto cosine = std::cos (w * kHalfPi);
-                const auto sine = std::sin (w * kHalfPi);
-                mixDry = cosine + b * ((1.0f - w) - cosine);
-                mixWet = sine + b * (w - sine);
-            }
-            const auto configGain = smoothstep (configFade);
-            const auto outputGain = smoothstep (outputFade);
-            v.dry = mixDry;
-            v.wet = mixWet * configGain;
-            v.feedback *= configGain;
-
             for (int c = 0; c < plan.channels; ++c)
             {
                 const auto x = channelData[c][i];
@@ -173,6 +235,48 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
             settleFeedbackSamples (plan.channels);
 }
 
+void VorlanProcessor::updateMixLaw (float w, float b) noexcept
+{
+    // Equal power outside Phaser, linear in Phaser, blended while switching between them.
+    if (w != mixSourceWet || b != mixSourceBlend)
+    {
+        mixSourceWet = w;
+        mixSourceBlend = b;
+        const auto cosine = std::cos (w * kHalfPi);
+        const auto sine = std::sin (w * kHalfPi);
+        mixDry = cosine + b * ((1.0f - w) - cosine);
+        mixWet = sine + b * (w - sine);
+    }
+}
+
+void VorlanProcessor::feedThroughZeroLines (float* const* channelData, const BlockPlan& plan) noexcept
+{
+    // The through-zero lines keep the recent input while another mode runs, so a switch to it has no
+    // start-up gap. Nothing reads them meanwhile, so the whole block goes in before it is processed,
+    // with the input ramp the sample loop applies.
+    for (int c = 0; c < plan.channels; ++c)
+    {
+        auto& tz = throughZeroChannels[(size_t)c];
+        const auto* x = channelData[c];
+        if (inputRamp >= 1.0f)
+        {
+            tz.feedBlock (x, plan.numSamples);
+        }
+        else
+        {
+            auto ramp = inputRamp;
+            for (int i = 0; i < plan.numSamples; ++i)
+            {
+                tz.feed (x[i] * ramp);
+                if (ramp < 1.0f)
+                    ramp = std::min (1.0f, ramp + inputRampStep);
+            }
+        }
+        tz.feedbackState = 0.0f;
+        tz.limiter.reset();
+    }
+}
+
 void VorlanProcessor::settleFeedbackSamples (int channels) noexcept
 {
     // Without feedback the limiters only followed their input; the last sample gets the gain now, so
@@ -195,8 +299,6 @@ float VorlanProcessor::processChannel (int channel, const Tap& tap, const Sample
     }
     else
     {
-        // The through-zero lines keep the recent input, so a switch to it has no start-up gap.
-        throughZeroChannels[(size_t)channel].feed (tap.xin);
         if constexpr (ModeNumber == phaser)
             return phaserChannel<Count, Feedback> (channel, tap, v, plan);
         else

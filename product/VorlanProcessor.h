@@ -148,8 +148,13 @@ private:
     bool stepHistoryCounter() noexcept;
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    template <int ModeNumber, int Count, bool Feedback>
+    bool isSteady (const BlockPlan& plan) const noexcept;
+    template <int ModeNumber, int Count>
+    void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    template <int ModeNumber, int Count, bool Feedback, bool Steady>
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    void updateMixLaw (float w, float b) noexcept;
+    void feedThroughZeroLines (float* const* channelData, const BlockPlan& plan) noexcept;
     template <int ModeNumber, int Count, bool Feedback>
     float processChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
     template <int ModeNumber, int Voices, bool Feedback>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -23,6 +24,21 @@ public:
     {
         buffer[(std::size_t)writePos] = value;
         writePos = (writePos + 1) & (size - 1);
+    }
+
+    /** write for each of numSamples values in turn. */
+    void writeBlock (const float* values, int numSamples) noexcept
+    {
+        auto* data = buffer.data();
+        auto pos = writePos;
+        for (int i = 0; i < numSamples;)
+        {
+            const auto run = std::min (numSamples - i, size - pos);
+            std::copy (values + i, values + i + run, data + pos);
+            i += run;
+            pos = (pos + run) & (size - 1);
+        }
+        writePos = pos;
     }
 
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */

@@ -35,6 +35,13 @@ public:
         limiter.reset();
     }
 
+    /** feed for a whole block at once (the lines only, the feedback state is left to the caller). */
+    void feedBlock (const float* input, int numSamples) noexcept
+    {
+        reference.writeBlock (input, numSamples);
+        swept.writeBlock (input, numSamples);
+    }
+
     Line reference;
     Line swept;
     float referenceDelay = 1.0f;
