@@ -1,5 +1,6 @@
 #include "plugin/LookaheadDelay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan
@@ -92,24 +93,39 @@ void LookaheadDelay::process (const juce::AudioBuffer<float>& input, juce::Audio
 void LookaheadDelay::processSteady (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                                     int numChannels, int start, int count) noexcept
 {
-    const auto mask = size - 1;
+    // Each sample is written before the delayed one is read. A run no longer than size - delay never
+    // reads a slot that the same run writes over, so the run can be written whole and then read whole.
+    const auto longestRun = juce::jmax (1, size - delay);
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int done = 0; done < count;)
     {
-        const auto* in = input.getReadPointer (c, start);
-        auto* out = output.getWritePointer (c, start);
-        auto* line = ring.getWritePointer (c);
-        auto pos = writePos;
+        const auto run = juce::jmin (count - done, longestRun);
+        const auto readPos = (writePos - delay) & (size - 1);
 
-        for (int i = 0; i < count; ++i)
+        for (int c = 0; c < numChannels; ++c)
         {
-            line[pos] = in[i];
-            out[i] = line[(pos - delay) & mask];
-            pos = (pos + 1) & mask;
+            auto* line = ring.getWritePointer (c);
+            copyIntoRing (line, writePos, input.getReadPointer (c, start + done), run);
+            copyOutOfRing (line, readPos, output.getWritePointer (c, start + done), run);
         }
-    }
 
-    writePos = (writePos + count) & mask;
+        writePos = (writePos + run) & (size - 1);
+        done += run;
+    }
+}
+
+void LookaheadDelay::copyIntoRing (float* line, int position, const float* source, int count) const noexcept
+{
+    const auto first = juce::jmin (count, size - position);
+    std::copy (source, source + first, line + position);
+    std::copy (source + first, source + count, line);
+}
+
+void LookaheadDelay::copyOutOfRing (const float* line, int position, float* destination, int count) const noexcept
+{
+    const auto first = juce::jmin (count, size - position);
+    std::copy (line + position, line + position + first, destination);
+    std::copy (line, line + (count - first), destination + first);
 }
 
 void LookaheadDelay::processFading (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,

@@ -53,6 +53,10 @@ private:
     void processFading (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numChannels,
                         int start, int count) noexcept;
     void advanceFade() noexcept;
+    /** Copies count samples into the ring from position on, wrapping at its end. */
+    void copyIntoRing (float* line, int position, const float* source, int count) const noexcept;
+    /** Copies count samples out of the ring from position on, wrapping at its end. */
+    void copyOutOfRing (const float* line, int position, float* destination, int count) const noexcept;
 };
 
 } // namespace tovan

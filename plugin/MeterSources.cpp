@@ -1,6 +1,8 @@
 #include "plugin/MeterSources.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tovan
 {
@@ -21,6 +23,98 @@ void addTo (std::atomic<float>& target, float value) noexcept
     {
     }
 }
+struct BlockLevel
+{
+    float peak = 0.0f;
+    float sumSquares = 0.0f;
+};
+
+constexpr int kLanes = 8;
+constexpr std::int32_t kMagnitudeMask = 0x7fffffff;
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+
+/** The per-lane peaks (as bit patterns of magnitudes) and sums of squares of the first `whole`
+    samples, sample i going to lane i % kLanes. */
+void measureLanes (const float* x, int whole, std::int32_t (&peaks)[kLanes], float (&sums)[kLanes]) noexcept
+{
+#if defined(__GNUC__)
+    // The vectorisers of the compilers in use do not find this loop on their own.
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    static_assert (kLanes == 2 * sizeof (Floats) / sizeof (float));
+
+    Ints peakLow {}, peakHigh {};
+    Floats sumLow {}, sumHigh {};
+    const auto lanePeak = [] (Ints peak, Ints bits)
+    {
+        const auto magnitude = bits & kMagnitudeMask;
+        const auto number = magnitude & ~(magnitude > kInfinityBits);
+        const auto higher = number > peak;
+        return (number & higher) | (peak & ~higher);
+    };
+
+    for (int i = 0; i < whole; i += kLanes)
+    {
+        Floats low, high;
+        Ints lowBits, highBits;
+        std::memcpy (&low, x + i, sizeof (low));
+        std::memcpy (&high, x + i + 4, sizeof (high));
+        std::memcpy (&lowBits, x + i, sizeof (lowBits));
+        std::memcpy (&highBits, x + i + 4, sizeof (highBits));
+
+        peakLow = lanePeak (peakLow, lowBits);
+        peakHigh = lanePeak (peakHigh, highBits);
+        sumLow += low * low;
+        sumHigh += high * high;
+    }
+
+    for (int l = 0; l < 4; ++l)
+    {
+        peaks[l] = peakLow[l];
+        peaks[l + 4] = peakHigh[l];
+        sums[l] = sumLow[l];
+        sums[l + 4] = sumHigh[l];
+    }
+#else
+    for (int i = 0; i < whole; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, x + i + l, sizeof (bits));
+            const auto magnitude = bits & kMagnitudeMask;
+            const auto number = magnitude > kInfinityBits ? 0 : magnitude;
+            peaks[l] = juce::jmax (peaks[l], number);
+            sums[l] += x[i + l] * x[i + l];
+        }
+#endif
+}
+
+/** Peak and sum of squares in one pass over independent lanes: a single running sum is a chain the
+    compiler may not reorder. The peak is taken on the bit patterns of the magnitudes, which order
+    like the magnitudes themselves; a NaN counts as silence, as it never raised a float peak. */
+BlockLevel measure (const float* x, int numSamples) noexcept
+{
+    std::int32_t peaks[kLanes] {};
+    float sums[kLanes] {};
+    const auto whole = numSamples - numSamples % kLanes;
+    measureLanes (x, whole, peaks, sums);
+
+    BlockLevel level;
+    std::int32_t peakBits = 0;
+    for (int l = 0; l < kLanes; ++l)
+    {
+        peakBits = juce::jmax (peakBits, peaks[l]);
+        level.sumSquares += sums[l];
+    }
+    std::memcpy (&level.peak, &peakBits, sizeof (peakBits));
+
+    for (int i = whole; i < numSamples; ++i)
+    {
+        level.peak = juce::jmax (level.peak, std::abs (x[i]));
+        level.sumSquares += x[i] * x[i];
+    }
+    return level;
+}
 } // namespace
 
 void LevelMeterSource::addBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -32,18 +126,9 @@ void LevelMeterSource::addBlock (const juce::AudioBuffer<float>& buffer, int num
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto* x = buffer.getReadPointer (c);
-        float blockPeak = 0.0f;
-        float blockSum = 0.0f;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            blockPeak = juce::jmax (blockPeak, std::abs (x[i]));
-            blockSum += x[i] * x[i];
-        }
-
-        raiseTo (peak[c], blockPeak);
-        addTo (sumSquares[c], blockSum);
+        const auto block = measure (buffer.getReadPointer (c), numSamples);
+        raiseTo (peak[c], block.peak);
+        addTo (sumSquares[c], block.sumSquares);
         sampleCount[c].fetch_add (numSamples);
     }
 
@@ -66,11 +151,13 @@ void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
 
     auto write = [&] (int destination, int source, int count)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            const auto mono = right != nullptr ? left[source + i] + right[source + i] : left[source + i];
-            samples[destination + i] = mono * h;
-        }
+        auto* out = samples + destination;
+        if (right != nullptr)
+            for (int i = 0; i < count; ++i)
+                out[i] = (left[source + i] + right[source + i]) * h;
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] = left[source + i] * h;
     };
 
     write (start1, 0, size1);

@@ -1,6 +1,7 @@
 #include "plugin/TovanProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tovan
 {
@@ -26,12 +27,14 @@ void sanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* x = buffer.getWritePointer (c);
+
+        // Selects instead of branches, so that the loop vectorises; a NaN fails both comparisons.
         for (int i = 0; i < numSamples; ++i)
         {
-            if (!std::isfinite (x[i]))
-                x[i] = 0.0f;
-            else if (std::abs (x[i]) > kSampleLimit)
-                x[i] = std::copysign (kSampleLimit, x[i]);
+            const auto v = x[i];
+            const auto magnitude = std::abs (v);
+            const auto limited = magnitude > kSampleLimit ? std::copysign (kSampleLimit, v) : v;
+            x[i] = magnitude < std::numeric_limits<float>::infinity() ? limited : 0.0f;
         }
     }
 }
@@ -380,6 +383,19 @@ void TovanProcessor::applyDelta (juce::AudioBuffer<float>& main, int dryChannels
     const auto numSamples = main.getNumSamples();
     if (numSamples <= 0 || (!deltaGain.isSmoothing() && deltaGain.getTargetValue() <= 0.0f))
         return;
+
+    if (!deltaGain.isSmoothing())
+    {
+        const auto d = deltaGain.getTargetValue();
+        for (int c = 0; c < dryChannels; ++c)
+        {
+            auto* out = main.getWritePointer (c);
+            const auto* dry = dryBuffer.getReadPointer (c);
+            for (int i = 0; i < numSamples; ++i)
+                out[i] -= dry[i] * d;
+        }
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
