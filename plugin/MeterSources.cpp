@@ -33,7 +33,7 @@ constexpr int kLanes = 8;
 constexpr std::int32_t kMagnitudeMask = 0x7fffffff;
 constexpr std::int32_t kInfinityBits = 0x7f800000;
 
-/** The per-lane peaks (as bit patterns of magnitudes) and sums of squares of the first `whole`
+/** The per-lane peaks (as bit patterns of magnitudes, NaN included) and sums of squares of the first `whole`
     samples, sample i going to lane i % kLanes. */
 void measureLanes (const float* x, int whole, std::int32_t (&peaks)[kLanes], float (&sums)[kLanes]) noexcept
 {
@@ -48,9 +48,8 @@ void measureLanes (const float* x, int whole, std::int32_t (&peaks)[kLanes], flo
     const auto lanePeak = [] (Ints peak, Ints bits)
     {
         const auto magnitude = bits & kMagnitudeMask;
-        const auto number = magnitude & ~(magnitude > kInfinityBits);
-        const auto higher = number > peak;
-        return (number & higher) | (peak & ~higher);
+        const auto higher = magnitude > peak;
+        return (magnitude & higher) | (peak & ~higher);
     };
 
     for (int i = 0; i < whole; i += kLanes)
@@ -81,9 +80,7 @@ void measureLanes (const float* x, int whole, std::int32_t (&peaks)[kLanes], flo
         {
             std::int32_t bits;
             std::memcpy (&bits, x + i + l, sizeof (bits));
-            const auto magnitude = bits & kMagnitudeMask;
-            const auto number = magnitude > kInfinityBits ? 0 : magnitude;
-            peaks[l] = juce::jmax (peaks[l], number);
+            peaks[l] = juce::jmax (peaks[l], bits & kMagnitudeMask);
             sums[l] += x[i + l] * x[i + l];
         }
 #endif
@@ -107,6 +104,14 @@ BlockLevel measure (const float* x, int numSamples) noexcept
         level.sumSquares += sums[l];
     }
     std::memcpy (&level.peak, &peakBits, sizeof (peakBits));
+
+    // A NaN has the largest bit pattern of all; only then is the peak taken again, skipping NaNs.
+    if (peakBits > kInfinityBits)
+    {
+        level.peak = 0.0f;
+        for (int i = 0; i < whole; ++i)
+            level.peak = juce::jmax (level.peak, std::abs (x[i]));
+    }
 
     for (int i = whole; i < numSamples; ++i)
     {

@@ -1,6 +1,8 @@
 #include "plugin/TovanProcessor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tovan
@@ -21,11 +23,34 @@ constexpr int kPhaseDryCounterLimit = 1 << 30;
 
 juce::uint32 millisecondsSince (juce::uint32 then) noexcept { return juce::Time::getMillisecondCounter() - then; }
 
+/** Whether any of the samples is NaN, infinite or beyond kSampleLimit. The magnitudes' bit patterns
+    order like the magnitudes, and those of NaN and infinities lie above that of any finite float, so
+    one integer comparison per sample finds them all; the compiler vectorises the loop. */
+bool anyOutsideLimit (const float* x, int numSamples) noexcept
+{
+    constexpr std::int32_t kMagnitudeMask = 0x7fffffff;
+    std::int32_t limitBits;
+    std::memcpy (&limitBits, &kSampleLimit, sizeof (limitBits));
+
+    std::int32_t outside = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        outside |= (bits & kMagnitudeMask) > limitBits ? 1 : 0;
+    }
+    return outside != 0;
+}
+
 /** NaN and infinities become 0, absurd magnitudes are limited, so the product never sees them. */
 void sanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
+        // Reading is cheaper than rewriting, and nearly every block is clean.
+        if (!anyOutsideLimit (buffer.getReadPointer (c), numSamples))
+            continue;
+
         auto* x = buffer.getWritePointer (c);
 
         // Selects instead of branches, so that the loop vectorises; a NaN fails both comparisons.
