@@ -76,6 +76,28 @@ TEST (LookaheadDelay, ImpulseComesOutExactlyDelayed)
     }
 }
 
+TEST (LookaheadDelay, BlocksLongerThanTheRingAllowsComeOutExactlyDelayed)
+{
+    // A small ring: blocks longer than the ring's free room must still see each sample written before
+    // the delayed one is read, and never a slot the same block overwrote.
+    struct Case
+    {
+        int delay, blockSize;
+    };
+    const Case cases[] = { { 255, 512 }, { 200, 100 }, { 128, 300 }, { 0, 1000 }, { 3, 257 } };
+
+    for (const auto& c : cases)
+    {
+        LookaheadDelay line;
+        line.prepare (1, 128);
+        line.jumpTo (c.delay);
+        const auto input = rampSignal (5000);
+        const auto out = run (line, input, c.blockSize);
+        EXPECT_EQ (test::maxDifference (out, test::delayed (input, c.delay)), 0.0f)
+            << "delay " << c.delay << ", blocks of " << c.blockSize;
+    }
+}
+
 TEST (LookaheadDelay, CrossfadeFollowsARaisedCosineAndQueuesOneChange)
 {
     constexpr int fade = 441;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace tovan
@@ -39,6 +40,49 @@ TEST (LevelMeterSource, AccumulatesUntilRead)
     EXPECT_EQ (meter.sampleCount[0].exchange (0), 1024);
     meter.addBlock (block, 16);
     EXPECT_EQ (meter.sampleCount[0].load(), 16);
+}
+
+TEST (LevelMeterSource, PeakAndSumOfAnyLengthMatchAPlainPassAndIgnoreNaN)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        int length;
+        int oddIndex;
+        float oddValue;
+    };
+    // The odd sample lands in the vectorised part or in the tail.
+    const Case cases[] = { { 1, -1, 0.0f },   { 7, 3, -0.9f },   { 8, 5, nan },     { 13, 11, nan },
+                           { 512, 200, nan }, { 512, 17, -inf }, { 515, 514, 2.0f } };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> block (1, c.length);
+        juce::Random random (c.length);
+        for (int i = 0; i < c.length; ++i)
+            block.setSample (0, i, random.nextFloat() - 0.5f);
+        if (c.oddIndex >= 0)
+            block.setSample (0, c.oddIndex, c.oddValue);
+
+        float peak = 0.0f;
+        double sum = 0.0;
+        for (int i = 0; i < c.length; ++i)
+        {
+            const auto x = block.getSample (0, i);
+            peak = juce::jmax (peak, std::abs (x));
+            sum += (double)x * (double)x;
+        }
+
+        LevelMeterSource meter;
+        meter.addBlock (block, c.length);
+        EXPECT_EQ (meter.peak[0].load(), peak) << c.length << " samples";
+        if (std::isfinite (sum))
+            EXPECT_NEAR (meter.sumSquares[0].load(), sum, 1e-5 * sum) << c.length << " samples";
+        else
+            EXPECT_FALSE (std::isfinite (meter.sumSquares[0].load())) << c.length << " samples";
+    }
 }
 
 TEST (LevelMeterSource, MonoAndEmptyBlocks)
