@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,7 @@ struct AllpassStage
     double sampleRate = 44100.0;
     float cutoff = 1000.0f;
     float G = 0.0f;
+    float twoG = 0.0f, inputGain = -1.0f, stateGain = 2.0f;
     float state = 0.0f;
 
     void prepare (double newSampleRate) noexcept
@@ -26,18 +29,25 @@ struct AllpassStage
 
     void setCutoff (float frequency) noexcept
     {
+        // G = g / (1 + g) for g = tan (pi f / rate), from the sine and cosine of the angle in double.
         cutoff = frequency;
         const auto rate = (float)sampleRate;
-        const auto g = std::tan (3.14159265358979f * std::min (frequency, 0.49f * rate) / rate);
-        G = g / (1.0f + g);
+        const auto turns = 0.5 * (double)std::min (frequency, 0.49f * rate) / (double)rate;
+        const auto angle = fastmath::sinCosTwoPi (turns);
+        const auto scale = 1.0 / (angle.sin + angle.cos);
+        G = (float)(angle.sin * scale);
+        twoG = (float)(2.0 * angle.sin * scale);
+        inputGain = (float)((angle.sin - angle.cos) * scale);
+        stateGain = (float)(2.0 * angle.cos * scale);
     }
 
+    /** One sample. Written as out = (2G - 1) c + 2 (1 - G) state, so the path from one stage's input
+        to the next stage's is a single multiply and add; the state update runs beside it. */
     float process (float c) noexcept
     {
-        const auto v = (c - state) * G;
-        const auto lp = v + state;
-        state = lp + v;
-        return 2.0f * lp - c;
+        const auto out = inputGain * c + stateGain * state;
+        state += twoG * (c - state);
+        return out;
     }
 };
 

@@ -49,8 +49,8 @@ struct SinCos
     }
 }
 
-/** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-12 Taylor polynomial of r
-    (error below 1e-16) and the power of two put straight into the exponent bits. */
+/** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-11 Taylor polynomial of r
+    (error below 1e-14) and the power of two put straight into the exponent bits. */
 [[gnu::always_inline]] inline double expNonPositive (double x) noexcept
 {
     constexpr double kLog2e = 1.4426950408889634;
@@ -58,18 +58,12 @@ struct SinCos
     constexpr double kLn2Low = 1.9082149292705877e-10;
     const auto k = (std::int64_t) (x * kLog2e - 0.5);
     const auto r = (x - (double)k * kLn2High) - (double)k * kLn2Low;
-    const auto p =
-        1.0 +
-        r * (1.0 + r * (1.0 / 2.0 +
-                        r * (1.0 / 6.0 +
-                             r * (1.0 / 24.0 +
-                                  r * (1.0 / 120.0 +
-                                       r * (1.0 / 720.0 +
-                                            r * (1.0 / 5040.0 +
-                                                 r * (1.0 / 40320.0 + r * (1.0 / 362880.0 +
-                                                                           r * (1.0 / 3628800.0 +
-                                                                                r * (1.0 / 39916800.0 +
-                                                                                     r * (1.0 / 479001600.0))))))))))));
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto r8 = r4 * r4;
+    const auto p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) +
+                   r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) +
+                   r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
     const auto bits = (std::uint64_t) (k + 1023) << 52;
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
@@ -81,14 +75,16 @@ struct SinCos
 inline double tanhRatioOfSquare (double u) noexcept
 {
     if (u < 0.25)
-        return 1.0 + u * (-1.0 / 3.0 +
-                          u * (2.0 / 15.0 + u * (-17.0 / 315.0 +
-                                                 u * (62.0 / 2835.0 +
-                                                      u * (-1382.0 / 155925.0 +
-                                                           u * (21844.0 / 6081075.0 +
-                                                                u * (-929569.0 / 638512875.0 +
-                                                                     u * (6404582.0 / 10854718875.0 +
-                                                                          u * (-443861162.0 / 1856156927625.0)))))))));
+    {
+        // Estrin's scheme: four short chains instead of one of ten steps.
+        const auto u2 = u * u;
+        const auto u4 = u2 * u2;
+        const auto u8 = u4 * u4;
+        return ((1.0 - u * (1.0 / 3.0)) + u2 * (2.0 / 15.0 - u * (17.0 / 315.0))) +
+               u4 * ((62.0 / 2835.0 - u * (1382.0 / 155925.0)) +
+                     u2 * (21844.0 / 6081075.0 - u * (929569.0 / 638512875.0))) +
+               u8 * (6404582.0 / 10854718875.0 - u * (443861162.0 / 1856156927625.0));
+    }
 
     const auto a = std::sqrt (u);
     if (!(a < 20.0))
