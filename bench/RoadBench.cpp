@@ -1,5 +1,6 @@
 // The framework's per-block road alone: the processor base around an effect that leaves the signal
-// as it is, 48 kHz stereo, block 512, over the same noise as the mode benchmarks. "road/copyOnly"
+// as it is, 48 kHz stereo, block 512, over the same noise as the mode benchmarks. "deltaFlipping"
+// switches delta listening every block, so that its gain ramps all the time. "road/copyOnly"
 // is the cost of refilling the block from the noise, which every other run here includes too.
 // Run: build/bench/tovan_bench --benchmark_filter=road/
 
@@ -58,6 +59,7 @@ enum class RoadCase
 {
     steady,
     delta,
+    deltaFlipping,
     bypassed
 };
 
@@ -86,6 +88,8 @@ void road (benchmark::State& state, RoadCase roadCase, int latency)
         {
             for (int c = 0; c < 2; ++c)
                 block.copyFrom (c, 0, noise, c, b * kRoadBlock, kRoadBlock);
+            if (roadCase == RoadCase::deltaFlipping)
+                processor->deltaListen.store ((b & 1) != 0);
             processor->processBlock (block, midi);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
@@ -113,6 +117,7 @@ void copyOnly (benchmark::State& state)
 void roadSteady (benchmark::State& state) { road (state, RoadCase::steady, 0); }
 void roadSteadyLatency (benchmark::State& state) { road (state, RoadCase::steady, 384); }
 void roadDelta (benchmark::State& state) { road (state, RoadCase::delta, 384); }
+void roadDeltaFlipping (benchmark::State& state) { road (state, RoadCase::deltaFlipping, 384); }
 void roadBypassed (benchmark::State& state) { road (state, RoadCase::bypassed, 384); }
 } // namespace
 
@@ -120,4 +125,5 @@ BENCHMARK (copyOnly)->Name ("road/copyOnly")->Unit (benchmark::kMicrosecond);
 BENCHMARK (roadSteady)->Name ("road/steady")->Unit (benchmark::kMicrosecond);
 BENCHMARK (roadSteadyLatency)->Name ("road/steadyLatency384")->Unit (benchmark::kMicrosecond);
 BENCHMARK (roadDelta)->Name ("road/delta")->Unit (benchmark::kMicrosecond);
+BENCHMARK (roadDeltaFlipping)->Name ("road/deltaFlipping")->Unit (benchmark::kMicrosecond);
 BENCHMARK (roadBypassed)->Name ("road/bypassed")->Unit (benchmark::kMicrosecond);
