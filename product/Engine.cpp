@@ -83,7 +83,8 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
 {
     engineRate = newSampleRate;
 
-    const auto lineSize = Line::sizeFor ((int)std::ceil (kLongestTapSeconds * newSampleRate));
+    // Room for the longest tap plus a chunk written ahead of its reads.
+    const auto lineSize = Line::sizeFor ((int)std::ceil (kLongestTapSeconds * newSampleRate) + steadyChunk);
     for (int c = 0; c < 2; ++c)
     {
         lines[(size_t)c].prepare (lineSize);

@@ -99,6 +99,17 @@ void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const Bloc
     const auto feedback =
         ModeNumber == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
     const auto steady = isSteady (plan);
+    if constexpr (ModeNumber == chorus || ModeNumber == flanger || ModeNumber == vibrato)
+    {
+        if (steady && driftSmoother.value() == 0.0f && plan.numChannels > 0)
+        {
+            if (feedback)
+                renderSteadyDelayBlock<ModeNumber, Count, true> (main, plan);
+            else
+                renderSteadyDelayBlock<ModeNumber, Count, false> (main, plan);
+            return;
+        }
+    }
     if (feedback)
         steady ? renderBlock<ModeNumber, Count, true, true> (main, plan)
                : renderBlock<ModeNumber, Count, true, false> (main, plan);
@@ -233,6 +244,154 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
     if constexpr (!Feedback)
         if (plan.numSamples > 0 && plan.numChannels > 0)
             settleFeedbackSamples (plan.channels);
+}
+
+template <int ModeNumber, int Voices, bool Feedback>
+void VorlanProcessor::renderSteadyDelayBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
+{
+    // The same computation as the sample loop for a steady block without drift, reordered: per chunk,
+    // the LFO phases first, then each channel's taps, line and mix in a loop of its own, then the
+    // mono check, the output fade and the history frames.
+    float* channelData[2] = { nullptr, nullptr };
+    for (int c = 0; c < plan.channels; ++c)
+        channelData[c] = main.getWritePointer (c);
+    feedThroughZeroLines (channelData, plan);
+
+    SampleValues v {};
+    const auto increment = (double)rateExp (rateSmoother.value()) / engineRate;
+    v.depth = depthSmoother.value();
+    v.delayMs = delayExp (delaySmoother.value());
+    v.outGain = outputExp (outputSmoother.value());
+    updateMixLaw (wetSmoother.value(), blendSmoother.value());
+    const auto configGain = smoothstep (configFade);
+    const auto outputGain = smoothstep (outputFade);
+    const auto mono = monoSmoother.value();
+    const auto spreadTurns = (double)(spreadSmoother.value() / (float)processedVoices);
+    v.dry = mixDry;
+    v.wet = mixWet * configGain;
+    v.feedback = Feedback ? feedbackRamp.getTargetValue() * configGain : 0.0f;
+
+    double phases[steadyChunk];
+    bool history[steadyChunk];
+    float taps[2][maxVoices][steadyChunk];
+
+    for (int start = 0; start < plan.numSamples; start += steadyChunk)
+    {
+        const auto count = std::min (steadyChunk, plan.numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
+            history[i] = stepHistoryCounter();
+            lfoPhase += increment;
+            if (lfoPhase >= 1.0)
+                lfoPhase -= 1.0;
+            else if (lfoPhase < 0.0)
+                lfoPhase += 1.0;
+            phases[i] = lfoPhase;
+        }
+
+        for (int c = 0; c < plan.channels; ++c)
+        {
+            if (c == 1)
+                for (int i = 0; i < count; ++i)
+                    phases[i] += spreadTurns;
+            steadyDelayChannel<ModeNumber, Voices, Feedback> (c, channelData[c] + start, count, v, plan, phases,
+                                                              taps[c]);
+        }
+
+        if (plan.channels == 2 && mono > 0.0f)
+        {
+            auto* left = channelData[0] + start;
+            auto* right = channelData[1] + start;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto centre = (left[i] + right[i]) * 0.5f;
+                left[i] += (centre - left[i]) * mono;
+                right[i] += (centre - right[i]) * mono;
+            }
+        }
+        if (outputGain < 1.0f)
+            for (int c = 0; c < plan.channels; ++c)
+                for (int i = 0; i < count; ++i)
+                    channelData[c][start + i] *= outputGain;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (!history[i])
+                continue;
+            for (int c = 0; c < plan.channels; ++c)
+                for (int l = 0; l < Voices; ++l)
+                    blockFrame.value[c][l] = taps[c][l][i];
+            modulationHistory.push (blockFrame);
+        }
+    }
+
+    if constexpr (!Feedback)
+        if (plan.numSamples > 0)
+            settleFeedbackSamples (plan.channels);
+}
+
+template <int ModeNumber, int Voices, bool Feedback>
+void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, const SampleValues& v,
+                                          const BlockPlan& plan, const double* phases,
+                                          float (*taps)[steadyChunk]) noexcept
+{
+    // The tap of each voice in ms, as the sample loop computes it (drift is 0 here).
+    for (int i = 0; i < count; ++i)
+    {
+        const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
+        for (int l = 0; l < Voices; ++l)
+        {
+            const auto s = lfo.sin * plan.voiceCos[l] + lfo.cos * plan.voiceSin[l];
+            const auto value = (float)(0.5 + 0.5 * s);
+            float ms;
+            if constexpr (ModeNumber == chorus)
+                ms = v.delayMs + value * kSweepMs * v.depth;
+            else if constexpr (ModeNumber == flanger)
+                ms = (1.0f - value * v.depth) * (v.delayMs - kFlangerFloorMs) + kFlangerFloorMs;
+            else
+                ms = kVibratoCentreMs + (value - 0.5f) * kSweepMs * v.depth;
+            taps[l][i] = ms;
+        }
+    }
+
+    auto& line = lines[(size_t)channel];
+    auto& limiter = limiters[(size_t)channel];
+    const auto mask = line.size - 1;
+    auto y = 0.0f;
+    auto fed = feedbackSample[channel];
+
+    if constexpr (!Feedback)
+    {
+        // Nothing returns to the line, so the chunk goes in first and every read looks back from
+        // where the write position stood after its own sample.
+        const auto first = line.writePos;
+        line.writeBlock (data, count);
+        for (int i = 0; i < count; ++i)
+        {
+            auto sum = 0.0f;
+            for (int l = 0; l < Voices; ++l)
+                sum += line.readBefore ((first + i + 1) & mask, taps[l][i] * plan.samplesPerMs);
+            y = sum / plan.voiceNorm;
+            limiter.follow (y);
+            data[i] = (data[i] * v.dry + y * v.wet) * v.outGain;
+        }
+        if (count > 0)
+            fed = y;
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            line.write (data[i] + fed * v.feedback);
+            auto sum = 0.0f;
+            for (int l = 0; l < Voices; ++l)
+                sum += line.read (taps[l][i] * plan.samplesPerMs);
+            y = sum / plan.voiceNorm;
+            fed = limiter.process (y);
+            data[i] = (data[i] * v.dry + y * v.wet) * v.outGain;
+        }
+    }
+    feedbackSample[channel] = fed;
 }
 
 void VorlanProcessor::updateMixLaw (float w, float b) noexcept

@@ -42,7 +42,10 @@ public:
     }
 
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
-    [[gnu::always_inline]] float read (float d) const noexcept
+    [[gnu::always_inline]] float read (float d) const noexcept { return readBefore (writePos, d); }
+
+    /** read as it was when the write position stood at end: for reads of a block written ahead. */
+    [[gnu::always_inline]] float readBefore (int end, float d) const noexcept
     {
         if (!(d >= 1.0f))
             d = 1.0f;
@@ -53,7 +56,7 @@ public:
         const auto i = (int)d;
         const auto t = d - (float)i;
         const auto m = size - 1;
-        const auto p = writePos - i;
+        const auto p = end - i;
         const auto* data = buffer.data();
         const auto y0 = data[p & m];
         const auto y1 = data[(p - 1) & m];
