@@ -354,16 +354,17 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
         }
     }
 
+    // The limiter works on a local copy, so its state stays in registers while the line is written.
     auto& line = lines[(size_t)channel];
-    auto& limiter = limiters[(size_t)channel];
+    auto limiter = limiters[(size_t)channel];
     const auto mask = line.size - 1;
-    auto y = 0.0f;
     auto fed = feedbackSample[channel];
 
     if constexpr (!Feedback)
     {
         // Nothing returns to the line, so the chunk goes in first and every read looks back from
         // where the write position stood after its own sample.
+        float wet[steadyChunk];
         const auto first = line.writePos;
         line.writeBlock (data, count);
         for (int i = 0; i < count; ++i)
@@ -371,12 +372,14 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
             auto sum = 0.0f;
             for (int l = 0; l < Voices; ++l)
                 sum += line.readBefore ((first + i + 1) & mask, taps[l][i] * plan.samplesPerMs);
-            y = sum / plan.voiceNorm;
-            limiter.follow (y);
-            data[i] = (data[i] * v.dry + y * v.wet) * v.outGain;
+            wet[i] = sum / plan.voiceNorm;
         }
+        for (int i = 0; i < count; ++i)
+            limiter.follow (wet[i]);
+        for (int i = 0; i < count; ++i)
+            data[i] = (data[i] * v.dry + wet[i] * v.wet) * v.outGain;
         if (count > 0)
-            fed = y;
+            fed = wet[count - 1];
     }
     else
     {
@@ -386,11 +389,12 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
             auto sum = 0.0f;
             for (int l = 0; l < Voices; ++l)
                 sum += line.read (taps[l][i] * plan.samplesPerMs);
-            y = sum / plan.voiceNorm;
+            const auto y = sum / plan.voiceNorm;
             fed = limiter.process (y);
             data[i] = (data[i] * v.dry + y * v.wet) * v.outGain;
         }
     }
+    limiters[(size_t)channel] = limiter;
     feedbackSample[channel] = fed;
 }
 
