@@ -99,14 +99,13 @@ void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const Bloc
     const auto feedback =
         ModeNumber == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
     const auto steady = isSteady (plan);
-    if constexpr (ModeNumber == chorus || ModeNumber == flanger || ModeNumber == vibrato)
     {
         if (steady && driftSmoother.value() == 0.0f && plan.numChannels > 0)
         {
             if (feedback)
-                renderSteadyDelayBlock<ModeNumber, Count, true> (main, plan);
+                renderSteadyBlock<ModeNumber, Count, true> (main, plan);
             else
-                renderSteadyDelayBlock<ModeNumber, Count, false> (main, plan);
+                renderSteadyBlock<ModeNumber, Count, false> (main, plan);
             return;
         }
     }
@@ -247,7 +246,7 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
 }
 
 template <int ModeNumber, int Voices, bool Feedback>
-void VorlanProcessor::renderSteadyDelayBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
+void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
     // The same computation as the sample loop for a steady block without drift, reordered: per chunk,
     // the LFO phases first, then each channel's taps, line and mix in a loop of its own, then the
@@ -255,9 +254,12 @@ void VorlanProcessor::renderSteadyDelayBlock (juce::AudioBuffer<float>& main, co
     float* channelData[2] = { nullptr, nullptr };
     for (int c = 0; c < plan.channels; ++c)
         channelData[c] = main.getWritePointer (c);
-    feedThroughZeroLines (channelData, plan);
+    if constexpr (ModeNumber != throughZero)
+        feedThroughZeroLines (channelData, plan);
 
     SampleValues v {};
+    v.throughZeroDepth = throughZeroDepthSmoother.value();
+    v.centreHz = centreExp (centreSmoother.value());
     const auto increment = (double)rateExp (rateSmoother.value()) / engineRate;
     v.depth = depthSmoother.value();
     v.delayMs = delayExp (delaySmoother.value());
@@ -271,6 +273,8 @@ void VorlanProcessor::renderSteadyDelayBlock (juce::AudioBuffer<float>& main, co
     v.wet = mixWet * configGain;
     v.feedback = Feedback ? feedbackRamp.getTargetValue() * configGain : 0.0f;
 
+    // Count is the voice count of the delay modes and the stage count of the phaser.
+    constexpr auto frameVoices = ModeNumber == phaser || ModeNumber == throughZero ? 1 : Voices;
     double phases[steadyChunk];
     bool history[steadyChunk];
     float taps[2][maxVoices][steadyChunk];
@@ -294,8 +298,14 @@ void VorlanProcessor::renderSteadyDelayBlock (juce::AudioBuffer<float>& main, co
             if (c == 1)
                 for (int i = 0; i < count; ++i)
                     phases[i] += spreadTurns;
-            steadyDelayChannel<ModeNumber, Voices, Feedback> (c, channelData[c] + start, count, v, plan, phases,
-                                                              taps[c]);
+            if constexpr (ModeNumber == phaser)
+                steadyPhaserChannel<Voices, Feedback> (c, channelData[c] + start, count, v, plan, phases, history,
+                                                       taps[c][0]);
+            else if constexpr (ModeNumber == throughZero)
+                steadyThroughZeroChannel (c, channelData[c] + start, count, v, plan, phases, taps[c][0]);
+            else
+                steadyDelayChannel<ModeNumber, Voices, Feedback> (c, channelData[c] + start, count, v, plan, phases,
+                                                                  taps[c]);
         }
 
         if (plan.channels == 2 && mono > 0.0f)
@@ -319,7 +329,7 @@ void VorlanProcessor::renderSteadyDelayBlock (juce::AudioBuffer<float>& main, co
             if (!history[i])
                 continue;
             for (int c = 0; c < plan.channels; ++c)
-                for (int l = 0; l < Voices; ++l)
+                for (int l = 0; l < frameVoices; ++l)
                     blockFrame.value[c][l] = taps[c][l][i];
             modulationHistory.push (blockFrame);
         }
@@ -396,6 +406,79 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
     }
     limiters[(size_t)channel] = limiter;
     feedbackSample[channel] = fed;
+}
+
+template <int Stages, bool Feedback>
+void VorlanProcessor::steadyPhaserChannel (int channel, float* data, int count, const SampleValues& v,
+                                           const BlockPlan& plan, const double* phases, const bool* history,
+                                           float* frequencies) noexcept
+{
+    // As phaserChannel, on local copies of the stages and the limiter. Chunks hold a multiple of 8
+    // samples, so the tangents are refreshed on the same samples as in the sample loop.
+    static_assert (steadyChunk % 8 == 0);
+    lines[(size_t)channel].writeBlock (data, count);
+
+    auto stages = allpass[(size_t)channel];
+    auto limiter = limiters[(size_t)channel];
+    auto fed = feedbackSample[channel];
+    for (int i = 0; i < count; ++i)
+    {
+        const auto refresh = (i & 7) == 0;
+        if (refresh || history[i])
+        {
+            const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[i]).sin;
+            auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
+            f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
+            if (refresh)
+                for (int j = 0; j < Stages; ++j)
+                    stages[(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
+            frequencies[i] = f;
+        }
+
+        auto c = Feedback ? data[i] + fed * v.feedback : data[i];
+        for (int j = 0; j < Stages; ++j)
+            c = stages[(size_t)j].process (c);
+
+        if constexpr (Feedback)
+        {
+            fed = limiter.process (c);
+        }
+        else
+        {
+            limiter.follow (c);
+            fed = c;
+        }
+        data[i] = (data[i] * v.dry + c * v.wet) * v.outGain;
+    }
+    allpass[(size_t)channel] = stages;
+    limiters[(size_t)channel] = limiter;
+    feedbackSample[channel] = fed;
+}
+
+void VorlanProcessor::steadyThroughZeroChannel (int channel, float* data, int count, const SampleValues& v,
+                                                const BlockPlan& plan, const double* phases, float* sweeps) noexcept
+{
+    // As throughZeroModeChannel and ThroughZeroChannel::process, with the limiter in registers.
+    lines[(size_t)channel].writeBlock (data, count);
+
+    auto& tz = throughZeroChannels[(size_t)channel];
+    auto limiter = tz.limiter;
+    auto fed = tz.feedbackState;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[i]).sin;
+        const auto sweep = std::clamp (s * v.throughZeroDepth, -kThroughZeroRangeMs, kThroughZeroRangeMs);
+        const auto x = data[i];
+        tz.reference.write (x);
+        tz.swept.write (x + v.feedback * fed);
+        const auto ref = tz.reference.read (tz.referenceDelay);
+        const auto sw = tz.swept.read (sweep * plan.samplesPerMs + tz.referenceDelay);
+        fed = limiter.process (sw);
+        data[i] = (v.dry * ref - v.wet * sw) * v.outGain;
+        sweeps[i] = sweep + kVibratoCentreMs;
+    }
+    tz.limiter = limiter;
+    tz.feedbackState = fed;
 }
 
 void VorlanProcessor::updateMixLaw (float w, float b) noexcept

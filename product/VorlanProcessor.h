@@ -43,7 +43,7 @@ public:
 
     static constexpr int maxStages = 12;
     static constexpr int maxVoices = 4;
-    /** Steady delay-mode blocks run in chunks of this many samples, one stage at a time. */
+    /** Steady blocks run in chunks of this many samples, one stage at a time. */
     static constexpr int steadyChunk = 64;
 
     VorlanProcessor();
@@ -156,10 +156,15 @@ private:
     template <int ModeNumber, int Count, bool Feedback, bool Steady>
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     template <int ModeNumber, int Voices, bool Feedback>
-    void renderSteadyDelayBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    void renderSteadyBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     template <int ModeNumber, int Voices, bool Feedback>
     void steadyDelayChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
                              const double* phases, float (*taps)[steadyChunk]) noexcept;
+    template <int Stages, bool Feedback>
+    void steadyPhaserChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
+                              const double* phases, const bool* history, float* frequencies) noexcept;
+    void steadyThroughZeroChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
+                                   const double* phases, float* sweeps) noexcept;
     void updateMixLaw (float w, float b) noexcept;
     void feedThroughZeroLines (float* const* channelData, const BlockPlan& plan) noexcept;
     template <int ModeNumber, int Count, bool Feedback>

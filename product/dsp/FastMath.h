@@ -18,7 +18,7 @@ struct SinCos
     double sin, cos;
 };
 
-/** sin and cos of 2 pi x for |x| < 2^52. The argument is reduced exactly to a quarter turn and an
+/** sin and cos of 2 pi x for 0 <= x < 2^28. The argument is reduced exactly to a quarter turn and an
     eighth of a turn around it, where Taylor polynomials of degree 11 and 12 err by less than 1e-11,
     far below a float's rounding step; they are evaluated in short independent chains. */
 [[gnu::always_inline]] inline SinCos sinCosTwoPi (double x) noexcept
@@ -36,17 +36,11 @@ struct SinCos
     const auto c = (1.0 - t2 * 0.5) + t4 * (1.0 / 24.0 - t2 * (1.0 / 720.0)) +
                    t8 * ((1.0 / 40320.0 - t2 * (1.0 / 3628800.0)) + t4 * (1.0 / 479001600.0));
 
-    switch (q & 3)
-    {
-    case 0:
-        return { s, c };
-    case 1:
-        return { c, -s };
-    case 2:
-        return { -s, -c };
-    default:
-        return { -c, s };
-    }
+    // The quadrant by selection rather than a branch, so loops over samples can be vectorised.
+    const auto odd = (q & 1) != 0;
+    const auto sine = odd ? c : s;
+    const auto cosine = odd ? s : c;
+    return { (q & 2) != 0 ? -sine : sine, ((q + 1) & 2) != 0 ? -cosine : cosine };
 }
 
 /** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-11 Taylor polynomial of r
