@@ -293,19 +293,29 @@ void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const B
             phases[i] = lfoPhase;
         }
 
+        float* chunkData[2] = { nullptr, nullptr };
         for (int c = 0; c < plan.channels; ++c)
+            chunkData[c] = channelData[c] + start;
+        if constexpr (ModeNumber == phaser)
         {
-            if (c == 1)
-                for (int i = 0; i < count; ++i)
-                    phases[i] += spreadTurns;
-            if constexpr (ModeNumber == phaser)
-                steadyPhaserChannel<Voices, Feedback> (c, channelData[c] + start, count, v, plan, phases, history,
-                                                       taps[c][0]);
-            else if constexpr (ModeNumber == throughZero)
-                steadyThroughZeroChannel (c, channelData[c] + start, count, v, plan, phases, taps[c][0]);
-            else
-                steadyDelayChannel<ModeNumber, Voices, Feedback> (c, channelData[c] + start, count, v, plan, phases,
-                                                                  taps[c]);
+            float frequencies[2][steadyChunk];
+            steadyPhaserChannels<Voices, Feedback> (chunkData, count, v, plan, phases, spreadTurns, history,
+                                                    frequencies);
+            for (int c = 0; c < plan.channels; ++c)
+                std::copy (frequencies[c], frequencies[c] + count, taps[c][0]);
+        }
+        else
+        {
+            for (int c = 0; c < plan.channels; ++c)
+            {
+                if (c == 1)
+                    for (int i = 0; i < count; ++i)
+                        phases[i] += spreadTurns;
+                if constexpr (ModeNumber == throughZero)
+                    steadyThroughZeroChannel (c, chunkData[c], count, v, plan, phases, taps[c][0]);
+                else
+                    steadyDelayChannel<ModeNumber, Voices, Feedback> (c, chunkData[c], count, v, plan, phases, taps[c]);
+            }
         }
 
         if (plan.channels == 2 && mono > 0.0f)
@@ -409,50 +419,61 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
 }
 
 template <int Stages, bool Feedback>
-void VorlanProcessor::steadyPhaserChannel (int channel, float* data, int count, const SampleValues& v,
-                                           const BlockPlan& plan, const double* phases, const bool* history,
-                                           float* frequencies) noexcept
+void VorlanProcessor::steadyPhaserChannels (float* const* data, int count, const SampleValues& v, const BlockPlan& plan,
+                                            const double* phases, double spreadTurns, const bool* history,
+                                            float (*frequencies)[steadyChunk]) noexcept
 {
-    // As phaserChannel, on local copies of the stages and the limiter. Chunks hold a multiple of 8
-    // samples, so the tangents are refreshed on the same samples as in the sample loop.
+    // As phaserChannel, on local copies of the stages and the limiters, both channels in one loop so
+    // that their feedback chains run side by side. Chunks hold a multiple of 8 samples, so the
+    // tangents are refreshed on the same samples as in the sample loop.
     static_assert (steadyChunk % 8 == 0);
-    lines[(size_t)channel].writeBlock (data, count);
+    const auto channels = plan.channels;
+    for (int c = 0; c < channels; ++c)
+        lines[(size_t)c].writeBlock (data[c], count);
 
-    auto stages = allpass[(size_t)channel];
-    auto limiter = limiters[(size_t)channel];
-    auto fed = feedbackSample[channel];
+    auto stages = allpass;
+    dsp::FeedbackLimiter limiter[2] = { limiters[0], limiters[1] };
+    float fed[2] = { feedbackSample[0], feedbackSample[1] };
     for (int i = 0; i < count; ++i)
     {
         const auto refresh = (i & 7) == 0;
-        if (refresh || history[i])
+        for (int c = 0; c < channels; ++c)
         {
-            const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[i]).sin;
-            auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
-            f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
-            if (refresh)
-                for (int j = 0; j < Stages; ++j)
-                    stages[(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
-            frequencies[i] = f;
-        }
+            if (refresh || history[i])
+            {
+                const auto phase = phases[i] + (c == 1 ? spreadTurns : 0.0);
+                const auto s = (float)dsp::fastmath::sinCosTwoPi (phase).sin;
+                auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
+                f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
+                if (refresh)
+                    for (int j = 0; j < Stages; ++j)
+                        stages[(size_t)c][(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
+                frequencies[c][i] = f;
+            }
 
-        auto c = Feedback ? data[i] + fed * v.feedback : data[i];
-        for (int j = 0; j < Stages; ++j)
-            c = stages[(size_t)j].process (c);
+            const auto x = data[c][i];
+            auto y = Feedback ? x + fed[c] * v.feedback : x;
+            for (int j = 0; j < Stages; ++j)
+                y = stages[(size_t)c][(size_t)j].process (y);
 
-        if constexpr (Feedback)
-        {
-            fed = limiter.process (c);
+            if constexpr (Feedback)
+            {
+                fed[c] = limiter[c].process (y);
+            }
+            else
+            {
+                limiter[c].follow (y);
+                fed[c] = y;
+            }
+            data[c][i] = (x * v.dry + y * v.wet) * v.outGain;
         }
-        else
-        {
-            limiter.follow (c);
-            fed = c;
-        }
-        data[i] = (data[i] * v.dry + c * v.wet) * v.outGain;
     }
-    allpass[(size_t)channel] = stages;
-    limiters[(size_t)channel] = limiter;
-    feedbackSample[channel] = fed;
+    allpass = stages;
+    for (int c = 0; c < channels; ++c)
+    {
+        limiters[(size_t)c] = limiter[c];
+        feedbackSample[c] = fed[c];
+    }
 }
 
 void VorlanProcessor::steadyThroughZeroChannel (int channel, float* data, int count, const SampleValues& v,

@@ -161,8 +161,9 @@ private:
     void steadyDelayChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
                              const double* phases, float (*taps)[steadyChunk]) noexcept;
     template <int Stages, bool Feedback>
-    void steadyPhaserChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
-                              const double* phases, const bool* history, float* frequencies) noexcept;
+    void steadyPhaserChannels (float* const* data, int count, const SampleValues& v, const BlockPlan& plan,
+                               const double* phases, double spreadTurns, const bool* history,
+                               float (*frequencies)[steadyChunk]) noexcept;
     void steadyThroughZeroChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
                                    const double* phases, float* sweeps) noexcept;
     void updateMixLaw (float w, float b) noexcept;
