@@ -30,6 +30,18 @@ constexpr float kLowestPhaserHz = 20.0f;
 
 float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
 
+// The sum of the voices over sqrt (voices): the division by 1 or by 2 (4 voices) is exact as a product.
+template <int Voices>
+float normaliseVoices (float sum, float norm) noexcept
+{
+    if constexpr (Voices == 1)
+        return sum;
+    else if constexpr (Voices == 4)
+        return sum * 0.5f;
+    else
+        return sum / norm;
+}
+
 float moveFade (float fade, bool down, float step) noexcept
 {
     return std::clamp (down ? fade - step : fade + step, 0.0f, 1.0f);
@@ -392,7 +404,7 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
             auto sum = 0.0f;
             for (int l = 0; l < Voices; ++l)
                 sum += line.readBefore ((first + i + 1) & mask, taps[l][i] * plan.samplesPerMs);
-            wet[i] = sum / plan.voiceNorm;
+            wet[i] = normaliseVoices<Voices> (sum, plan.voiceNorm);
         }
         for (int i = 0; i < count; ++i)
             limiter.follow (wet[i]);
@@ -409,7 +421,7 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
             auto sum = 0.0f;
             for (int l = 0; l < Voices; ++l)
                 sum += line.read (taps[l][i] * plan.samplesPerMs);
-            const auto y = sum / plan.voiceNorm;
+            const auto y = normaliseVoices<Voices> (sum, plan.voiceNorm);
             fed = limiter.process (y);
             data[i] = (data[i] * v.dry + y * v.wet) * v.outGain;
         }
@@ -492,7 +504,7 @@ void VorlanProcessor::steadyThroughZeroChannel (int channel, float* data, int co
         const auto x = data[i];
         tz.reference.write (x);
         tz.swept.write (x + v.feedback * fed);
-        const auto ref = tz.reference.read (tz.referenceDelay);
+        const auto ref = tz.reference.readWhole ((int)tz.referenceDelay);
         const auto sw = tz.swept.read (sweep * plan.samplesPerMs + tz.referenceDelay);
         fed = limiter.process (sw);
         data[i] = (v.dry * ref - v.wet * sw) * v.outGain;
@@ -599,7 +611,7 @@ float VorlanProcessor::delayModeChannel (int channel, const Tap& tap, const Samp
         if (v.history)
             blockFrame.value[channel][l] = ms;
     }
-    const auto y = sum / plan.voiceNorm;
+    const auto y = normaliseVoices<Voices> (sum, plan.voiceNorm);
 
     auto& limiter = limiters[(size_t)channel];
     if constexpr (Feedback)

@@ -44,6 +44,10 @@ public:
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
     [[gnu::always_inline]] float read (float d) const noexcept { return readBefore (writePos, d); }
 
+    /** read at a whole number of samples d (1..size - 4), where the four-point read of the finite
+        values the lines hold gives the sample itself. */
+    float readWhole (int d) const noexcept { return buffer[(std::size_t) ((writePos - d - 1) & (size - 1))]; }
+
     /** read as it was when the write position stood at end: for reads of a block written ahead. */
     [[gnu::always_inline]] float readBefore (int end, float d) const noexcept
     {

@@ -20,7 +20,7 @@ public:
     {
         reference.write (input);
         swept.write (input + feedback * feedbackState);
-        const auto ref = reference.read (referenceDelay);
+        const auto ref = reference.readWhole ((int)referenceDelay);
         const auto sw = swept.read (delaySamples);
         feedbackState = limiter.process (sw);
         return dryGain * ref - wetGain * sw;
