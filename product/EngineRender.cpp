@@ -373,7 +373,8 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
         const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
         for (int l = 0; l < Voices; ++l)
         {
-            const auto s = lfo.sin * plan.voiceCos[l] + lfo.cos * plan.voiceSin[l];
+            // The first voice sits at the channel's own phase (its turn is exactly 1 and 0).
+            const auto s = l == 0 ? lfo.sin : lfo.sin * plan.voiceCos[l] + lfo.cos * plan.voiceSin[l];
             const auto value = (float)(0.5 + 0.5 * s);
             float ms;
             if constexpr (ModeNumber == chorus)
@@ -597,7 +598,7 @@ float VorlanProcessor::delayModeChannel (int channel, const Tap& tap, const Samp
     for (int l = 0; l < Voices; ++l)
     {
         // sin (2 pi (l / voices + phase)) by turning the channel's phase on by the voice's offset.
-        const auto s = tap.lfo.sin * plan.voiceCos[l] + tap.lfo.cos * plan.voiceSin[l];
+        const auto s = l == 0 ? tap.lfo.sin : tap.lfo.sin * plan.voiceCos[l] + tap.lfo.cos * plan.voiceSin[l];
         const auto lfo = (float)(0.5 + 0.5 * s);
         float ms;
         if constexpr (ModeNumber == chorus)
