@@ -367,14 +367,22 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
                                           const BlockPlan& plan, const double* phases,
                                           float (*taps)[steadyChunk]) noexcept
 {
-    // The tap of each voice in ms, as the sample loop computes it (drift is 0 here).
+    // The tap of each voice in ms, as the sample loop computes it (drift is 0 here), in simple loops
+    // over the samples that the compiler can vectorise.
+    double sines[steadyChunk], cosines[steadyChunk];
     for (int i = 0; i < count; ++i)
     {
         const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
-        for (int l = 0; l < Voices; ++l)
+        sines[i] = lfo.sin;
+        cosines[i] = lfo.cos;
+    }
+    for (int l = 0; l < Voices; ++l)
+    {
+        const auto turnCos = plan.voiceCos[l], turnSin = plan.voiceSin[l];
+        for (int i = 0; i < count; ++i)
         {
             // The first voice sits at the channel's own phase (its turn is exactly 1 and 0).
-            const auto s = l == 0 ? lfo.sin : lfo.sin * plan.voiceCos[l] + lfo.cos * plan.voiceSin[l];
+            const auto s = l == 0 ? sines[i] : sines[i] * turnCos + cosines[i] * turnSin;
             const auto value = (float)(0.5 + 0.5 * s);
             float ms;
             if constexpr (ModeNumber == chorus)
@@ -495,13 +503,18 @@ void VorlanProcessor::steadyThroughZeroChannel (int channel, float* data, int co
     // As throughZeroModeChannel and ThroughZeroChannel::process, with the limiter in registers.
     lines[(size_t)channel].writeBlock (data, count);
 
+    for (int i = 0; i < count; ++i)
+    {
+        const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[i]).sin;
+        sweeps[i] = std::clamp (s * v.throughZeroDepth, -kThroughZeroRangeMs, kThroughZeroRangeMs);
+    }
+
     auto& tz = throughZeroChannels[(size_t)channel];
     auto limiter = tz.limiter;
     auto fed = tz.feedbackState;
     for (int i = 0; i < count; ++i)
     {
-        const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[i]).sin;
-        const auto sweep = std::clamp (s * v.throughZeroDepth, -kThroughZeroRangeMs, kThroughZeroRangeMs);
+        const auto sweep = sweeps[i];
         const auto x = data[i];
         tz.reference.write (x);
         tz.swept.write (x + v.feedback * fed);
