@@ -1,6 +1,7 @@
 #include "plugin/TovanProcessor.h"
 
 #include "plugin/Params.h"
+#include "plugin/Rounding.h"
 
 #include <cmath>
 
@@ -13,7 +14,6 @@ constexpr double kDeltaRampSeconds = 0.02;
 constexpr double kDryFadeSeconds = 0.01;
 constexpr double kDeclickSeconds = 0.007;
 
-int roundHalfToEven (double value) noexcept { return (int)std::nearbyint (value); }
 } // namespace
 
 TovanProcessor::TovanProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,

@@ -4,6 +4,7 @@
 #include "product/VorlanProcessor.h"
 
 #include "plugin/Params.h"
+#include "plugin/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,6 @@ constexpr double kLongestTapSeconds = (0.040 + 0.006) * 1.12;
 constexpr float kNepersPerDb = 0.1151292473077774f;
 
 // Times become sample counts by rounding half to even.
-int roundHalfToEven (double value) noexcept { return (int)std::nearbyint (value); }
 
 struct SmootherTime
 {
@@ -48,7 +48,7 @@ int VorlanProcessor::stageCount (int stagesIndex) noexcept
 
 int VorlanProcessor::latencyOfMode (int mode) const noexcept
 {
-    return isLatencyMode (mode) ? roundHalfToEven (kLatencySeconds * engineRate) : 0;
+    return isLatencyMode (mode) ? tovan::roundHalfToEven (kLatencySeconds * engineRate) : 0;
 }
 
 int VorlanProcessor::latencyForCurrentParameters() const { return latencyOfMode (modeParam->getIndex()); }
@@ -122,7 +122,7 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
 
     setEffectLatency (latencyOfMode (modeParam->getIndex()));
 
-    historyInterval = std::max (1, roundHalfToEven (newSampleRate / kHistoryFramesPerSecond));
+    historyInterval = std::max (1, tovan::roundHalfToEven (newSampleRate / kHistoryFramesPerSecond));
     historyCounter = 0;
 }
 

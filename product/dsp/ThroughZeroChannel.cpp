@@ -1,5 +1,7 @@
 #include "product/dsp/ThroughZeroChannel.h"
 
+#include "plugin/Rounding.h"
+
 #include <cmath>
 
 namespace vorlan::dsp
@@ -16,7 +18,7 @@ constexpr int kLineMargin = 8;
 void ThroughZeroChannel::prepare (double sampleRate)
 {
     // Times become sample counts by rounding half to even.
-    referenceDelay = (float)std::nearbyint (kReferenceSeconds * sampleRate);
+    referenceDelay = (float)tovan::roundHalfToEven (kReferenceSeconds * sampleRate);
     const auto size = Line::sizeFor ((int)std::ceil (kLongestSweepSeconds * sampleRate) + kLineMargin);
     reference.prepare (size);
     swept.prepare (size);
