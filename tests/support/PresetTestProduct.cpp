@@ -1,4 +1,5 @@
 #include "support/PresetTestProduct.h"
+#include "support/ParameterAccess.h"
 
 #include <cstdlib>
 
@@ -71,18 +72,9 @@ std::vector<FactoryPreset> PresetTestProduct::factoryList()
     };
 }
 
-juce::RangedAudioParameter& PresetTestProduct::parameter (const juce::String& id)
-{
-    auto* p = apvts.getParameter (id);
-    jassert (p != nullptr);
-    return *p;
-}
+juce::RangedAudioParameter& PresetTestProduct::parameter (const juce::String& id) { return parameterOf (apvts, id); }
 
-float PresetTestProduct::real (const juce::String& id)
-{
-    auto& p = parameter (id);
-    return p.convertFrom0to1 (p.getValue());
-}
+float PresetTestProduct::real (const juce::String& id) { return realValueOf (apvts, id); }
 
 void PresetTestProduct::turn (const juce::String& id, float realValue)
 {

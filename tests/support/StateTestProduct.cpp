@@ -1,4 +1,5 @@
 #include "support/StateTestProduct.h"
+#include "support/ParameterAccess.h"
 
 #include "plugin/ParameterSnapshot.h"
 #include "plugin/Params.h"
@@ -43,18 +44,9 @@ void StateTestProduct::prepareEffect (double, int)
 
 void StateTestProduct::migrateState (juce::ValueTree&, int fromVersion) { migrations.push_back (fromVersion); }
 
-juce::RangedAudioParameter& StateTestProduct::param (const juce::String& id)
-{
-    auto* parameter = apvts.getParameter (id);
-    jassert (parameter != nullptr);
-    return *parameter;
-}
+juce::RangedAudioParameter& StateTestProduct::param (const juce::String& id) { return parameterOf (apvts, id); }
 
-float StateTestProduct::realValue (const juce::String& id)
-{
-    auto& parameter = param (id);
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
+float StateTestProduct::realValue (const juce::String& id) { return realValueOf (apvts, id); }
 
 void StateTestProduct::drag (const juce::String& id, std::initializer_list<float> realValues)
 {
