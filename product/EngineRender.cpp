@@ -31,8 +31,8 @@ constexpr float kLowestPhaserHz = 20.0f;
 float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
 
 // The sum of the voices over sqrt (voices): the division by 1 or by 2 (4 voices) is exact as a product.
-template <int Voices>
-float normaliseVoices (float sum, float norm) noexcept
+template <int Voices, typename Value>
+Value normaliseVoices (Value sum, float norm) noexcept
 {
     if constexpr (Voices == 1)
         return sum;
@@ -112,7 +112,7 @@ void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const Bloc
         ModeNumber == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
     const auto steady = isSteady (plan);
     {
-        if (steady && driftSmoother.value() == 0.0f && plan.numChannels > 0)
+        if (steady && chunkSteadyBlocks && driftSmoother.value() == 0.0f && plan.numChannels > 0)
         {
             if (feedback)
                 renderSteadyBlock<ModeNumber, Count, true> (main, plan);
@@ -261,8 +261,8 @@ template <int ModeNumber, int Voices, bool Feedback>
 void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
     // The same computation as the sample loop for a steady block without drift, reordered: per chunk,
-    // the LFO phases first, then each channel's taps, line and mix in a loop of its own, then the
-    // mono check, the output fade and the history frames.
+    // the LFO phases first, then each channel's taps, then the two channels' lines, stages and mix side
+    // by side, then the mono check, the output fade and the history frames.
     float* channelData[2] = { nullptr, nullptr };
     for (int c = 0; c < plan.channels; ++c)
         channelData[c] = main.getWritePointer (c);
@@ -287,9 +287,11 @@ void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const B
 
     // Count is the voice count of the delay modes and the stage count of the phaser.
     constexpr auto frameVoices = ModeNumber == phaser || ModeNumber == throughZero ? 1 : Voices;
-    double phases[steadyChunk];
+    double phases[2][steadyChunk];
     bool history[steadyChunk];
     float taps[2][maxVoices][steadyChunk];
+    // A mono block runs its channel in both lanes; the second lane's output goes here.
+    float secondLane[steadyChunk];
 
     for (int start = 0; start < plan.numSamples; start += steadyChunk)
     {
@@ -302,32 +304,29 @@ void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const B
                 lfoPhase -= 1.0;
             else if (lfoPhase < 0.0)
                 lfoPhase += 1.0;
-            phases[i] = lfoPhase;
+            phases[0][i] = lfoPhase;
         }
+        for (int i = 0; i < count; ++i)
+            phases[1][i] = phases[0][i] + spreadTurns;
 
-        float* chunkData[2] = { nullptr, nullptr };
-        for (int c = 0; c < plan.channels; ++c)
-            chunkData[c] = channelData[c] + start;
+        float* lanes[2] = { channelData[0] + start, secondLane };
+        if (plan.channels == 2)
+            lanes[1] = channelData[1] + start;
+        else
+            std::copy (lanes[0], lanes[0] + count, secondLane);
+
         if constexpr (ModeNumber == phaser)
         {
-            float frequencies[2][steadyChunk];
-            steadyPhaserChannels<Voices, Feedback> (chunkData, count, v, plan, phases, spreadTurns, history,
-                                                    frequencies);
-            for (int c = 0; c < plan.channels; ++c)
-                std::copy (frequencies[c], frequencies[c] + count, taps[c][0]);
+            steadyPhaserPair<Voices, Feedback> (lanes, count, v, plan, phases, history, taps);
         }
         else
         {
-            for (int c = 0; c < plan.channels; ++c)
-            {
-                if (c == 1)
-                    for (int i = 0; i < count; ++i)
-                        phases[i] += spreadTurns;
-                if constexpr (ModeNumber == throughZero)
-                    steadyThroughZeroChannel (c, chunkData[c], count, v, plan, phases, taps[c][0]);
-                else
-                    steadyDelayChannel<ModeNumber, Voices, Feedback> (c, chunkData[c], count, v, plan, phases, taps[c]);
-            }
+            for (int c = 0; c < 2; ++c)
+                steadyTaps<ModeNumber, Voices> (count, v, plan, phases[c], taps[c]);
+            if constexpr (ModeNumber == throughZero)
+                steadyThroughZeroPair (lanes, count, v, plan, taps);
+            else
+                steadyDelayPair<Voices, Feedback> (lanes, count, v, plan, taps);
         }
 
         if (plan.channels == 2 && mono > 0.0f)
@@ -362,19 +361,24 @@ void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const B
             settleFeedbackSamples (plan.channels);
 }
 
-template <int ModeNumber, int Voices, bool Feedback>
-void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, const SampleValues& v,
-                                          const BlockPlan& plan, const double* phases,
-                                          float (*taps)[steadyChunk]) noexcept
+template <int ModeNumber, int Voices>
+void VorlanProcessor::steadyTaps (int count, const SampleValues& v, const BlockPlan& plan, const double* phases,
+                                  float (*taps)[steadyChunk]) noexcept
 {
-    // The tap of each voice in ms, as the sample loop computes it (drift is 0 here), in simple loops
-    // over the samples that the compiler can vectorise.
+    // The tap of each voice in ms (the through-zero sweep's in samples), as the sample loop computes it
+    // (drift is 0 here), in simple loops over the samples that the compiler can vectorise.
     double sines[steadyChunk], cosines[steadyChunk];
     for (int i = 0; i < count; ++i)
     {
         const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
         sines[i] = lfo.sin;
         cosines[i] = lfo.cos;
+    }
+    if constexpr (ModeNumber == throughZero)
+    {
+        for (int i = 0; i < count; ++i)
+            taps[0][i] = std::clamp ((float)sines[i] * v.throughZeroDepth, -kThroughZeroRangeMs, kThroughZeroRangeMs);
+        return;
     }
     for (int l = 0; l < Voices; ++l)
     {
@@ -394,138 +398,175 @@ void VorlanProcessor::steadyDelayChannel (int channel, float* data, int count, c
             taps[l][i] = ms;
         }
     }
+}
 
-    // The limiter works on a local copy, so its state stays in registers while the line is written.
-    auto& line = lines[(size_t)channel];
-    auto limiter = limiters[(size_t)channel];
-    const auto mask = line.size - 1;
-    auto fed = feedbackSample[channel];
+template <int Voices, bool Feedback>
+void VorlanProcessor::steadyDelayPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
+                                       const float (*taps)[maxVoices][steadyChunk]) noexcept
+{
+    auto& left = lines[0];
+    auto& right = lines[1];
+    auto limiter = dsp::FeedbackLimiterPair::of (limiters[0], limiters[1]);
+    auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
 
     if constexpr (!Feedback)
     {
-        // Nothing returns to the line, so the chunk goes in first and every read looks back from
+        // Nothing returns to the lines, so the chunk goes in first and every read looks back from
         // where the write position stood after its own sample.
-        float wet[steadyChunk];
-        const auto first = line.writePos;
-        line.writeBlock (data, count);
-        for (int i = 0; i < count; ++i)
+        float wet[2][steadyChunk];
+        for (int c = 0; c < 2; ++c)
         {
-            auto sum = 0.0f;
-            for (int l = 0; l < Voices; ++l)
-                sum += line.readBefore ((first + i + 1) & mask, taps[l][i] * plan.samplesPerMs);
-            wet[i] = normaliseVoices<Voices> (sum, plan.voiceNorm);
+            auto& line = lines[(size_t)c];
+            const auto mask = line.size - 1;
+            const auto first = line.writePos;
+            line.writeBlock (lanes[c], count);
+            for (int i = 0; i < count; ++i)
+            {
+                auto sum = 0.0f;
+                for (int l = 0; l < Voices; ++l)
+                    sum += line.readBefore ((first + i + 1) & mask, taps[c][l][i] * plan.samplesPerMs);
+                wet[c][i] = normaliseVoices<Voices> (sum, plan.voiceNorm);
+            }
         }
         for (int i = 0; i < count; ++i)
-            limiter.follow (wet[i]);
-        for (int i = 0; i < count; ++i)
-            data[i] = (data[i] * v.dry + wet[i] * v.wet) * v.outGain;
+            limiter.follow (dsp::pairOf (wet[0][i], wet[1][i]));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; ++i)
+                lanes[c][i] = (lanes[c][i] * v.dry + wet[c][i] * v.wet) * v.outGain;
         if (count > 0)
-            fed = wet[count - 1];
+            fed = dsp::pairOf (wet[0][count - 1], wet[1][count - 1]);
     }
     else
     {
         for (int i = 0; i < count; ++i)
         {
-            line.write (data[i] + fed * v.feedback);
-            auto sum = 0.0f;
+            const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
+            const auto in = x + fed * v.feedback;
+            left.write (in[0]);
+            right.write (in[1]);
+            dsp::FloatPair sum {};
             for (int l = 0; l < Voices; ++l)
-                sum += line.read (taps[l][i] * plan.samplesPerMs);
+                sum += Line::readPair (left, right, dsp::pairOf (taps[0][l][i], taps[1][l][i]) * plan.samplesPerMs);
             const auto y = normaliseVoices<Voices> (sum, plan.voiceNorm);
             fed = limiter.process (y);
-            data[i] = (data[i] * v.dry + y * v.wet) * v.outGain;
+            const auto out = (x * v.dry + y * v.wet) * v.outGain;
+            lanes[0][i] = out[0];
+            lanes[1][i] = out[1];
         }
     }
-    limiters[(size_t)channel] = limiter;
-    feedbackSample[channel] = fed;
+    limiter.storeTo (limiters[0], limiters[1]);
+    feedbackSample[0] = fed[0];
+    feedbackSample[1] = fed[1];
 }
 
 template <int Stages, bool Feedback>
-void VorlanProcessor::steadyPhaserChannels (float* const* data, int count, const SampleValues& v, const BlockPlan& plan,
-                                            const double* phases, double spreadTurns, const bool* history,
-                                            float (*frequencies)[steadyChunk]) noexcept
+void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
+                                        const double (*phases)[steadyChunk], const bool* history,
+                                        float (*frequencies)[maxVoices][steadyChunk]) noexcept
 {
-    // As phaserChannel, on local copies of the stages and the limiters, both channels in one loop so
-    // that their feedback chains run side by side. Chunks hold a multiple of 8 samples, so the
-    // tangents are refreshed on the same samples as in the sample loop.
+    // As phaserChannel. The swept frequency is worked out where the tangents are refreshed (every 8th
+    // sample; chunks hold a multiple of 8, so the same samples as in the sample loop) or a frame is
+    // written, and the stage coefficients of each refresh ahead of the loop that runs the stages.
     static_assert (steadyChunk % 8 == 0);
-    const auto channels = plan.channels;
-    for (int c = 0; c < channels; ++c)
-        lines[(size_t)c].writeBlock (data[c], count);
-
-    auto stages = allpass;
-    dsp::FeedbackLimiter limiter[2] = { limiters[0], limiters[1] };
-    float fed[2] = { feedbackSample[0], feedbackSample[1] };
-    for (int i = 0; i < count; ++i)
+    constexpr auto refreshes = steadyChunk / 8;
+    for (int c = 0; c < 2; ++c)
     {
-        const auto refresh = (i & 7) == 0;
-        for (int c = 0; c < channels; ++c)
+        if (c < plan.channels)
+            lines[(size_t)c].writeBlock (lanes[c], count);
+        for (int i = 0; i < count; ++i)
         {
-            if (refresh || history[i])
-            {
-                const auto phase = phases[i] + (c == 1 ? spreadTurns : 0.0);
-                const auto s = (float)dsp::fastmath::sinCosTwoPi (phase).sin;
-                auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
-                f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
-                if (refresh)
-                    for (int j = 0; j < Stages; ++j)
-                        stages[(size_t)c][(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
-                frequencies[c][i] = f;
-            }
-
-            const auto x = data[c][i];
-            auto y = Feedback ? x + fed[c] * v.feedback : x;
-            for (int j = 0; j < Stages; ++j)
-                y = stages[(size_t)c][(size_t)j].process (y);
-
-            if constexpr (Feedback)
-            {
-                fed[c] = limiter[c].process (y);
-            }
-            else
-            {
-                limiter[c].follow (y);
-                fed[c] = y;
-            }
-            data[c][i] = (x * v.dry + y * v.wet) * v.outGain;
+            if ((i & 7) != 0 && !history[i])
+                continue;
+            const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[c][i]).sin;
+            auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
+            f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
+            frequencies[c][0][i] = f;
         }
     }
-    allpass = stages;
-    for (int c = 0; c < channels; ++c)
+
+    dsp::AllpassPair coefficients[refreshes][Stages];
+    for (int r = 0; r * 8 < count; ++r)
     {
-        limiters[(size_t)c] = limiter[c];
-        feedbackSample[c] = fed[c];
+        const auto f = dsp::pairOf (frequencies[0][0][r * 8], frequencies[1][0][r * 8]);
+        for (int j = 0; j < Stages; ++j)
+            coefficients[r][j].setCutoff (plan.stageMultipliers[j] * f, allpass[0][0].sampleRate);
     }
+
+    dsp::FloatPair states[Stages];
+    for (int j = 0; j < Stages; ++j)
+        states[j] = dsp::pairOf (allpass[0][(size_t)j].state, allpass[1][(size_t)j].state);
+    auto limiter = dsp::FeedbackLimiterPair::of (limiters[0], limiters[1]);
+    auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
+    const dsp::AllpassPair* stages = coefficients[0];
+    for (int i = 0; i < count; ++i)
+    {
+        stages = coefficients[i >> 3];
+        const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
+        auto y = Feedback ? x + fed * v.feedback : x;
+        for (int j = 0; j < Stages; ++j)
+            y = stages[j].process (y, states[j]);
+
+        if constexpr (Feedback)
+        {
+            fed = limiter.process (y);
+        }
+        else
+        {
+            limiter.follow (y);
+            fed = y;
+        }
+        const auto out = (x * v.dry + y * v.wet) * v.outGain;
+        lanes[0][i] = out[0];
+        lanes[1][i] = out[1];
+    }
+
+    for (int j = 0; j < Stages; ++j)
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& stage = allpass[(size_t)c][(size_t)j];
+            stage.state = states[j][c];
+            if (count > 0)
+                stages[j].storeTo (stage, c);
+        }
+    limiter.storeTo (limiters[0], limiters[1]);
+    feedbackSample[0] = fed[0];
+    feedbackSample[1] = fed[1];
 }
 
-void VorlanProcessor::steadyThroughZeroChannel (int channel, float* data, int count, const SampleValues& v,
-                                                const BlockPlan& plan, const double* phases, float* sweeps) noexcept
+void VorlanProcessor::steadyThroughZeroPair (float* const* lanes, int count, const SampleValues& v,
+                                             const BlockPlan& plan, float (*sweeps)[maxVoices][steadyChunk]) noexcept
 {
-    // As throughZeroModeChannel and ThroughZeroChannel::process, with the limiter in registers.
-    lines[(size_t)channel].writeBlock (data, count);
+    // As throughZeroModeChannel and ThroughZeroChannel::process, both channels side by side.
+    auto& left = throughZeroChannels[0];
+    auto& right = throughZeroChannels[1];
+    for (int c = 0; c < 2; ++c)
+        lines[(size_t)c].writeBlock (lanes[c], count);
 
+    const auto referenceDelay = left.referenceDelay;
+    const auto whole = (int)referenceDelay;
+    auto limiter = dsp::FeedbackLimiterPair::of (left.limiter, right.limiter);
+    auto fed = dsp::pairOf (left.feedbackState, right.feedbackState);
     for (int i = 0; i < count; ++i)
     {
-        const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[i]).sin;
-        sweeps[i] = std::clamp (s * v.throughZeroDepth, -kThroughZeroRangeMs, kThroughZeroRangeMs);
-    }
-
-    auto& tz = throughZeroChannels[(size_t)channel];
-    auto limiter = tz.limiter;
-    auto fed = tz.feedbackState;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto sweep = sweeps[i];
-        const auto x = data[i];
-        tz.reference.write (x);
-        tz.swept.write (x + v.feedback * fed);
-        const auto ref = tz.reference.readWhole ((int)tz.referenceDelay);
-        const auto sw = tz.swept.read (sweep * plan.samplesPerMs + tz.referenceDelay);
+        const auto sweep = dsp::pairOf (sweeps[0][0][i], sweeps[1][0][i]);
+        const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
+        left.reference.write (x[0]);
+        right.reference.write (x[1]);
+        const auto in = x + v.feedback * fed;
+        left.swept.write (in[0]);
+        right.swept.write (in[1]);
+        const auto ref = dsp::pairOf (left.reference.readWhole (whole), right.reference.readWhole (whole));
+        const auto sw = Line::readPair (left.swept, right.swept, sweep * plan.samplesPerMs + referenceDelay);
         fed = limiter.process (sw);
-        data[i] = (v.dry * ref - v.wet * sw) * v.outGain;
-        sweeps[i] = sweep + kVibratoCentreMs;
+        const auto out = (v.dry * ref - v.wet * sw) * v.outGain;
+        lanes[0][i] = out[0];
+        lanes[1][i] = out[1];
+        sweeps[0][0][i] = sweep[0] + kVibratoCentreMs;
+        sweeps[1][0][i] = sweep[1] + kVibratoCentreMs;
     }
-    tz.limiter = limiter;
-    tz.feedbackState = fed;
+    limiter.storeTo (left.limiter, right.limiter);
+    left.feedbackState = fed[0];
+    right.feedbackState = fed[1];
 }
 
 void VorlanProcessor::updateMixLaw (float w, float b) noexcept

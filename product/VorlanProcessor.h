@@ -157,15 +157,18 @@ private:
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     template <int ModeNumber, int Voices, bool Feedback>
     void renderSteadyBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    template <int ModeNumber, int Voices, bool Feedback>
-    void steadyDelayChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
-                             const double* phases, float (*taps)[steadyChunk]) noexcept;
+    template <int ModeNumber, int Voices>
+    void steadyTaps (int count, const SampleValues& v, const BlockPlan& plan, const double* phases,
+                     float (*taps)[steadyChunk]) noexcept;
+    template <int Voices, bool Feedback>
+    void steadyDelayPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
+                          const float (*taps)[maxVoices][steadyChunk]) noexcept;
     template <int Stages, bool Feedback>
-    void steadyPhaserChannels (float* const* data, int count, const SampleValues& v, const BlockPlan& plan,
-                               const double* phases, double spreadTurns, const bool* history,
-                               float (*frequencies)[steadyChunk]) noexcept;
-    void steadyThroughZeroChannel (int channel, float* data, int count, const SampleValues& v, const BlockPlan& plan,
-                                   const double* phases, float* sweeps) noexcept;
+    void steadyPhaserPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
+                           const double (*phases)[steadyChunk], const bool* history,
+                           float (*frequencies)[maxVoices][steadyChunk]) noexcept;
+    void steadyThroughZeroPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
+                                float (*sweeps)[maxVoices][steadyChunk]) noexcept;
     void updateMixLaw (float w, float b) noexcept;
     void feedThroughZeroLines (float* const* channelData, const BlockPlan& plan) noexcept;
     template <int ModeNumber, int Count, bool Feedback>
@@ -205,6 +208,9 @@ private:
     // Caches of per-sample transcendentals (results identical to computing them every sample)
     CachedExp rateExp, delayExp, centreExp, outputExp;
     float mixSourceWet = -1.0f, mixSourceBlend = -1.0f, mixDry = 1.0f, mixWet = 0.0f;
+
+    // Steady blocks run the chunked loops; the tests switch them off to compare them with the sample loop.
+    bool chunkSteadyBlocks = true;
 
     // History
     ModulationHistory::Frame blockFrame;

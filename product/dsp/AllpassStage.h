@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/dsp/FastMath.h"
+#include "product/dsp/Pair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,45 @@ struct AllpassStage
         const auto out = inputGain * c + stateGain * state;
         state += twoG * (c - state);
         return out;
+    }
+};
+
+/** One all-pass stage's coefficients for both channels (each lane as AllpassStage computes them); the
+    states are kept by the caller so that a loop can switch coefficients without copying them. */
+struct AllpassPair
+{
+    FloatPair cutoff, G, twoG, inputGain, stateGain;
+
+    void setCutoff (FloatPair frequency, double sampleRate) noexcept
+    {
+        cutoff = frequency;
+        const auto rate = (float)sampleRate;
+        const auto highest = 0.49f * rate;
+        const FloatPair highestPair { highest, highest };
+        const auto turns = 0.5 * toDouble (highestPair < frequency ? highestPair : frequency) / (double)rate;
+        const auto angle = fastmath::sinCosTwoPi (turns);
+        const auto scale = 1.0 / (angle.sin + angle.cos);
+        G = toFloat (angle.sin * scale);
+        twoG = toFloat (2.0 * angle.sin * scale);
+        inputGain = toFloat ((angle.sin - angle.cos) * scale);
+        stateGain = toFloat (2.0 * angle.cos * scale);
+    }
+
+    [[gnu::always_inline]] FloatPair process (FloatPair c, FloatPair& state) const noexcept
+    {
+        const auto out = inputGain * c + stateGain * state;
+        state += twoG * (c - state);
+        return out;
+    }
+
+    /** Hands one lane's coefficients back to the channel's stage. */
+    void storeTo (AllpassStage& stage, int lane) const noexcept
+    {
+        stage.cutoff = cutoff[lane];
+        stage.G = G[lane];
+        stage.twoG = twoG[lane];
+        stage.inputGain = inputGain[lane];
+        stage.stateGain = stateGain[lane];
     }
 };
 

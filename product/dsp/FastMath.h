@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/dsp/Pair.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,20 +15,24 @@ namespace vorlan::dsp
 namespace fastmath
 {
 
-struct SinCos
+template <typename Real>
+struct SinCosOf
 {
-    double sin, cos;
+    Real sin, cos;
 };
+using SinCos = SinCosOf<double>;
 
 /** sin and cos of 2 pi x for 0 <= x < 2^28. The argument is reduced exactly to a quarter turn and an
     eighth of a turn around it, where Taylor polynomials of degree 11 and 12 err by less than 1e-11,
-    far below a float's rounding step; they are evaluated in short independent chains. */
-[[gnu::always_inline]] inline SinCos sinCosTwoPi (double x) noexcept
+    far below a float's rounding step; they are evaluated in short independent chains. Real is double
+    or DoublePair (two angles at once, each lane as the scalar form computes it). */
+template <typename Real>
+[[gnu::always_inline]] inline SinCosOf<Real> sinCosTwoPi (Real x) noexcept
 {
     constexpr double kTwoPi = 6.283185307179586;
     const auto quarters = x * 4.0;
-    const auto q = (std::int64_t) (quarters >= 0.0 ? quarters + 0.5 : quarters - 0.5);
-    const auto t = (x - (double)q * 0.25) * kTwoPi;
+    const auto q = truncate (quarters >= 0.0 ? quarters + 0.5 : quarters - 0.5);
+    const auto t = (x - toReal (q) * 0.25) * kTwoPi;
     const auto t2 = t * t;
     const auto t4 = t2 * t2;
     const auto t8 = t4 * t4;
@@ -38,8 +44,8 @@ struct SinCos
 
     // The quadrant by selection rather than a branch, so loops over samples can be vectorised.
     const auto odd = (q & 1) != 0;
-    const auto sine = odd ? c : s;
-    const auto cosine = odd ? s : c;
+    const Real sine = odd ? c : s;
+    const Real cosine = odd ? s : c;
     return { (q & 2) != 0 ? -sine : sine, ((q + 1) & 2) != 0 ? -cosine : cosine };
 }
 
@@ -64,21 +70,27 @@ struct SinCos
     return p * scale;
 }
 
-/** tanh(a) / a for a = sqrt(u), u >= 0 (NaN gives NaN, infinity gives 0). Below a = 0.5 the Taylor
-    series in u (ratio about u / 2.47 per term) needs no square root and has no cancellation. */
+/** The Taylor series of tanh(a) / a in u = a^2, for 0 <= u < 0.25 (a below 0.5), where it converges
+    fast (ratio about u / 2.47 per term) and needs no square root. Estrin's scheme: four short chains
+    instead of one of ten steps. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real tanhRatioSeries (Real u) noexcept
+{
+    const auto u2 = u * u;
+    const auto u4 = u2 * u2;
+    const auto u8 = u4 * u4;
+    return ((1.0 - u * (1.0 / 3.0)) + u2 * (2.0 / 15.0 - u * (17.0 / 315.0))) +
+           u4 *
+               ((62.0 / 2835.0 - u * (1382.0 / 155925.0)) + u2 * (21844.0 / 6081075.0 - u * (929569.0 / 638512875.0))) +
+           u8 * (6404582.0 / 10854718875.0 - u * (443861162.0 / 1856156927625.0));
+}
+
+/** tanh(a) / a for a = sqrt(u), u >= 0 (NaN gives NaN, infinity gives 0): the series below a = 0.5,
+    where it has no cancellation, the exponential above. */
 inline double tanhRatioOfSquare (double u) noexcept
 {
     if (u < 0.25)
-    {
-        // Estrin's scheme: four short chains instead of one of ten steps.
-        const auto u2 = u * u;
-        const auto u4 = u2 * u2;
-        const auto u8 = u4 * u4;
-        return ((1.0 - u * (1.0 / 3.0)) + u2 * (2.0 / 15.0 - u * (17.0 / 315.0))) +
-               u4 * ((62.0 / 2835.0 - u * (1382.0 / 155925.0)) +
-                     u2 * (21844.0 / 6081075.0 - u * (929569.0 / 638512875.0))) +
-               u8 * (6404582.0 / 10854718875.0 - u * (443861162.0 / 1856156927625.0));
-    }
+        return tanhRatioSeries (u);
 
     const auto a = std::sqrt (u);
     if (!(a < 20.0))

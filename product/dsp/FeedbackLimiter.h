@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/dsp/FastMath.h"
+#include "product/dsp/Pair.h"
 
 #include <cmath>
 
@@ -55,6 +56,54 @@ private:
     static float onePole (double seconds, double sampleRate) noexcept
     {
         return (float)(1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+    }
+};
+
+/** The limiters of the two channels stepped together, each lane exactly as FeedbackLimiter steps its
+    channel. A clear lane needs no shortcut: following zero leaves it clear, and its gain is exactly 1. */
+struct FeedbackLimiterPair
+{
+    FloatPair power, level;
+    float attack, release, smooth;
+
+    static FeedbackLimiterPair of (const FeedbackLimiter& left, const FeedbackLimiter& right) noexcept
+    {
+        return { pairOf (left.power, right.power), pairOf (left.level, right.level), left.attack, left.release,
+                 left.smooth };
+    }
+
+    void storeTo (FeedbackLimiter& left, FeedbackLimiter& right) const noexcept
+    {
+        left.power = power[0];
+        left.level = level[0];
+        right.power = power[1];
+        right.level = level[1];
+    }
+
+    [[gnu::always_inline]] void follow (FloatPair y) noexcept
+    {
+        const auto y2 = y * y;
+        const FloatPair rate = y2 > power ? pairOf (attack, attack) : pairOf (release, release);
+        power += (y2 - power) * rate;
+        level += (power - level) * smooth;
+        const auto clear = level < 1e-12f;
+        const FloatPair zero {};
+        power = clear ? zero : power;
+        level = clear ? zero : level;
+    }
+
+    [[gnu::always_inline]] FloatPair gain() const noexcept
+    {
+        const auto u = 2.0 * toDouble (level);
+        if (allOf (u < 0.25))
+            return toFloat (fastmath::tanhRatioSeries (u));
+        return pairOf ((float)fastmath::tanhRatioOfSquare (u[0]), (float)fastmath::tanhRatioOfSquare (u[1]));
+    }
+
+    [[gnu::always_inline]] FloatPair process (FloatPair y) noexcept
+    {
+        follow (y);
+        return y * gain();
     }
 };
 

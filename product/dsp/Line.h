@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/dsp/Pair.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -66,6 +68,33 @@ public:
         const auto y1 = data[(p - 1) & m];
         const auto y2 = data[(p - 2) & m];
         const auto y3 = data[(p - 3) & m];
+
+        const auto c1 = 0.5f * (y2 - y0);
+        const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const auto c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+        return ((c3 * t + c2) * t + c1) * t + y1;
+    }
+
+    /** read on two lines of one size at once: left's value d[0] and right's d[1] samples back. */
+    [[gnu::always_inline]] static FloatPair readPair (const Line& left, const Line& right, FloatPair d) noexcept
+    {
+        const FloatPair one { 1.0f, 1.0f };
+        d = d >= 1.0f ? d : one;
+        const auto longest = (float)(left.size - 4);
+        const FloatPair longestPair { longest, longest };
+        d = d > longest ? longestPair : d;
+
+        const auto i = __builtin_convertvector(d, IntPair);
+        const auto t = d - __builtin_convertvector(i, FloatPair);
+        const auto m = left.size - 1;
+        const auto pl = left.writePos - i[0];
+        const auto pr = right.writePos - i[1];
+        const auto* l = left.buffer.data();
+        const auto* r = right.buffer.data();
+        const FloatPair y0 { l[pl & m], r[pr & m] };
+        const FloatPair y1 { l[(pl - 1) & m], r[(pr - 1) & m] };
+        const FloatPair y2 { l[(pl - 2) & m], r[(pr - 2) & m] };
+        const FloatPair y3 { l[(pl - 3) & m], r[(pr - 3) & m] };
 
         const auto c1 = 0.5f * (y2 - y0);
         const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;

@@ -23,6 +23,7 @@ struct EngineInspector
     static int historyInterval (const VorlanProcessor& p) { return p.historyInterval; }
     static const VorlanProcessor::Line& line (const VorlanProcessor& p, int c) { return p.lines[(size_t)c]; }
     static const VorlanProcessor::Smoother& delaySmoother (const VorlanProcessor& p) { return p.delaySmoother; }
+    static void useSampleLoopOnly (VorlanProcessor& p) { p.chunkSteadyBlocks = false; }
     static const VorlanProcessor::AllpassStage& stage (const VorlanProcessor& p, int c, int j)
     {
         return p.allpass[(size_t)c][(size_t)j];
@@ -106,6 +107,14 @@ public:
     double rate;
     std::unique_ptr<VorlanProcessor> processor = std::make_unique<VorlanProcessor>();
 };
+
+/** Every frame waiting in the history, oldest first. */
+inline std::vector<ModulationHistory::Frame> pullAll (ModulationHistory& history)
+{
+    std::vector<ModulationHistory::Frame> frames;
+    history.pull ([&] (const ModulationHistory::Frame& f) { frames.push_back (f); });
+    return frames;
+}
 
 /** Level in dB of a sine's response: rms of out over rms of in, both over begin..end. */
 inline double gainDb (const std::vector<float>& in, const std::vector<float>& out, int begin, int end = -1)

@@ -8,13 +8,6 @@ namespace
 {
 using namespace vorlan::test;
 
-std::vector<ModulationHistory::Frame> pullAll (ModulationHistory& history)
-{
-    std::vector<ModulationHistory::Frame> frames;
-    history.pull ([&] (const ModulationHistory::Frame& f) { frames.push_back (f); });
-    return frames;
-}
-
 TEST (History, AFrameEveryIntervalWhateverTheBlockSize)
 {
     struct Case
