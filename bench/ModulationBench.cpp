@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,7 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kBlocksPerIteration = 16;
+constexpr int kRepetitions = 5;
 
 juce::AudioBuffer<float> noiseBlocks()
 {
@@ -150,7 +152,8 @@ std::vector<Pair> pairs()
     };
 }
 
-/** Keeps each run's time per frame so that the ratios can be printed after the table. */
+/** Keeps each benchmark's best time per frame over its repetitions (the run least disturbed by the
+    rest of the machine) so that the ratios can be printed after the table. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -159,9 +162,13 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                nsPerFrame[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e9 /
-                                                   (double)(kBlock * kBlocksPerIteration) /
-                                                   benchmark::GetTimeUnitMultiplier (run.time_unit);
+            {
+                const auto ns = run.GetAdjustedRealTime() * 1e9 / (double)(kBlock * kBlocksPerIteration) /
+                                benchmark::GetTimeUnitMultiplier (run.time_unit);
+                const auto name = run.run_name.function_name;
+                const auto known = nsPerFrame.find (name);
+                nsPerFrame[name] = known == nsPerFrame.end() ? ns : std::min (known->second, ns);
+            }
     }
 
     std::map<std::string, double> nsPerFrame;
@@ -177,9 +184,11 @@ int main (int argc, char** argv)
     for (const auto& pair : list)
     {
         benchmark::RegisterBenchmark ((std::string ("ours/") + pair.name).c_str(), pair.ours)
-            ->Unit (benchmark::kMicrosecond);
+            ->Unit (benchmark::kMicrosecond)
+            ->Repetitions (kRepetitions);
         benchmark::RegisterBenchmark ((std::string ("peer/") + pair.name).c_str(), pair.peer)
-            ->Unit (benchmark::kMicrosecond);
+            ->Unit (benchmark::kMicrosecond)
+            ->Repetitions (kRepetitions);
     }
 
     RatioReporter reporter;

@@ -335,11 +335,4 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
     render (main, plan);
 }
 
-bool VorlanProcessor::stepHistoryCounter() noexcept
-{
-    const auto c = historyCounter + 1;
-    historyCounter = c < historyInterval ? c : 0;
-    return c >= historyInterval;
-}
-
 } // namespace vorlan

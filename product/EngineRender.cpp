@@ -367,12 +367,14 @@ void VorlanProcessor::steadyTaps (int count, const SampleValues& v, const BlockP
 {
     // The tap of each voice in ms (the through-zero sweep's in samples), as the sample loop computes it
     // (drift is 0 here), in simple loops over the samples that the compiler can vectorise.
+    // Only further voices need the cosine; without it the compiler drops its polynomial.
     double sines[steadyChunk], cosines[steadyChunk];
     for (int i = 0; i < count; ++i)
     {
         const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
         sines[i] = lfo.sin;
-        cosines[i] = lfo.cos;
+        if constexpr (Voices > 1)
+            cosines[i] = lfo.cos;
     }
     if constexpr (ModeNumber == throughZero)
     {
@@ -404,8 +406,6 @@ template <int Voices, bool Feedback>
 void VorlanProcessor::steadyDelayPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
                                        const float (*taps)[maxVoices][steadyChunk]) noexcept
 {
-    auto& left = lines[0];
-    auto& right = lines[1];
     auto limiter = dsp::FeedbackLimiterPair::of (limiters[0], limiters[1]);
     auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
 
@@ -417,16 +417,18 @@ void VorlanProcessor::steadyDelayPair (float* const* lanes, int count, const Sam
         for (int c = 0; c < 2; ++c)
         {
             auto& line = lines[(size_t)c];
-            const auto mask = line.size - 1;
             const auto first = line.writePos;
             line.writeBlock (lanes[c], count);
-            for (int i = 0; i < count; ++i)
+            float sums[steadyChunk] {}, delays[steadyChunk];
+            static_assert (steadyChunk <= Line::maxBlockRead);
+            for (int l = 0; l < Voices; ++l)
             {
-                auto sum = 0.0f;
-                for (int l = 0; l < Voices; ++l)
-                    sum += line.readBefore ((first + i + 1) & mask, taps[c][l][i] * plan.samplesPerMs);
-                wet[c][i] = normaliseVoices<Voices> (sum, plan.voiceNorm);
+                for (int i = 0; i < count; ++i)
+                    delays[i] = taps[c][l][i] * plan.samplesPerMs;
+                line.addReadsBefore (first, delays, count, sums);
             }
+            for (int i = 0; i < count; ++i)
+                wet[c][i] = normaliseVoices<Voices> (sums[i], plan.voiceNorm);
         }
         for (int i = 0; i < count; ++i)
             limiter.follow (dsp::pairOf (wet[0][i], wet[1][i]));
@@ -438,6 +440,8 @@ void VorlanProcessor::steadyDelayPair (float* const* lanes, int count, const Sam
     }
     else
     {
+        auto left = lines[0].cursor();
+        auto right = lines[1].cursor();
         for (int i = 0; i < count; ++i)
         {
             const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
@@ -453,6 +457,8 @@ void VorlanProcessor::steadyDelayPair (float* const* lanes, int count, const Sam
             lanes[0][i] = out[0];
             lanes[1][i] = out[1];
         }
+        lines[0].take (left);
+        lines[1].take (right);
     }
     limiter.storeTo (limiters[0], limiters[1]);
     feedbackSample[0] = fed[0];
@@ -545,18 +551,20 @@ void VorlanProcessor::steadyThroughZeroPair (float* const* lanes, int count, con
     const auto referenceDelay = left.referenceDelay;
     const auto whole = (int)referenceDelay;
     auto limiter = dsp::FeedbackLimiterPair::of (left.limiter, right.limiter);
+    auto leftReference = left.reference.cursor(), rightReference = right.reference.cursor();
+    auto leftSwept = left.swept.cursor(), rightSwept = right.swept.cursor();
     auto fed = dsp::pairOf (left.feedbackState, right.feedbackState);
     for (int i = 0; i < count; ++i)
     {
         const auto sweep = dsp::pairOf (sweeps[0][0][i], sweeps[1][0][i]);
         const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-        left.reference.write (x[0]);
-        right.reference.write (x[1]);
+        leftReference.write (x[0]);
+        rightReference.write (x[1]);
         const auto in = x + v.feedback * fed;
-        left.swept.write (in[0]);
-        right.swept.write (in[1]);
-        const auto ref = dsp::pairOf (left.reference.readWhole (whole), right.reference.readWhole (whole));
-        const auto sw = Line::readPair (left.swept, right.swept, sweep * plan.samplesPerMs + referenceDelay);
+        leftSwept.write (in[0]);
+        rightSwept.write (in[1]);
+        const auto ref = dsp::pairOf (leftReference.readWhole (whole), rightReference.readWhole (whole));
+        const auto sw = Line::readPair (leftSwept, rightSwept, sweep * plan.samplesPerMs + referenceDelay);
         fed = limiter.process (sw);
         const auto out = (v.dry * ref - v.wet * sw) * v.outGain;
         lanes[0][i] = out[0];
@@ -564,6 +572,10 @@ void VorlanProcessor::steadyThroughZeroPair (float* const* lanes, int count, con
         sweeps[0][0][i] = sweep[0] + kVibratoCentreMs;
         sweeps[1][0][i] = sweep[1] + kVibratoCentreMs;
     }
+    left.reference.take (leftReference);
+    right.reference.take (rightReference);
+    left.swept.take (leftSwept);
+    right.swept.take (rightSwept);
     limiter.storeTo (left.limiter, right.limiter);
     left.feedbackState = fed[0];
     right.feedbackState = fed[1];

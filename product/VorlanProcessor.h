@@ -147,7 +147,13 @@ private:
     void clearAllpassStates() noexcept;
     double blockRateHz (bool fresh);
     void setSmootherTargets (int mode, double rateHz, bool fresh);
-    bool stepHistoryCounter() noexcept;
+    /** Counts one sample; true on the samples that write a history frame. */
+    bool stepHistoryCounter() noexcept
+    {
+        const auto c = historyCounter + 1;
+        historyCounter = c < historyInterval ? c : 0;
+        return c >= historyInterval;
+    }
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     bool isSteady (const BlockPlan& plan) const noexcept;

@@ -22,7 +22,7 @@ struct SinCosOf
 };
 using SinCos = SinCosOf<double>;
 
-/** sin and cos of 2 pi x for 0 <= x < 2^28. The argument is reduced exactly to a quarter turn and an
+/** sin and cos of 2 pi x for |x| < 2^48. The argument is reduced exactly to a quarter turn and an
     eighth of a turn around it, where Taylor polynomials of degree 11 and 12 err by less than 1e-11,
     far below a float's rounding step; they are evaluated in short independent chains. Real is double
     or DoublePair (two angles at once, each lane as the scalar form computes it). */
@@ -30,9 +30,11 @@ template <typename Real>
 [[gnu::always_inline]] inline SinCosOf<Real> sinCosTwoPi (Real x) noexcept
 {
     constexpr double kTwoPi = 6.283185307179586;
-    const auto quarters = x * 4.0;
-    const auto q = truncate (quarters >= 0.0 ? quarters + 0.5 : quarters - 0.5);
-    const auto t = (x - toReal (q) * 0.25) * kTwoPi;
+    // Adding 1.5 x 2^52 rounds to a whole number of quarter turns, which then also sits in the low bits.
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x * 4.0 + kRoundingShift;
+    const auto quarter = bitsOf (shifted);
+    const auto t = (x - (shifted - kRoundingShift) * 0.25) * kTwoPi;
     const auto t2 = t * t;
     const auto t4 = t2 * t2;
     const auto t8 = t4 * t4;
@@ -42,11 +44,13 @@ template <typename Real>
     const auto c = (1.0 - t2 * 0.5) + t4 * (1.0 / 24.0 - t2 * (1.0 / 720.0)) +
                    t8 * ((1.0 / 40320.0 - t2 * (1.0 / 3628800.0)) + t4 * (1.0 / 479001600.0));
 
-    // The quadrant by selection rather than a branch, so loops over samples can be vectorised.
-    const auto odd = (q & 1) != 0;
-    const Real sine = odd ? c : s;
-    const Real cosine = odd ? s : c;
-    return { (q & 2) != 0 ? -sine : sine, ((q + 1) & 2) != 0 ? -cosine : cosine };
+    // The quadrant picks and negates by bit operations rather than branches or comparisons, so loops
+    // over samples are vectorised.
+    const auto odd = -(quarter & 1u);
+    const auto sBits = bitsOf (s), cBits = bitsOf (c);
+    const auto sine = (cBits & odd) | (sBits & ~odd);
+    const auto cosine = (sBits & odd) | (cBits & ~odd);
+    return { realOf (sine ^ ((quarter & 2u) << 62)), realOf (cosine ^ (((quarter + 1u) & 2u) << 62)) };
 }
 
 /** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-11 Taylor polynomial of r

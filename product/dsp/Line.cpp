@@ -16,7 +16,7 @@ int Line::sizeFor (int longestDelay) noexcept
 void Line::prepare (int newSize)
 {
     size = std::max (8, newSize);
-    buffer.assign ((size_t)size, 0.0f);
+    buffer.assign ((size_t)size + 3, 0.0f);
     writePos = 0;
 }
 

@@ -9,9 +9,44 @@
 namespace vorlan::dsp
 {
 
+/** The four-point (Catmull-Rom) interpolation between y1 and y0 at t (0..1) from y1, for one value
+    or a pair. */
+template <typename Value, typename Fraction>
+[[gnu::always_inline]] inline Value catmullRom (Value y0, Value y1, Value y2, Value y3, Fraction t) noexcept
+{
+    const auto c1 = 0.5f * (y2 - y0);
+    const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+    const auto c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+    return ((c3 * t + c2) * t + c1) * t + y1;
+}
+
+/** A line's storage and write position held in locals by a loop, so that they stay in registers;
+    Line::take hands the position back. */
+struct LineCursor
+{
+    float* data;
+    int mask;
+    int pos;
+    float longest;
+
+    [[gnu::always_inline]] void write (float value) noexcept
+    {
+        data[pos + 3] = value;
+        if (pos > mask - 3)
+            data[pos + 3 - (mask + 1)] = value;
+        pos = (pos + 1) & mask;
+    }
+
+    /** Line::readWhole on the cursor. */
+    [[gnu::always_inline]] float readWhole (int d) const noexcept { return data[((pos - d - 1) & mask) + 3]; }
+};
+
 /** A power-of-two ring delay with a four-point (Catmull-Rom) fractional read. Each sample is written
     first and read afterwards, so a delay of 1 returns the previous input and integer delays are exact.
-    Sized in prepare (the only allocation), used on the audio thread without allocating. */
+    Sized in prepare (the only allocation), used on the audio thread without allocating.
+
+    The storage keeps the ring's last three samples a second time in front of its first, so the four
+    samples of any read lie next to each other and need one wrapped index instead of four. */
 class Line
 {
 public:
@@ -24,31 +59,36 @@ public:
 
     void write (float value) noexcept
     {
-        buffer[(std::size_t)writePos] = value;
-        writePos = (writePos + 1) & (size - 1);
+        auto c = cursor();
+        c.write (value);
+        writePos = c.pos;
     }
 
     /** write for each of numSamples values in turn. */
     void writeBlock (const float* values, int numSamples) noexcept
     {
-        auto* data = buffer.data();
+        auto* ring = buffer.data() + 3;
         auto pos = writePos;
         for (int i = 0; i < numSamples;)
         {
             const auto run = std::min (numSamples - i, size - pos);
-            std::copy (values + i, values + i + run, data + pos);
+            std::copy (values + i, values + i + run, ring + pos);
             i += run;
             pos = (pos + run) & (size - 1);
         }
         writePos = pos;
+        std::copy (ring + size - 3, ring + size, buffer.data());
     }
+
+    LineCursor cursor() noexcept { return { buffer.data(), size - 1, writePos, (float)(size - 4) }; }
+    void take (const LineCursor& c) noexcept { writePos = c.pos; }
 
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
     [[gnu::always_inline]] float read (float d) const noexcept { return readBefore (writePos, d); }
 
     /** read at a whole number of samples d (1..size - 4), where the four-point read of the finite
         values the lines hold gives the sample itself. */
-    float readWhole (int d) const noexcept { return buffer[(std::size_t) ((writePos - d - 1) & (size - 1))]; }
+    float readWhole (int d) const noexcept { return buffer[(std::size_t) (((writePos - d - 1) & (size - 1)) + 3)]; }
 
     /** read as it was when the write position stood at end: for reads of a block written ahead. */
     [[gnu::always_inline]] float readBefore (int end, float d) const noexcept
@@ -61,45 +101,59 @@ public:
 
         const auto i = (int)d;
         const auto t = d - (float)i;
-        const auto m = size - 1;
-        const auto p = end - i;
-        const auto* data = buffer.data();
-        const auto y0 = data[p & m];
-        const auto y1 = data[(p - 1) & m];
-        const auto y2 = data[(p - 2) & m];
-        const auto y3 = data[(p - 3) & m];
+        const auto* at = buffer.data() + ((end - i) & (size - 1));
+        return catmullRom (at[3], at[2], at[1], at[0], t);
+    }
 
-        const auto c1 = 0.5f * (y2 - y0);
-        const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const auto c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
-        return ((c3 * t + c2) * t + c1) * t + y1;
+    /** The most samples addReadsBefore takes at once. */
+    static constexpr int maxBlockRead = 64;
+
+    /** Adds to sums[i] the readBefore of delays[i] samples from where the write position stood after
+        sample i of a block written ahead from first (count at most maxBlockRead). The same arithmetic
+        as readBefore, in passes over the samples that the compiler vectorises. */
+    void addReadsBefore (int first, const float* delays, int count, float* sums) const noexcept
+    {
+        int index[maxBlockRead];
+        float fraction[maxBlockRead];
+        float y[4][maxBlockRead];
+        const auto longest = (float)(size - 4);
+        const auto mask = size - 1;
+        for (int i = 0; i < count; ++i)
+        {
+            auto d = delays[i] >= 1.0f ? delays[i] : 1.0f;
+            d = d > longest ? longest : d;
+            const auto whole = (int)d;
+            fraction[i] = d - (float)whole;
+            index[i] = (first + i + 1 - whole) & mask;
+        }
+        const auto* data = buffer.data();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* at = data + index[i];
+            y[0][i] = at[3];
+            y[1][i] = at[2];
+            y[2][i] = at[1];
+            y[3][i] = at[0];
+        }
+        for (int i = 0; i < count; ++i)
+            sums[i] += catmullRom (y[0][i], y[1][i], y[2][i], y[3][i], fraction[i]);
     }
 
     /** read on two lines of one size at once: left's value d[0] and right's d[1] samples back. */
-    [[gnu::always_inline]] static FloatPair readPair (const Line& left, const Line& right, FloatPair d) noexcept
+    [[gnu::always_inline]] static FloatPair readPair (const LineCursor& left, const LineCursor& right,
+                                                      FloatPair d) noexcept
     {
         const FloatPair one { 1.0f, 1.0f };
         d = d >= 1.0f ? d : one;
-        const auto longest = (float)(left.size - 4);
-        const FloatPair longestPair { longest, longest };
-        d = d > longest ? longestPair : d;
+        const FloatPair longest { left.longest, left.longest };
+        d = d > longest ? longest : d;
 
         const auto i = __builtin_convertvector(d, IntPair);
         const auto t = d - __builtin_convertvector(i, FloatPair);
-        const auto m = left.size - 1;
-        const auto pl = left.writePos - i[0];
-        const auto pr = right.writePos - i[1];
-        const auto* l = left.buffer.data();
-        const auto* r = right.buffer.data();
-        const FloatPair y0 { l[pl & m], r[pr & m] };
-        const FloatPair y1 { l[(pl - 1) & m], r[(pr - 1) & m] };
-        const FloatPair y2 { l[(pl - 2) & m], r[(pr - 2) & m] };
-        const FloatPair y3 { l[(pl - 3) & m], r[(pr - 3) & m] };
-
-        const auto c1 = 0.5f * (y2 - y0);
-        const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const auto c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
-        return ((c3 * t + c2) * t + c1) * t + y1;
+        const auto* l = left.data + ((left.pos - i[0]) & left.mask);
+        const auto* r = right.data + ((right.pos - i[1]) & right.mask);
+        return catmullRom (FloatPair { l[3], r[3] }, FloatPair { l[2], r[2] }, FloatPair { l[1], r[1] },
+                           FloatPair { l[0], r[0] }, t);
     }
 
     std::vector<float> buffer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace vorlan::dsp
 {
@@ -13,6 +14,7 @@ using FloatPair = float __attribute__ ((vector_size (8)));
 using DoublePair = double __attribute__ ((vector_size (16)));
 using IntPair = std::int32_t __attribute__ ((vector_size (8)));
 using Int64Pair = std::int64_t __attribute__ ((vector_size (16)));
+using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
 
 [[gnu::always_inline]] inline FloatPair pairOf (float left, float right) noexcept { return FloatPair { left, right }; }
 
@@ -26,17 +28,21 @@ using Int64Pair = std::int64_t __attribute__ ((vector_size (16)));
     return __builtin_convertvector(x, FloatPair);
 }
 
-/** Conversions towards zero and back, as the casts (std::int64_t) x and (double) q do on scalars. */
-[[gnu::always_inline]] inline std::int64_t truncate (double x) noexcept { return (std::int64_t)x; }
-[[gnu::always_inline]] inline Int64Pair truncate (DoublePair x) noexcept
+/** The bits of a double, or of each lane, and back. */
+[[gnu::always_inline]] inline std::uint64_t bitsOf (double x) noexcept
 {
-    return __builtin_convertvector(x, Int64Pair);
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
 }
-[[gnu::always_inline]] inline double toReal (std::int64_t q) noexcept { return (double)q; }
-[[gnu::always_inline]] inline DoublePair toReal (Int64Pair q) noexcept
+[[gnu::always_inline]] inline UInt64Pair bitsOf (DoublePair x) noexcept { return (UInt64Pair)x; }
+[[gnu::always_inline]] inline double realOf (std::uint64_t bits) noexcept
 {
-    return __builtin_convertvector(q, DoublePair);
+    double x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
 }
+[[gnu::always_inline]] inline DoublePair realOf (UInt64Pair bits) noexcept { return (DoublePair)bits; }
 
 /** Whether every lane of a comparison holds. */
 [[gnu::always_inline]] inline bool allOf (Int64Pair mask) noexcept { return (mask[0] & mask[1]) != 0; }
