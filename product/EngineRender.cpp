@@ -50,42 +50,99 @@ float moveFade (float fade, bool down, float step) noexcept
 
 void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
-    // Chosen once per block: the mode and the voice or stage count, so the sample loop is compiled
-    // for exactly that.
+    // Whether any feedback reaches the lines in this block, and whether the controls stand still.
+    const auto feedback =
+        processedMode == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
+    const auto steady = isSteady (plan);
+    if (steady && chunkSteadyBlocks && driftSmoother.value() == 0.0f && plan.numChannels > 0)
+    {
+        if (processedMode == phaser || processedMode == throughZero)
+            return renderSteady (main, plan, feedback);
+        return renderSteadyDelayMode (main, plan, feedback);
+    }
+
+    withModeAndCount<false> (
+        [&] (auto mode, auto count)
+        { renderChoosing<decltype (mode)::value, decltype (count)::value> (main, plan, feedback, steady); });
+}
+
+void VorlanProcessor::renderSteady (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback)
+{
+    withModeAndCount<false> (
+        [&] (auto mode, auto count)
+        {
+            constexpr auto m = decltype (mode)::value;
+            constexpr auto n = decltype (count)::value;
+            if (feedback)
+                renderSteadyBlock<m, n, true> (main, plan);
+            else
+                renderSteadyBlock<m, n, false> (main, plan);
+        });
+}
+
+// The delay modes' chunks are mostly loops over samples, which wider vectors shorten; the phaser and
+// the through-zero flanger wait on their per-sample feedback chains and gain nothing from them.
+VORLAN_WIDE_VECTORS void VorlanProcessor::renderSteadyDelayMode (juce::AudioBuffer<float>& main, const BlockPlan& plan,
+                                                                 bool feedback)
+{
+    withModeAndCount<true> (
+        [&] (auto mode, auto count)
+        {
+            constexpr auto m = decltype (mode)::value;
+            constexpr auto n = decltype (count)::value;
+            if (feedback)
+                renderSteadyBlock<m, n, true> (main, plan);
+            else
+                renderSteadyBlock<m, n, false> (main, plan);
+        });
+}
+
+template <bool DelayModesOnly, typename Visit>
+void VorlanProcessor::withModeAndCount (Visit&& visit)
+{
+    // Chosen once per block: the mode and the voice or stage count, so the loops are compiled for
+    // exactly that.
+    using std::integral_constant;
     switch (processedMode)
     {
     case chorus:
         switch (processedVoices)
         {
         case 1:
-            return renderChoosing<chorus, 1> (main, plan);
+            return visit (integral_constant<int, chorus>(), integral_constant<int, 1>());
         case 2:
-            return renderChoosing<chorus, 2> (main, plan);
+            return visit (integral_constant<int, chorus>(), integral_constant<int, 2>());
         case 3:
-            return renderChoosing<chorus, 3> (main, plan);
+            return visit (integral_constant<int, chorus>(), integral_constant<int, 3>());
         default:
-            return renderChoosing<chorus, 4> (main, plan);
+            return visit (integral_constant<int, chorus>(), integral_constant<int, 4>());
         }
     case flanger:
-        return renderChoosing<flanger, 1> (main, plan);
-    case phaser:
-        switch (processedStages)
-        {
-        case 2:
-            return renderChoosing<phaser, 2> (main, plan);
-        case 4:
-            return renderChoosing<phaser, 4> (main, plan);
-        case 6:
-            return renderChoosing<phaser, 6> (main, plan);
-        case 8:
-            return renderChoosing<phaser, 8> (main, plan);
-        default:
-            return renderChoosing<phaser, 12> (main, plan);
-        }
+        return visit (integral_constant<int, flanger>(), integral_constant<int, 1>());
     case vibrato:
-        return renderChoosing<vibrato, 1> (main, plan);
+        return visit (integral_constant<int, vibrato>(), integral_constant<int, 1>());
+    case phaser:
+        if constexpr (!DelayModesOnly)
+        {
+            switch (processedStages)
+            {
+            case 2:
+                return visit (integral_constant<int, phaser>(), integral_constant<int, 2>());
+            case 4:
+                return visit (integral_constant<int, phaser>(), integral_constant<int, 4>());
+            case 6:
+                return visit (integral_constant<int, phaser>(), integral_constant<int, 6>());
+            case 8:
+                return visit (integral_constant<int, phaser>(), integral_constant<int, 8>());
+            default:
+                return visit (integral_constant<int, phaser>(), integral_constant<int, 12>());
+            }
+        }
+        return;
     default:
-        return renderChoosing<throughZero, 1> (main, plan);
+        if constexpr (!DelayModesOnly)
+            return visit (integral_constant<int, throughZero>(), integral_constant<int, 1>());
+        return;
     }
 }
 
@@ -105,22 +162,8 @@ bool VorlanProcessor::isSteady (const BlockPlan& plan) const noexcept
 }
 
 template <int ModeNumber, int Count>
-void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan)
+void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback, bool steady)
 {
-    // Whether any feedback reaches the lines in this block, and whether the controls stand still.
-    const auto feedback =
-        ModeNumber == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
-    const auto steady = isSteady (plan);
-    {
-        if (steady && chunkSteadyBlocks && driftSmoother.value() == 0.0f && plan.numChannels > 0)
-        {
-            if (feedback)
-                renderSteadyBlock<ModeNumber, Count, true> (main, plan);
-            else
-                renderSteadyBlock<ModeNumber, Count, false> (main, plan);
-            return;
-        }
-    }
     if (feedback)
         steady ? renderBlock<ModeNumber, Count, true, true> (main, plan)
                : renderBlock<ModeNumber, Count, true, false> (main, plan);

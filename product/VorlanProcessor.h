@@ -157,8 +157,12 @@ private:
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     bool isSteady (const BlockPlan& plan) const noexcept;
+    void renderSteady (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    void renderSteadyDelayMode (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    template <bool DelayModesOnly, typename Visit>
+    void withModeAndCount (Visit&& visit);
     template <int ModeNumber, int Count>
-    void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback, bool steady);
     template <int ModeNumber, int Count, bool Feedback, bool Steady>
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     template <int ModeNumber, int Voices, bool Feedback>

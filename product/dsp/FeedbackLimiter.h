@@ -86,10 +86,15 @@ struct FeedbackLimiterPair
         const FloatPair rate = y2 > power ? pairOf (attack, attack) : pairOf (release, release);
         power += (y2 - power) * rate;
         level += (power - level) * smooth;
+        // A branch (rarely taken once a signal flows) rather than a selection, which would put the
+        // comparison on the chain from one sample's state to the next.
         const auto clear = level < 1e-12f;
-        const FloatPair zero {};
-        power = clear ? zero : power;
-        level = clear ? zero : level;
+        if (anyOf (clear))
+        {
+            const FloatPair zero {};
+            power = clear ? zero : power;
+            level = clear ? zero : level;
+        }
     }
 
     [[gnu::always_inline]] FloatPair gain() const noexcept

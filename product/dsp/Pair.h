@@ -3,6 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
+/** On functions that run the chunked loops: compiled twice, for AVX2 and for the baseline, with the
+    one for this processor chosen when the library loads. AVX2 without FMA rounds every operation as
+    the baseline does, so both give the same results; they differ in how many samples an instruction
+    takes. Everything they call is compiled into them. The sanitizer build keeps one version. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define VORLAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default"), flatten))
+#else
+#define VORLAN_WIDE_VECTORS __attribute__ ((flatten))
+#endif
+
 namespace vorlan::dsp
 {
 
@@ -43,6 +53,9 @@ using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
     return x;
 }
 [[gnu::always_inline]] inline DoublePair realOf (UInt64Pair bits) noexcept { return (DoublePair)bits; }
+
+/** Whether any lane of a comparison holds. */
+[[gnu::always_inline]] inline bool anyOf (IntPair mask) noexcept { return (mask[0] | mask[1]) != 0; }
 
 /** Whether every lane of a comparison holds. */
 [[gnu::always_inline]] inline bool allOf (Int64Pair mask) noexcept { return (mask[0] & mask[1]) != 0; }
