@@ -483,25 +483,16 @@ void VorlanProcessor::steadyDelayPair (float* const* lanes, int count, const Sam
     }
     else
     {
-        auto left = lines[0].cursor();
-        auto right = lines[1].cursor();
-        for (int i = 0; i < count; ++i)
-        {
-            const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-            const auto in = x + fed * v.feedback;
-            left.write (in[0]);
-            right.write (in[1]);
-            dsp::FloatPair sum {};
+        float delays[2][maxVoices][steadyChunk], wet[2][steadyChunk];
+        for (int c = 0; c < 2; ++c)
             for (int l = 0; l < Voices; ++l)
-                sum += Line::readPair (left, right, dsp::pairOf (taps[0][l][i], taps[1][l][i]) * plan.samplesPerMs);
-            const auto y = normaliseVoices<Voices> (sum, plan.voiceNorm);
-            fed = limiter.process (y);
-            const auto out = (x * v.dry + y * v.wet) * v.outGain;
-            lanes[0][i] = out[0];
-            lanes[1][i] = out[1];
-        }
-        lines[0].take (left);
-        lines[1].take (right);
+                for (int i = 0; i < count; ++i)
+                    delays[c][l][i] = taps[c][l][i] * plan.samplesPerMs;
+        const FeedbackLoop loop { { &lines[0], &lines[1] }, &limiter, &fed };
+        runFeedbackChunk<Voices> (loop, lanes, delays, count, v.feedback, plan.voiceNorm, wet);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; ++i)
+                lanes[c][i] = (lanes[c][i] * v.dry + wet[c][i] * v.wet) * v.outGain;
     }
     limiter.storeTo (limiters[0], limiters[1]);
     feedbackSample[0] = fed[0];
@@ -585,43 +576,108 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
 void VorlanProcessor::steadyThroughZeroPair (float* const* lanes, int count, const SampleValues& v,
                                              const BlockPlan& plan, float (*sweeps)[maxVoices][steadyChunk]) noexcept
 {
-    // As throughZeroModeChannel and ThroughZeroChannel::process, both channels side by side.
+    // As throughZeroModeChannel and ThroughZeroChannel::process. The reference lines take no feedback,
+    // so each takes the whole chunk and is read back in one pass.
     auto& left = throughZeroChannels[0];
     auto& right = throughZeroChannels[1];
-    for (int c = 0; c < 2; ++c)
-        lines[(size_t)c].writeBlock (lanes[c], count);
-
     const auto referenceDelay = left.referenceDelay;
     const auto whole = (int)referenceDelay;
-    auto limiter = dsp::FeedbackLimiterPair::of (left.limiter, right.limiter);
-    auto leftReference = left.reference.cursor(), rightReference = right.reference.cursor();
-    auto leftSwept = left.swept.cursor(), rightSwept = right.swept.cursor();
-    auto fed = dsp::pairOf (left.feedbackState, right.feedbackState);
-    for (int i = 0; i < count; ++i)
+    float reference[2][steadyChunk], delays[2][maxVoices][steadyChunk], wet[2][steadyChunk];
+    for (int c = 0; c < 2; ++c)
     {
-        const auto sweep = dsp::pairOf (sweeps[0][0][i], sweeps[1][0][i]);
-        const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-        leftReference.write (x[0]);
-        rightReference.write (x[1]);
-        const auto in = x + v.feedback * fed;
-        leftSwept.write (in[0]);
-        rightSwept.write (in[1]);
-        const auto ref = dsp::pairOf (leftReference.readWhole (whole), rightReference.readWhole (whole));
-        const auto sw = Line::readPair (leftSwept, rightSwept, sweep * plan.samplesPerMs + referenceDelay);
-        fed = limiter.process (sw);
-        const auto out = (v.dry * ref - v.wet * sw) * v.outGain;
-        lanes[0][i] = out[0];
-        lanes[1][i] = out[1];
-        sweeps[0][0][i] = sweep[0] + kVibratoCentreMs;
-        sweeps[1][0][i] = sweep[1] + kVibratoCentreMs;
+        lines[(size_t)c].writeBlock (lanes[c], count);
+        auto& line = throughZeroChannels[(size_t)c].reference;
+        const auto first = line.writePos;
+        line.writeBlock (lanes[c], count);
+        line.readsWholeBefore (first, whole, count, reference[c]);
+        for (int i = 0; i < count; ++i)
+            delays[c][0][i] = sweeps[c][0][i] * plan.samplesPerMs + referenceDelay;
     }
-    left.reference.take (leftReference);
-    right.reference.take (rightReference);
-    left.swept.take (leftSwept);
-    right.swept.take (rightSwept);
+
+    auto limiter = dsp::FeedbackLimiterPair::of (left.limiter, right.limiter);
+    auto fed = dsp::pairOf (left.feedbackState, right.feedbackState);
+    const FeedbackLoop loop { { &left.swept, &right.swept }, &limiter, &fed };
+    runFeedbackChunk<0> (loop, lanes, delays, count, v.feedback, 1.0f, wet);
     limiter.storeTo (left.limiter, right.limiter);
     left.feedbackState = fed[0];
     right.feedbackState = fed[1];
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+        {
+            lanes[c][i] = (v.dry * reference[c][i] - v.wet * wet[c][i]) * v.outGain;
+            sweeps[c][0][i] += kVibratoCentreMs;
+        }
+}
+
+template <int Voices>
+void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* const* x,
+                                        const float (*delays)[maxVoices][steadyChunk], int count, float feedback,
+                                        float norm, float (*wet)[steadyChunk]) noexcept
+{
+    // Sample by sample, each line is written (input plus the last limited output times the feedback)
+    // and then read. A read at least k samples back never reaches the samples written after it, so
+    // the chunk goes in runs of k samples: write the run's first sample, read the whole run, follow
+    // the limiter through it, limit it, then write the rest of the run, each pass over the samples.
+    // Voices is 0 for the single plain read of the through-zero flanger.
+    constexpr auto reads = Voices == 0 ? 1 : Voices;
+    const auto longest = (float)(loop.lines[0]->size - 4);
+    auto shortest = longest;
+    for (int c = 0; c < 2; ++c)
+        for (int l = 0; l < reads; ++l)
+            for (int i = 0; i < count; ++i)
+            {
+                const auto d = delays[c][l][i];
+                shortest = d >= 1.0f ? std::min (shortest, d) : 1.0f;
+            }
+    const auto runLength = std::max (1, (int)shortest);
+
+    auto& limiter = *loop.limiter;
+    auto& fed = *loop.fed;
+    for (int start = 0; start < count;)
+    {
+        const auto run = std::min (runLength, count - start);
+        float limited[2][steadyChunk];
+        int first[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& line = *loop.lines[c];
+            first[c] = line.writePos;
+            line.write (x[c][start] + fed[c] * feedback);
+            auto* y = wet[c] + start;
+            if constexpr (Voices == 0)
+            {
+                line.readsBefore (first[c], delays[c][0] + start, run, y);
+            }
+            else
+            {
+                float sums[steadyChunk] {};
+                for (int l = 0; l < Voices; ++l)
+                    line.addReadsBefore (first[c], delays[c][l] + start, run, sums);
+                for (int i = 0; i < run; ++i)
+                    y[i] = normaliseVoices<Voices> (sums[i], norm);
+            }
+        }
+
+        float levels[2][steadyChunk];
+        for (int i = 0; i < run; ++i)
+        {
+            limiter.follow (dsp::pairOf (wet[0][start + i], wet[1][start + i]));
+            levels[0][i] = limiter.level[0];
+            levels[1][i] = limiter.level[1];
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            dsp::FeedbackLimiter::limitBlock (levels[c], wet[c] + start, run, limited[c]);
+            float in[steadyChunk];
+            for (int i = 1; i < run; ++i)
+                in[i - 1] = x[c][start + i] + limited[c][i - 1] * feedback;
+            loop.lines[c]->writeBlock (in, run - 1);
+        }
+        fed = dsp::pairOf (limited[0][run - 1], limited[1][run - 1]);
+        start += run;
+    }
 }
 
 void VorlanProcessor::updateMixLaw (float w, float b) noexcept

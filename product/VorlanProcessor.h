@@ -177,6 +177,18 @@ private:
     void steadyPhaserPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
                            const double (*phases)[steadyChunk], const bool* history,
                            float (*frequencies)[maxVoices][steadyChunk]) noexcept;
+    /** Both lanes of a feedback path in a chunk: their lines, the limiters' state and the last
+        limited samples. */
+    struct FeedbackLoop
+    {
+        Line* lines[2];
+        dsp::FeedbackLimiterPair* limiter;
+        dsp::FloatPair* fed;
+    };
+    template <int Voices>
+    void runFeedbackChunk (const FeedbackLoop& loop, const float* const* x,
+                           const float (*delays)[maxVoices][steadyChunk], int count, float feedback, float norm,
+                           float (*wet)[steadyChunk]) noexcept;
     void steadyThroughZeroPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
                                 float (*sweeps)[maxVoices][steadyChunk]) noexcept;
     void updateMixLaw (float w, float b) noexcept;

@@ -52,6 +52,20 @@ struct FeedbackLimiter
         return level == 0.0f ? y : y * gain();
     }
 
+    /** What process returns for each y[i], given the level the state reached by following it. The
+        series for every sample in a loop the compiler vectorises, then the rare loud ones again. */
+    static void limitBlock (const float* levels, const float* y, int count, float* out) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = y[i] * (float)fastmath::tanhRatioSeries (2.0 * (double)levels[i]);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto u = 2.0 * (double)levels[i];
+            if (!(u < 0.25))
+                out[i] = y[i] * (float)fastmath::tanhRatioOfSquare (u);
+        }
+    }
+
 private:
     static float onePole (double seconds, double sampleRate) noexcept
     {

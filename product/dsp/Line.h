@@ -113,6 +113,50 @@ public:
         as readBefore, in passes over the samples that the compiler vectorises. */
     void addReadsBefore (int first, const float* delays, int count, float* sums) const noexcept
     {
+        readsBefore<true> (first, delays, count, sums);
+    }
+
+    /** As addReadsBefore, storing each read in values[i] instead. */
+    void readsBefore (int first, const float* delays, int count, float* values) const noexcept
+    {
+        readsBefore<false> (first, delays, count, values);
+    }
+
+    /** readWhole of d samples from where the write position stood after sample i of a block written
+        ahead from first, for count samples. */
+    void readsWholeBefore (int first, int d, int count, float* values) const noexcept
+    {
+        const auto mask = size - 1;
+        const auto* ring = buffer.data() + 3;
+        for (int i = 0; i < count; ++i)
+            values[i] = ring[(first + i - d) & mask];
+    }
+
+    /** read on two lines of one size at once: left's value d[0] and right's d[1] samples back. */
+    [[gnu::always_inline]] static FloatPair readPair (const LineCursor& left, const LineCursor& right,
+                                                      FloatPair d) noexcept
+    {
+        const FloatPair one { 1.0f, 1.0f };
+        d = d >= 1.0f ? d : one;
+        const FloatPair longest { left.longest, left.longest };
+        d = d > longest ? longest : d;
+
+        const auto i = __builtin_convertvector(d, IntPair);
+        const auto t = d - __builtin_convertvector(i, FloatPair);
+        const auto* l = left.data + ((left.pos - i[0]) & left.mask);
+        const auto* r = right.data + ((right.pos - i[1]) & right.mask);
+        return catmullRom (FloatPair { l[3], r[3] }, FloatPair { l[2], r[2] }, FloatPair { l[1], r[1] },
+                           FloatPair { l[0], r[0] }, t);
+    }
+
+    std::vector<float> buffer;
+    int size = 4;
+    int writePos = 0;
+
+private:
+    template <bool Add>
+    void readsBefore (int first, const float* delays, int count, float* out) const noexcept
+    {
         int index[maxBlockRead];
         float fraction[maxBlockRead];
         float y[4][maxBlockRead];
@@ -136,29 +180,14 @@ public:
             y[3][i] = at[0];
         }
         for (int i = 0; i < count; ++i)
-            sums[i] += catmullRom (y[0][i], y[1][i], y[2][i], y[3][i], fraction[i]);
+        {
+            const auto value = catmullRom (y[0][i], y[1][i], y[2][i], y[3][i], fraction[i]);
+            if constexpr (Add)
+                out[i] += value;
+            else
+                out[i] = value;
+        }
     }
-
-    /** read on two lines of one size at once: left's value d[0] and right's d[1] samples back. */
-    [[gnu::always_inline]] static FloatPair readPair (const LineCursor& left, const LineCursor& right,
-                                                      FloatPair d) noexcept
-    {
-        const FloatPair one { 1.0f, 1.0f };
-        d = d >= 1.0f ? d : one;
-        const FloatPair longest { left.longest, left.longest };
-        d = d > longest ? longest : d;
-
-        const auto i = __builtin_convertvector(d, IntPair);
-        const auto t = d - __builtin_convertvector(i, FloatPair);
-        const auto* l = left.data + ((left.pos - i[0]) & left.mask);
-        const auto* r = right.data + ((right.pos - i[1]) & right.mask);
-        return catmullRom (FloatPair { l[3], r[3] }, FloatPair { l[2], r[2] }, FloatPair { l[1], r[1] },
-                           FloatPair { l[0], r[0] }, t);
-    }
-
-    std::vector<float> buffer;
-    int size = 4;
-    int writePos = 0;
 };
 
 } // namespace vorlan::dsp
