@@ -56,9 +56,9 @@ void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& p
     const auto steady = isSteady (plan);
     if (steady && chunkSteadyBlocks && driftSmoother.value() == 0.0f && plan.numChannels > 0)
     {
-        if (processedMode == phaser || processedMode == throughZero)
+        if (processedMode == phaser)
             return renderSteady (main, plan, feedback);
-        return renderSteadyDelayMode (main, plan, feedback);
+        return renderSteadyWide (main, plan, feedback);
     }
 
     withModeAndCount<false> (
@@ -80,10 +80,10 @@ void VorlanProcessor::renderSteady (juce::AudioBuffer<float>& main, const BlockP
         });
 }
 
-// The delay modes' chunks are mostly loops over samples, which wider vectors shorten; the phaser and
-// the through-zero flanger wait on their per-sample feedback chains and gain nothing from them.
-VORLAN_WIDE_VECTORS void VorlanProcessor::renderSteadyDelayMode (juce::AudioBuffer<float>& main, const BlockPlan& plan,
-                                                                 bool feedback)
+// The delay modes' chunks are mostly loops over samples, which wider vectors shorten; the phaser waits
+// on its per-sample feedback chain and gains nothing from them.
+VORLAN_WIDE_VECTORS void VorlanProcessor::renderSteadyWide (juce::AudioBuffer<float>& main, const BlockPlan& plan,
+                                                            bool feedback)
 {
     withModeAndCount<true> (
         [&] (auto mode, auto count)
@@ -97,7 +97,7 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::renderSteadyDelayMode (juce::AudioBuff
         });
 }
 
-template <bool DelayModesOnly, typename Visit>
+template <bool WithoutPhaser, typename Visit>
 void VorlanProcessor::withModeAndCount (Visit&& visit)
 {
     // Chosen once per block: the mode and the voice or stage count, so the loops are compiled for
@@ -122,7 +122,7 @@ void VorlanProcessor::withModeAndCount (Visit&& visit)
     case vibrato:
         return visit (integral_constant<int, vibrato>(), integral_constant<int, 1>());
     case phaser:
-        if constexpr (!DelayModesOnly)
+        if constexpr (!WithoutPhaser)
         {
             switch (processedStages)
             {
@@ -140,9 +140,7 @@ void VorlanProcessor::withModeAndCount (Visit&& visit)
         }
         return;
     default:
-        if constexpr (!DelayModesOnly)
-            return visit (integral_constant<int, throughZero>(), integral_constant<int, 1>());
-        return;
+        return visit (integral_constant<int, throughZero>(), integral_constant<int, 1>());
     }
 }
 

@@ -158,8 +158,8 @@ private:
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     bool isSteady (const BlockPlan& plan) const noexcept;
     void renderSteady (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    void renderSteadyDelayMode (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    template <bool DelayModesOnly, typename Visit>
+    void renderSteadyWide (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    template <bool WithoutPhaser, typename Visit>
     void withModeAndCount (Visit&& visit);
     template <int ModeNumber, int Count>
     void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback, bool steady);
