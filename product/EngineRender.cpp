@@ -630,8 +630,10 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
             }
     const auto runLength = std::max (1, (int)shortest);
 
-    auto& limiter = *loop.limiter;
-    auto& fed = *loop.fed;
+    // Local copies: the stores of the levels could otherwise be the limiter's own, which would keep
+    // its state in memory from sample to sample.
+    auto limiter = *loop.limiter;
+    auto fed = *loop.fed;
     for (int start = 0; start < count;)
     {
         const auto run = std::min (runLength, count - start);
@@ -676,6 +678,8 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
         fed = dsp::pairOf (limited[0][run - 1], limited[1][run - 1]);
         start += run;
     }
+    *loop.limiter = limiter;
+    *loop.fed = fed;
 }
 
 void VorlanProcessor::updateMixLaw (float w, float b) noexcept
