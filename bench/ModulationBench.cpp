@@ -16,7 +16,7 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kBlocksPerIteration = 16;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 10;
 
 juce::AudioBuffer<float> noiseBlocks()
 {
@@ -152,8 +152,8 @@ std::vector<Pair> pairs()
     };
 }
 
-/** Keeps each benchmark's best time per frame over its repetitions (the run least disturbed by the
-    rest of the machine) so that the ratios can be printed after the table. */
+/** Keeps each benchmark's best time per frame over its repetitions (short runs, of which the least
+    disturbed by the rest of the machine counts) so that the ratios can be printed after the table. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -178,17 +178,25 @@ public:
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+    // Repetitions of all the benchmarks are shuffled together, so a slow spell of the machine falls on
+    // ours and the peers alike rather than on one of them.
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert (arguments.begin() + 1, interleave.data());
+    auto count = (int)arguments.size();
+    benchmark::Initialize (&count, arguments.data());
 
     const auto list = pairs();
     for (const auto& pair : list)
     {
         benchmark::RegisterBenchmark ((std::string ("ours/") + pair.name).c_str(), pair.ours)
             ->Unit (benchmark::kMicrosecond)
-            ->Repetitions (kRepetitions);
+            ->Repetitions (kRepetitions)
+            ->MinTime (0.1);
         benchmark::RegisterBenchmark ((std::string ("peer/") + pair.name).c_str(), pair.peer)
             ->Unit (benchmark::kMicrosecond)
-            ->Repetitions (kRepetitions);
+            ->Repetitions (kRepetitions)
+            ->MinTime (0.1);
     }
 
     RatioReporter reporter;

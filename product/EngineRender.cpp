@@ -660,12 +660,7 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
         }
 
         float levels[2][steadyChunk];
-        for (int i = 0; i < run; ++i)
-        {
-            limiter.follow (dsp::pairOf (wet[0][start + i], wet[1][start + i]));
-            levels[0][i] = limiter.level[0];
-            levels[1][i] = limiter.level[1];
-        }
+        limiter.followBlock (wet[0] + start, wet[1] + start, run, levels[0], levels[1]);
 
         for (int c = 0; c < 2; ++c)
         {

@@ -94,21 +94,41 @@ struct FeedbackLimiterPair
         right.level = level[1];
     }
 
-    [[gnu::always_inline]] void follow (FloatPair y) noexcept
+    [[gnu::always_inline]] void follow (FloatPair y) noexcept { follow (y, power, level); }
+
+    /** follow on a state held elsewhere (in locals of a loop, which then stay in registers). */
+    [[gnu::always_inline]] void follow (FloatPair y, FloatPair& p, FloatPair& l) const noexcept
     {
         const auto y2 = y * y;
-        const FloatPair rate = y2 > power ? pairOf (attack, attack) : pairOf (release, release);
-        power += (y2 - power) * rate;
-        level += (power - level) * smooth;
+        const FloatPair rate = y2 > p ? pairOf (attack, attack) : pairOf (release, release);
+        p += (y2 - p) * rate;
+        l += (p - l) * smooth;
         // A branch (rarely taken once a signal flows) rather than a selection, which would put the
         // comparison on the chain from one sample's state to the next.
-        const auto clear = level < 1e-12f;
+        const auto clear = l < 1e-12f;
         if (anyOf (clear))
         {
             const FloatPair zero {};
-            power = clear ? zero : power;
-            level = clear ? zero : level;
+            p = clear ? zero : p;
+            l = clear ? zero : l;
         }
+    }
+
+    /** follow through count samples of both lanes, noting the level after each. Kept out of line:
+        inlined into a large loop the compiler tends to keep the state in memory, which puts a store
+        and a load on the chain from sample to sample. */
+    [[gnu::noinline]] void followBlock (const float* left, const float* right, int count, float* leftLevels,
+                                        float* rightLevels) noexcept
+    {
+        auto p = power, l = level;
+        for (int i = 0; i < count; ++i)
+        {
+            follow (pairOf (left[i], right[i]), p, l);
+            leftLevels[i] = l[0];
+            rightLevels[i] = l[1];
+        }
+        power = p;
+        level = l;
     }
 
     [[gnu::always_inline]] FloatPair gain() const noexcept

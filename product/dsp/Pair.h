@@ -20,22 +20,27 @@ namespace vorlan::dsp
     arithmetic the scalar code does for its channel (the same operations in the same order, each
     rounded alike), so a loop over pairs gives the scalar results bit for bit at about half the
     instructions, and the two channels' feedback chains run together instead of one after the other. */
-using FloatPair = float __attribute__ ((vector_size (8)));
+/** Float pairs fill a whole 16-byte register (the upper two lanes stay 0): the compiler keeps those in
+    registers far better than 8-byte vectors. */
+using FloatPair = float __attribute__ ((vector_size (16)));
 using DoublePair = double __attribute__ ((vector_size (16)));
-using IntPair = std::int32_t __attribute__ ((vector_size (8)));
+using IntPair = std::int32_t __attribute__ ((vector_size (16)));
 using Int64Pair = std::int64_t __attribute__ ((vector_size (16)));
 using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
 
-[[gnu::always_inline]] inline FloatPair pairOf (float left, float right) noexcept { return FloatPair { left, right }; }
+[[gnu::always_inline]] inline FloatPair pairOf (float left, float right) noexcept
+{
+    return FloatPair { left, right, 0.0f, 0.0f };
+}
 
 [[gnu::always_inline]] inline DoublePair toDouble (FloatPair x) noexcept
 {
-    return __builtin_convertvector(x, DoublePair);
+    return DoublePair { (double)x[0], (double)x[1] };
 }
 
 [[gnu::always_inline]] inline FloatPair toFloat (DoublePair x) noexcept
 {
-    return __builtin_convertvector(x, FloatPair);
+    return FloatPair { (float)x[0], (float)x[1], 0.0f, 0.0f };
 }
 
 /** The bits of a double, or of each lane, and back. */
