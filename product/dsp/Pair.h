@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /** On functions that run the chunked loops: compiled twice, for AVX2 and for the baseline, with the
     one for this processor chosen when the library loads. AVX2 without FMA rounds every operation as
     the baseline does, so both give the same results; they differ in how many samples an instruction
@@ -33,14 +37,23 @@ using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
     return FloatPair { left, right, 0.0f, 0.0f };
 }
 
+/** The two lanes in double and back, each converted as a scalar cast converts it. */
 [[gnu::always_inline]] inline DoublePair toDouble (FloatPair x) noexcept
 {
+#if defined(__SSE2__)
+    return (DoublePair)_mm_cvtps_pd ((__m128)x);
+#else
     return DoublePair { (double)x[0], (double)x[1] };
+#endif
 }
 
 [[gnu::always_inline]] inline FloatPair toFloat (DoublePair x) noexcept
 {
+#if defined(__SSE2__)
+    return (FloatPair)_mm_cvtpd_ps ((__m128d)x);
+#else
     return FloatPair { (float)x[0], (float)x[1], 0.0f, 0.0f };
+#endif
 }
 
 /** The bits of a double, or of each lane, and back. */
