@@ -522,13 +522,25 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
         }
     }
 
-    dsp::AllpassPair coefficients[refreshes][Stages];
-    for (int r = 0; r * 8 < count; ++r)
-    {
-        const auto f = dsp::pairOf (frequencies[0][0][r * 8], frequencies[1][0][r * 8]);
+    // Every refresh's cutoffs of every stage and lane in one pass, then into pairs.
+    constexpr auto slots = refreshes * Stages * 2;
+    const auto used = (count + 7) / 8;
+    float cutoffs[slots], G[slots], twoG[slots], inputGain[slots], stateGain[slots];
+    for (int r = 0; r < used; ++r)
         for (int j = 0; j < Stages; ++j)
-            coefficients[r][j].setCutoff (plan.stageMultipliers[j] * f, allpass[0][0].sampleRate);
-    }
+            for (int c = 0; c < 2; ++c)
+                cutoffs[(r * Stages + j) * 2 + c] = plan.stageMultipliers[j] * frequencies[c][0][r * 8];
+    AllpassStage::coefficientsFor (cutoffs, used * Stages * 2, allpass[0][0].sampleRate, G, twoG, inputGain,
+                                   stateGain);
+    dsp::AllpassPair coefficients[refreshes][Stages];
+    for (int r = 0; r < used; ++r)
+        for (int j = 0; j < Stages; ++j)
+        {
+            const auto k = (r * Stages + j) * 2;
+            coefficients[r][j] = { dsp::pairOf (cutoffs[k], cutoffs[k + 1]), dsp::pairOf (G[k], G[k + 1]),
+                                   dsp::pairOf (twoG[k], twoG[k + 1]), dsp::pairOf (inputGain[k], inputGain[k + 1]),
+                                   dsp::pairOf (stateGain[k], stateGain[k + 1]) };
+        }
 
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)

@@ -30,16 +30,26 @@ struct AllpassStage
 
     void setCutoff (float frequency) noexcept
     {
-        // G = g / (1 + g) for g = tan (pi f / rate), from the sine and cosine of the angle in double.
         cutoff = frequency;
+        coefficientsFor (&frequency, 1, sampleRate, &G, &twoG, &inputGain, &stateGain);
+    }
+
+    /** The coefficients setCutoff gives for each of count cutoffs, in a loop the compiler vectorises:
+        G = g / (1 + g) for g = tan (pi f / rate), from the sine and cosine of the angle in double. */
+    static void coefficientsFor (const float* cutoffs, int count, double sampleRate, float* G, float* twoG,
+                                 float* inputGain, float* stateGain) noexcept
+    {
         const auto rate = (float)sampleRate;
-        const auto turns = 0.5 * (double)std::min (frequency, 0.49f * rate) / (double)rate;
-        const auto angle = fastmath::sinCosTwoPi (turns);
-        const auto scale = 1.0 / (angle.sin + angle.cos);
-        G = (float)(angle.sin * scale);
-        twoG = (float)(2.0 * angle.sin * scale);
-        inputGain = (float)((angle.sin - angle.cos) * scale);
-        stateGain = (float)(2.0 * angle.cos * scale);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto turns = 0.5 * (double)std::min (cutoffs[k], 0.49f * rate) / (double)rate;
+            const auto angle = fastmath::sinCosTwoPi (turns);
+            const auto scale = 1.0 / (angle.sin + angle.cos);
+            G[k] = (float)(angle.sin * scale);
+            twoG[k] = (float)(2.0 * angle.sin * scale);
+            inputGain[k] = (float)((angle.sin - angle.cos) * scale);
+            stateGain[k] = (float)(2.0 * angle.cos * scale);
+        }
     }
 
     /** One sample. Written as out = (2G - 1) c + 2 (1 - G) state, so the path from one stage's input
@@ -57,21 +67,6 @@ struct AllpassStage
 struct AllpassPair
 {
     FloatPair cutoff, G, twoG, inputGain, stateGain;
-
-    void setCutoff (FloatPair frequency, double sampleRate) noexcept
-    {
-        cutoff = frequency;
-        const auto rate = (float)sampleRate;
-        const auto highest = 0.49f * rate;
-        const FloatPair highestPair { highest, highest };
-        const auto turns = 0.5 * toDouble (highestPair < frequency ? highestPair : frequency) / (double)rate;
-        const auto angle = fastmath::sinCosTwoPi (turns);
-        const auto scale = 1.0 / (angle.sin + angle.cos);
-        G = toFloat (angle.sin * scale);
-        twoG = toFloat (2.0 * angle.sin * scale);
-        inputGain = toFloat ((angle.sin - angle.cos) * scale);
-        stateGain = toFloat (2.0 * angle.cos * scale);
-    }
 
     [[gnu::always_inline]] FloatPair process (FloatPair c, FloatPair& state) const noexcept
     {
