@@ -37,20 +37,7 @@ struct AllpassStage
     /** The coefficients setCutoff gives for each of count cutoffs, in a loop the compiler vectorises:
         G = g / (1 + g) for g = tan (pi f / rate), from the sine and cosine of the angle in double. */
     static void coefficientsFor (const float* cutoffs, int count, double sampleRate, float* G, float* twoG,
-                                 float* inputGain, float* stateGain) noexcept
-    {
-        const auto rate = (float)sampleRate;
-        for (int k = 0; k < count; ++k)
-        {
-            const auto turns = 0.5 * (double)std::min (cutoffs[k], 0.49f * rate) / (double)rate;
-            const auto angle = fastmath::sinCosTwoPi (turns);
-            const auto scale = 1.0 / (angle.sin + angle.cos);
-            G[k] = (float)(angle.sin * scale);
-            twoG[k] = (float)(2.0 * angle.sin * scale);
-            inputGain[k] = (float)((angle.sin - angle.cos) * scale);
-            stateGain[k] = (float)(2.0 * angle.cos * scale);
-        }
-    }
+                                 float* inputGain, float* stateGain) noexcept;
 
     /** One sample. Written as out = (2G - 1) c + 2 (1 - G) state, so the path from one stage's input
         to the next stage's is a single multiply and add; the state update runs beside it. */
