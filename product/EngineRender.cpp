@@ -507,19 +507,25 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
     // written, and the stage coefficients of each refresh ahead of the loop that runs the stages.
     static_assert (steadyChunk % 8 == 0);
     constexpr auto refreshes = steadyChunk / 8;
+    const auto sweptFrequency = [&] (float s)
+    {
+        const auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
+        return f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
+    };
     for (int c = 0; c < 2; ++c)
     {
         if (c < plan.channels)
             lines[(size_t)c].writeBlock (lanes[c], count);
+        // The refresh points' sines in one vectorised pass, then the frames' own.
+        double sines[refreshes];
+        const auto used = (count + 7) / 8;
+        for (int r = 0; r < used; ++r)
+            sines[r] = dsp::fastmath::sinCosTwoPi (phases[c][r * 8]).sin;
+        for (int r = 0; r < used; ++r)
+            frequencies[c][0][r * 8] = sweptFrequency ((float)sines[r]);
         for (int i = 0; i < count; ++i)
-        {
-            if ((i & 7) != 0 && !history[i])
-                continue;
-            const auto s = (float)dsp::fastmath::sinCosTwoPi (phases[c][i]).sin;
-            auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
-            f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
-            frequencies[c][0][i] = f;
-        }
+            if ((i & 7) != 0 && history[i])
+                frequencies[c][0][i] = sweptFrequency ((float)dsp::fastmath::sinCosTwoPi (phases[c][i]).sin);
     }
 
     // Every refresh's cutoffs of every stage and lane in one pass, then into pairs.
