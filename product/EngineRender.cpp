@@ -536,8 +536,7 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
         for (int j = 0; j < Stages; ++j)
             for (int c = 0; c < 2; ++c)
                 cutoffs[(r * Stages + j) * 2 + c] = plan.stageMultipliers[j] * frequencies[c][0][r * 8];
-    AllpassStage::coefficientsFor (cutoffs, used * Stages * 2, allpass[0][0].sampleRate, G, twoG, inputGain,
-                                   stateGain);
+    AllpassStage::coefficientsFor (cutoffs, used * Stages * 2, allpass[0][0].sampleRate, G, twoG, inputGain, stateGain);
     dsp::AllpassPair coefficients[refreshes][Stages];
     for (int r = 0; r < used; ++r)
         for (int j = 0; j < Stages; ++j)
@@ -553,27 +552,33 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
         states[j] = dsp::pairOf (allpass[0][(size_t)j].state, allpass[1][(size_t)j].state);
     auto limiter = dsp::FeedbackLimiterPair::of (limiters[0], limiters[1]);
     auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
+    const auto feedback = dsp::pairOf (v.feedback, v.feedback), dry = dsp::pairOf (v.dry, v.dry);
+    const auto wet = dsp::pairOf (v.wet, v.wet), outGain = dsp::pairOf (v.outGain, v.outGain);
     const dsp::AllpassPair* stages = coefficients[0];
-    for (int i = 0; i < count; ++i)
+    for (int r = 0; r < used; ++r)
     {
-        stages = coefficients[i >> 3];
-        const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-        auto y = Feedback ? x + fed * v.feedback : x;
-        for (int j = 0; j < Stages; ++j)
-            y = stages[j].process (y, states[j]);
+        stages = coefficients[r];
+        const auto end = std::min (count, r * 8 + 8);
+        for (int i = r * 8; i < end; ++i)
+        {
+            const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
+            auto y = Feedback ? x + fed * feedback : x;
+            for (int j = 0; j < Stages; ++j)
+                y = stages[j].process (y, states[j]);
 
-        if constexpr (Feedback)
-        {
-            fed = limiter.process (y);
+            if constexpr (Feedback)
+            {
+                fed = limiter.process (y);
+            }
+            else
+            {
+                limiter.follow (y);
+                fed = y;
+            }
+            const auto out = (x * dry + y * wet) * outGain;
+            lanes[0][i] = out[0];
+            lanes[1][i] = out[1];
         }
-        else
-        {
-            limiter.follow (y);
-            fed = y;
-        }
-        const auto out = (x * v.dry + y * v.wet) * v.outGain;
-        lanes[0][i] = out[0];
-        lanes[1][i] = out[1];
     }
 
     for (int j = 0; j < Stages; ++j)

@@ -80,13 +80,34 @@ template <typename Real>
 template <typename Real>
 [[gnu::always_inline]] inline Real tanhRatioSeries (Real u) noexcept
 {
+    // The coefficients as Real, so that pairs take them whole from memory instead of spreading each
+    // scalar across the lanes on every call.
+    constexpr auto k = [] (double c) { return Real {} + c; };
     const auto u2 = u * u;
     const auto u4 = u2 * u2;
     const auto u8 = u4 * u4;
-    return ((1.0 - u * (1.0 / 3.0)) + u2 * (2.0 / 15.0 - u * (17.0 / 315.0))) +
-           u4 *
-               ((62.0 / 2835.0 - u * (1382.0 / 155925.0)) + u2 * (21844.0 / 6081075.0 - u * (929569.0 / 638512875.0))) +
-           u8 * (6404582.0 / 10854718875.0 - u * (443861162.0 / 1856156927625.0));
+    return ((k (1.0) - u * k (1.0 / 3.0)) + u2 * (k (2.0 / 15.0) - u * k (17.0 / 315.0))) +
+           u4 * ((k (62.0 / 2835.0) - u * k (1382.0 / 155925.0)) +
+                 u2 * (k (21844.0 / 6081075.0) - u * k (929569.0 / 638512875.0))) +
+           u8 * (k (6404582.0 / 10854718875.0) - u * k (443861162.0 / 1856156927625.0));
+}
+
+/** tanhRatioSeries (2 x level), bit for bit, without the doubling: each coefficient takes the power of
+    two its term would have had, and scaling by powers of two is exact, so every partial result is the
+    original's times a power of two and the sum is the same. One operation less on the feedback
+    limiter's chain from sample to sample. */
+template <typename Real>
+[[gnu::always_inline]] inline Real tanhRatioSeriesOfTwice (Real level) noexcept
+{
+    constexpr auto k = [] (double c) { return Real {} + c; };
+    const auto l = level;
+    const auto l2 = l * l;
+    const auto l4 = l2 * l2;
+    const auto l8 = l4 * l4;
+    return ((k (1.0) - l * k (2.0 / 3.0)) + l2 * (k (4.0 * 2.0 / 15.0) - l * k (8.0 * 17.0 / 315.0))) +
+           l4 * ((k (16.0 * 62.0 / 2835.0) - l * k (32.0 * 1382.0 / 155925.0)) +
+                 l2 * (k (64.0 * 21844.0 / 6081075.0) - l * k (128.0 * 929569.0 / 638512875.0))) +
+           l8 * (k (256.0 * 6404582.0 / 10854718875.0) - l * k (512.0 * 443861162.0 / 1856156927625.0));
 }
 
 /** tanh(a) / a for a = sqrt(u), u >= 0 (NaN gives NaN, infinity gives 0): the series below a = 0.5,

@@ -57,7 +57,7 @@ struct FeedbackLimiter
     static void limitBlock (const float* levels, const float* y, int count, float* out) noexcept
     {
         for (int i = 0; i < count; ++i)
-            out[i] = y[i] * (float)fastmath::tanhRatioSeries (2.0 * (double)levels[i]);
+            out[i] = y[i] * (float)fastmath::tanhRatioSeriesOfTwice ((double)levels[i]);
         for (int i = 0; i < count; ++i)
         {
             const auto u = 2.0 * (double)levels[i];
@@ -133,10 +133,11 @@ struct FeedbackLimiterPair
 
     [[gnu::always_inline]] FloatPair gain() const noexcept
     {
-        const auto u = 2.0 * toDouble (level);
-        if (allOf (u < 0.25))
-            return toFloat (fastmath::tanhRatioSeries (u));
-        return pairOf ((float)fastmath::tanhRatioOfSquare (u[0]), (float)fastmath::tanhRatioOfSquare (u[1]));
+        const auto l = toDouble (level);
+        if (allOf (l < 0.125))
+            return toFloat (fastmath::tanhRatioSeriesOfTwice (l));
+        return pairOf ((float)fastmath::tanhRatioOfSquare (2.0 * l[0]),
+                       (float)fastmath::tanhRatioOfSquare (2.0 * l[1]));
     }
 
     [[gnu::always_inline]] FloatPair process (FloatPair y) noexcept

@@ -1,0 +1,184 @@
+// The chunked loops use forms of the DSP blocks that handle two channels or many samples at once.
+// Each must give exactly what the per-sample form gives, bit for bit, including the rare branches
+// (loud limiter input, reads across the end of the ring, clamped and NaN delays).
+
+#include "product/dsp/AllpassStage.h"
+#include "product/dsp/FastMath.h"
+#include "product/dsp/FeedbackLimiter.h"
+#include "product/dsp/Line.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace vorlan::dsp
+{
+namespace
+{
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+TEST (FastMath, SineAndCosineAgreeWithTheLibraryAndPairsWithScalars)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> turns (-3.0, 3.0);
+    std::vector<double> xs { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0, -0.125, -0.25, 1e-9, 0.9999999 };
+    for (int k = 0; k < 20000; ++k)
+        xs.push_back (turns (random));
+
+    for (size_t k = 0; k + 1 < xs.size(); ++k)
+    {
+        const auto x = xs[k];
+        const auto scalar = fastmath::sinCosTwoPi (x);
+        EXPECT_NEAR (scalar.sin, std::sin (2.0 * M_PI * x), 1e-11) << x;
+        EXPECT_NEAR (scalar.cos, std::cos (2.0 * M_PI * x), 1e-11) << x;
+
+        const auto pair = fastmath::sinCosTwoPi (DoublePair { x, xs[k + 1] });
+        const auto second = fastmath::sinCosTwoPi (xs[k + 1]);
+        ASSERT_TRUE (sameBits (pair.sin[0], scalar.sin) && sameBits (pair.cos[0], scalar.cos)) << x;
+        ASSERT_TRUE (sameBits (pair.sin[1], second.sin) && sameBits (pair.cos[1], second.cos)) << xs[k + 1];
+    }
+}
+
+TEST (FastMath, TanhRatioAgreesWithTheLibraryAndTheUndoubledSeriesIsExact)
+{
+    for (double u = 0.0; u < 2000.0; u = u * 1.07 + 1e-6)
+    {
+        const auto a = std::sqrt (u);
+        const auto expected = a == 0.0 ? 1.0 : std::tanh (a) / a;
+        // Far below a float's rounding step (6e-8), which is all the limiter keeps.
+        EXPECT_NEAR (fastmath::tanhRatioOfSquare (u), expected, 1e-9 * expected) << u;
+    }
+    EXPECT_TRUE (std::isnan (fastmath::tanhRatioOfSquare (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ (fastmath::tanhRatioOfSquare (std::numeric_limits<double>::infinity()), 0.0);
+
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> levels (0.0, 0.125);
+    std::vector<double> ls { 0.0, 1e-12, 0.0625, 0.125 - 1e-17 };
+    for (int k = 0; k < 100000; ++k)
+        ls.push_back (levels (random));
+    for (auto l : ls)
+        ASSERT_TRUE (sameBits (fastmath::tanhRatioSeriesOfTwice (l), fastmath::tanhRatioSeries (2.0 * l))) << l;
+}
+
+/** A signal that is quiet, then loud enough to leave the series, then silent. */
+std::vector<float> limiterTestSignal()
+{
+    auto signal = tovan::test::noise (6000, 0.05f, 3);
+    const auto loud = tovan::test::noise (6000, 4.0f, 4);
+    signal.insert (signal.end(), loud.begin(), loud.end());
+    signal.resize (signal.size() + 6000, 0.0f);
+    return signal;
+}
+
+TEST (FeedbackLimiter, PairAndBlockFormsMatchTheScalarForm)
+{
+    const auto left = limiterTestSignal();
+    auto right = tovan::test::noise ((int)left.size(), 1.5f, 9);
+
+    FeedbackLimiter scalar[2];
+    for (auto& l : scalar)
+        l.prepare (48000.0);
+    auto pair = FeedbackLimiterPair::of (scalar[0], scalar[1]);
+    auto blockPair = pair;
+    std::vector<float> levels[2], expected[2];
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const auto a = scalar[0].process (left[i]);
+        const auto b = scalar[1].process (right[i]);
+        expected[0].push_back (a);
+        expected[1].push_back (b);
+        const auto p = pair.process (pairOf (left[i], right[i]));
+        ASSERT_TRUE (sameBits (p[0], a) && sameBits (p[1], b)) << "sample " << i;
+        ASSERT_TRUE (sameBits (pair.level[0], scalar[0].level) && sameBits (pair.power[1], scalar[1].power));
+    }
+
+    // followBlock and limitBlock in stretches of 37.
+    for (size_t start = 0; start < left.size(); start += 37)
+    {
+        const auto n = (int)std::min<size_t> (37, left.size() - start);
+        float l[2][37], out[37];
+        blockPair.followBlock (left.data() + start, right.data() + start, n, l[0], l[1]);
+        const std::vector<float>* inputs[2] = { &left, &right };
+        for (int c = 0; c < 2; ++c)
+        {
+            FeedbackLimiter::limitBlock (l[c], inputs[c]->data() + start, n, out);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (out[i], expected[c][start + (size_t)i]))
+                    << "channel " << c << " sample " << start + i;
+        }
+    }
+}
+
+TEST (Line, BlockAndPairReadsMatchTheScalarRead)
+{
+    // A small ring, so the writes and reads cross its end again and again.
+    Line a, b;
+    a.prepare (Line::sizeFor (40));
+    b.prepare (Line::sizeFor (40));
+    const auto input = tovan::test::noise (700, 1.0f, 21);
+    const float delays[] = { 1.0f, 1.5f, 2.25f, 3.999f, 17.3f, 44.9f, 0.3f, 1.0e9f, std::nanf (""), -5.0f };
+    constexpr int count = (int)(sizeof (delays) / sizeof (delays[0]));
+
+    for (size_t n = 0; n + count < input.size(); n += count)
+    {
+        // Scalar: write then read, sample by sample.
+        float expected[count];
+        const auto first = a.writePos;
+        for (int i = 0; i < count; ++i)
+        {
+            a.write (input[n + (size_t)i]);
+            expected[i] = a.read (delays[i]);
+        }
+
+        // Block: write the whole stretch ahead, then read each sample from where it stood.
+        b.writeBlock (input.data() + n, count);
+        float values[count], sums[count] {};
+        b.readsBefore (first, delays, count, values);
+        b.addReadsBefore (first, delays, count, sums);
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_TRUE (sameBits (values[i], expected[i])) << "sample " << n + i << ", delay " << delays[i];
+            ASSERT_TRUE (sameBits (sums[i], 0.0f + expected[i])) << "sample " << n + i;
+            ASSERT_EQ (a.readBefore ((first + i + 1) & (a.size - 1), delays[i]), expected[i]);
+        }
+        ASSERT_EQ (a.writePos, b.writePos);
+        ASSERT_EQ (a.readWhole (5), b.readWhole (5));
+    }
+
+    // Pairs: the same line twice, each lane as the scalar read.
+    auto cursor = a.cursor();
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        const auto p = Line::readPair (cursor, cursor, FloatPair { delays[i], delays[i + 1] });
+        EXPECT_TRUE (sameBits (p[0], a.read (delays[i])) && sameBits (p[1], a.read (delays[i + 1]))) << i;
+    }
+}
+
+TEST (AllpassStage, CoefficientsForManyCutoffsMatchSetCutoff)
+{
+    std::vector<float> cutoffs;
+    for (float f = 5.0f; f < 60000.0f; f *= 1.013f)
+        cutoffs.push_back (f);
+    const auto n = (int)cutoffs.size();
+    std::vector<float> G ((size_t)n), twoG ((size_t)n), inputGain ((size_t)n), stateGain ((size_t)n);
+    AllpassStage::coefficientsFor (cutoffs.data(), n, 44100.0, G.data(), twoG.data(), inputGain.data(),
+                                   stateGain.data());
+    AllpassStage stage;
+    stage.prepare (44100.0);
+    for (int k = 0; k < n; ++k)
+    {
+        stage.setCutoff (cutoffs[(size_t)k]);
+        ASSERT_TRUE (sameBits (stage.G, G[(size_t)k]) && sameBits (stage.twoG, twoG[(size_t)k]) &&
+                     sameBits (stage.inputGain, inputGain[(size_t)k]) &&
+                     sameBits (stage.stateGain, stateGain[(size_t)k]))
+            << cutoffs[(size_t)k];
+    }
+}
+
+} // namespace
+} // namespace vorlan::dsp
