@@ -1,7 +1,5 @@
 #pragma once
 
-#include "product/dsp/Pair.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -9,8 +7,7 @@
 namespace vorlan::dsp
 {
 
-/** The four-point (Catmull-Rom) interpolation between y1 and y0 at t (0..1) from y1, for one value
-    or a pair. */
+/** The four-point (Catmull-Rom) interpolation between y1 and y0 at t (0..1) from y1. */
 template <typename Value, typename Fraction>
 [[gnu::always_inline]] inline Value catmullRom (Value y0, Value y1, Value y2, Value y3, Fraction t) noexcept
 {
@@ -19,27 +16,6 @@ template <typename Value, typename Fraction>
     const auto c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
     return ((c3 * t + c2) * t + c1) * t + y1;
 }
-
-/** A line's storage and write position held in locals by a loop, so that they stay in registers;
-    Line::take hands the position back. */
-struct LineCursor
-{
-    float* data;
-    int mask;
-    int pos;
-    float longest;
-
-    [[gnu::always_inline]] void write (float value) noexcept
-    {
-        data[pos + 3] = value;
-        if (pos > mask - 3)
-            data[pos + 3 - (mask + 1)] = value;
-        pos = (pos + 1) & mask;
-    }
-
-    /** Line::readWhole on the cursor. */
-    [[gnu::always_inline]] float readWhole (int d) const noexcept { return data[((pos - d - 1) & mask) + 3]; }
-};
 
 /** A power-of-two ring delay with a four-point (Catmull-Rom) fractional read. Each sample is written
     first and read afterwards, so a delay of 1 returns the previous input and integer delays are exact.
@@ -59,9 +35,10 @@ public:
 
     void write (float value) noexcept
     {
-        auto c = cursor();
-        c.write (value);
-        writePos = c.pos;
+        buffer[(std::size_t)writePos + 3] = value;
+        if (writePos >= size - 3)
+            buffer[(std::size_t) (writePos + 3 - size)] = value;
+        writePos = (writePos + 1) & (size - 1);
     }
 
     /** write for each of numSamples values in turn. */
@@ -79,9 +56,6 @@ public:
         writePos = pos;
         std::copy (ring + size - 3, ring + size, buffer.data());
     }
-
-    LineCursor cursor() noexcept { return { buffer.data(), size - 1, writePos, (float)(size - 4) }; }
-    void take (const LineCursor& c) noexcept { writePos = c.pos; }
 
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
     [[gnu::always_inline]] float read (float d) const noexcept { return readBefore (writePos, d); }
@@ -130,23 +104,6 @@ public:
         const auto* ring = buffer.data() + 3;
         for (int i = 0; i < count; ++i)
             values[i] = ring[(first + i - d) & mask];
-    }
-
-    /** read on two lines of one size at once: left's value d[0] and right's d[1] samples back. */
-    [[gnu::always_inline]] static FloatPair readPair (const LineCursor& left, const LineCursor& right,
-                                                      FloatPair d) noexcept
-    {
-        const FloatPair one { 1.0f, 1.0f };
-        d = d >= 1.0f ? d : one;
-        const FloatPair longest { left.longest, left.longest };
-        d = d > longest ? longest : d;
-
-        const auto i = __builtin_convertvector(d, IntPair);
-        const auto t = d - __builtin_convertvector(i, FloatPair);
-        const auto* l = left.data + ((left.pos - i[0]) & left.mask);
-        const auto* r = right.data + ((right.pos - i[1]) & right.mask);
-        return catmullRom (FloatPair { l[3], r[3] }, FloatPair { l[2], r[2] }, FloatPair { l[1], r[1] },
-                           FloatPair { l[0], r[0] }, t);
     }
 
     std::vector<float> buffer;

@@ -114,7 +114,7 @@ TEST (FeedbackLimiter, PairAndBlockFormsMatchTheScalarForm)
     }
 }
 
-TEST (Line, BlockAndPairReadsMatchTheScalarRead)
+TEST (Line, BlockReadsMatchTheScalarRead)
 {
     // A small ring, so the writes and reads cross its end again and again.
     Line a, b;
@@ -148,14 +148,6 @@ TEST (Line, BlockAndPairReadsMatchTheScalarRead)
         }
         ASSERT_EQ (a.writePos, b.writePos);
         ASSERT_EQ (a.readWhole (5), b.readWhole (5));
-    }
-
-    // Pairs: the same line twice, each lane as the scalar read.
-    auto cursor = a.cursor();
-    for (int i = 0; i + 1 < count; ++i)
-    {
-        const auto p = Line::readPair (cursor, cursor, FloatPair { delays[i], delays[i + 1] });
-        EXPECT_TRUE (sameBits (p[0], a.read (delays[i])) && sameBits (p[1], a.read (delays[i + 1]))) << i;
     }
 }
 
