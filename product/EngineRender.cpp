@@ -68,16 +68,7 @@ void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& p
 
 void VorlanProcessor::renderSteady (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback)
 {
-    withModeAndCount<false> (
-        [&] (auto mode, auto count)
-        {
-            constexpr auto m = decltype (mode)::value;
-            constexpr auto n = decltype (count)::value;
-            if (feedback)
-                renderSteadyBlock<m, n, true> (main, plan);
-            else
-                renderSteadyBlock<m, n, false> (main, plan);
-        });
+    renderSteadyChosen<false> (main, plan, feedback);
 }
 
 // The delay modes' chunks are mostly loops over samples, which wider vectors shorten; the phaser waits
@@ -85,7 +76,13 @@ void VorlanProcessor::renderSteady (juce::AudioBuffer<float>& main, const BlockP
 VORLAN_WIDE_VECTORS void VorlanProcessor::renderSteadyWide (juce::AudioBuffer<float>& main, const BlockPlan& plan,
                                                             bool feedback)
 {
-    withModeAndCount<true> (
+    renderSteadyChosen<true> (main, plan, feedback);
+}
+
+template <bool WithoutPhaser>
+void VorlanProcessor::renderSteadyChosen (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback)
+{
+    withModeAndCount<WithoutPhaser> (
         [&] (auto mode, auto count)
         {
             constexpr auto m = decltype (mode)::value;
@@ -97,50 +94,37 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::renderSteadyWide (juce::AudioBuffer<fl
         });
 }
 
+namespace
+{
+/** Calls visit with Mode and the one of Counts that count is, or else with Last, each as a type. */
+template <int Mode, int Last, int... Counts, typename Visit>
+void visitCount (int count, Visit&& visit)
+{
+    using Chosen = std::integral_constant<int, Mode>;
+    if (!((count == Counts && (visit (Chosen(), std::integral_constant<int, Counts>()), true)) || ...))
+        visit (Chosen(), std::integral_constant<int, Last>());
+}
+} // namespace
+
 template <bool WithoutPhaser, typename Visit>
 void VorlanProcessor::withModeAndCount (Visit&& visit)
 {
     // Chosen once per block: the mode and the voice or stage count, so the loops are compiled for
     // exactly that.
-    using std::integral_constant;
     switch (processedMode)
     {
     case chorus:
-        switch (processedVoices)
-        {
-        case 1:
-            return visit (integral_constant<int, chorus>(), integral_constant<int, 1>());
-        case 2:
-            return visit (integral_constant<int, chorus>(), integral_constant<int, 2>());
-        case 3:
-            return visit (integral_constant<int, chorus>(), integral_constant<int, 3>());
-        default:
-            return visit (integral_constant<int, chorus>(), integral_constant<int, 4>());
-        }
+        return visitCount<chorus, 4, 1, 2, 3> (processedVoices, visit);
     case flanger:
-        return visit (integral_constant<int, flanger>(), integral_constant<int, 1>());
+        return visitCount<flanger, 1> (1, visit);
     case vibrato:
-        return visit (integral_constant<int, vibrato>(), integral_constant<int, 1>());
+        return visitCount<vibrato, 1> (1, visit);
     case phaser:
         if constexpr (!WithoutPhaser)
-        {
-            switch (processedStages)
-            {
-            case 2:
-                return visit (integral_constant<int, phaser>(), integral_constant<int, 2>());
-            case 4:
-                return visit (integral_constant<int, phaser>(), integral_constant<int, 4>());
-            case 6:
-                return visit (integral_constant<int, phaser>(), integral_constant<int, 6>());
-            case 8:
-                return visit (integral_constant<int, phaser>(), integral_constant<int, 8>());
-            default:
-                return visit (integral_constant<int, phaser>(), integral_constant<int, 12>());
-            }
-        }
+            visitCount<phaser, 12, 2, 4, 6, 8> (processedStages, visit);
         return;
     default:
-        return visit (integral_constant<int, throughZero>(), integral_constant<int, 1>());
+        return visitCount<throughZero, 1> (1, visit);
     }
 }
 

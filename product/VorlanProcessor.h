@@ -159,6 +159,8 @@ private:
     bool isSteady (const BlockPlan& plan) const noexcept;
     void renderSteady (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
     void renderSteadyWide (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    template <bool WithoutPhaser>
+    void renderSteadyChosen (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
     template <bool WithoutPhaser, typename Visit>
     void withModeAndCount (Visit&& visit);
     template <int ModeNumber, int Count>
