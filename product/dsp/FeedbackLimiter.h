@@ -56,8 +56,14 @@ struct FeedbackLimiter
         series for every sample in a loop the compiler vectorises, then the rare loud ones again. */
     static void limitBlock (const float* levels, const float* y, int count, float* out) noexcept
     {
+        int loud = 0;
         for (int i = 0; i < count; ++i)
+        {
             out[i] = y[i] * (float)fastmath::tanhRatioSeriesOfTwice ((double)levels[i]);
+            loud += (int)!(levels[i] < 0.125f);
+        }
+        if (loud == 0)
+            return;
         for (int i = 0; i < count; ++i)
         {
             const auto u = 2.0 * (double)levels[i];
