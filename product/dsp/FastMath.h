@@ -96,9 +96,36 @@ template <typename Real>
     two its term would have had, and scaling by powers of two is exact, so every partial result is the
     original's times a power of two and the sum is the same. One operation less on the feedback
     limiter's chain from sample to sample. */
+/** The coefficients of tanhRatioSeriesOfTwice, each in both lanes of a pair. */
+alignas (16) inline const DoublePair tanhSeriesOfTwicePairs[10] = {
+    DoublePair {} + 1.0,
+    DoublePair {} + 2.0 / 3.0,
+    DoublePair {} + 4.0 * 2.0 / 15.0,
+    DoublePair {} + 8.0 * 17.0 / 315.0,
+    DoublePair {} + 16.0 * 62.0 / 2835.0,
+    DoublePair {} + 32.0 * 1382.0 / 155925.0,
+    DoublePair {} + 64.0 * 21844.0 / 6081075.0,
+    DoublePair {} + 128.0 * 929569.0 / 638512875.0,
+    DoublePair {} + 256.0 * 6404582.0 / 10854718875.0,
+    DoublePair {} + 512.0 * 443861162.0 / 1856156927625.0,
+};
+
 template <typename Real>
 [[gnu::always_inline]] inline Real tanhRatioSeriesOfTwice (Real level) noexcept
 {
+    if constexpr (sizeof (Real) == sizeof (DoublePair))
+    {
+        // Whole pairs from memory: left to itself the compiler loads each coefficient as a scalar
+        // and spreads it across the lanes on every sample.
+        const auto* c = tanhSeriesOfTwicePairs;
+        asm ("" : "+r"(c));
+        const auto l = level;
+        const auto l2 = l * l;
+        const auto l4 = l2 * l2;
+        const auto l8 = l4 * l4;
+        return ((c[0] - l * c[1]) + l2 * (c[2] - l * c[3])) + l4 * ((c[4] - l * c[5]) + l2 * (c[6] - l * c[7])) +
+               l8 * (c[8] - l * c[9]);
+    }
     constexpr auto k = [] (double c) { return Real {} + c; };
     const auto l = level;
     const auto l2 = l * l;
