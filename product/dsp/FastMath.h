@@ -118,7 +118,7 @@ template <typename Real>
         // Whole pairs from memory: left to itself the compiler loads each coefficient as a scalar
         // and spreads it across the lanes on every sample.
         const auto* c = tanhSeriesOfTwicePairs;
-        asm ("" : "+r"(c));
+        asm("" : "+r"(c));
         const auto l = level;
         const auto l2 = l * l;
         const auto l4 = l2 * l2;

@@ -72,10 +72,24 @@ using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
 }
 [[gnu::always_inline]] inline DoublePair realOf (UInt64Pair bits) noexcept { return (DoublePair)bits; }
 
-/** Whether any lane of a comparison holds. */
-[[gnu::always_inline]] inline bool anyOf (IntPair mask) noexcept { return (mask[0] | mask[1]) != 0; }
+/** Whether any lane of a comparison holds (the two lanes in use). */
+[[gnu::always_inline]] inline bool anyOf (IntPair mask) noexcept
+{
+#if defined(__SSE2__)
+    return (_mm_movemask_ps ((__m128)mask) & 3) != 0;
+#else
+    return (mask[0] | mask[1]) != 0;
+#endif
+}
 
 /** Whether every lane of a comparison holds. */
-[[gnu::always_inline]] inline bool allOf (Int64Pair mask) noexcept { return (mask[0] & mask[1]) != 0; }
+[[gnu::always_inline]] inline bool allOf (Int64Pair mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd ((__m128d)mask) == 3;
+#else
+    return (mask[0] & mask[1]) != 0;
+#endif
+}
 
 } // namespace vorlan::dsp
