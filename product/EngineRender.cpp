@@ -321,9 +321,9 @@ void VorlanProcessor::renderSteadyBlock (juce::AudioBuffer<float>& main, const B
     for (int start = 0; start < plan.numSamples; start += steadyChunk)
     {
         const auto count = std::min (steadyChunk, plan.numSamples - start);
+        markHistoryFrames (history, count);
         for (int i = 0; i < count; ++i)
         {
-            history[i] = stepHistoryCounter();
             lfoPhase += increment;
             if (lfoPhase >= 1.0)
                 lfoPhase -= 1.0;

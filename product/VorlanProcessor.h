@@ -11,6 +11,7 @@
 #include "product/dsp/Smoother.h"
 #include "product/dsp/ThroughZeroChannel.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -153,6 +154,15 @@ private:
         const auto c = historyCounter + 1;
         historyCounter = c < historyInterval ? c : 0;
         return c >= historyInterval;
+    }
+
+    /** stepHistoryCounter for count samples at once, each sample's answer in frames[i]. */
+    void markHistoryFrames (bool* frames, int count) noexcept
+    {
+        std::fill (frames, frames + count, false);
+        for (auto i = historyInterval - 1 - historyCounter; i < count; i += historyInterval)
+            frames[i] = true;
+        historyCounter = (historyCounter + count) % historyInterval;
     }
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
