@@ -46,6 +46,36 @@ float moveFade (float fade, bool down, float step) noexcept
 {
     return std::clamp (down ? fade - step : fade + step, 0.0f, 1.0f);
 }
+
+/** A delay-mode voice's tap in ms for its LFO value (0..1), before drift. */
+template <int ModeNumber>
+float tapMs (float value, float delayMs, float depth) noexcept
+{
+    if constexpr (ModeNumber == VorlanProcessor::chorus)
+        return delayMs + value * kSweepMs * depth;
+    else if constexpr (ModeNumber == VorlanProcessor::flanger)
+        return (1.0f - value * depth) * (delayMs - kFlangerFloorMs) + kFlangerFloorMs;
+    else
+        return kVibratoCentreMs + (value - 0.5f) * kSweepMs * depth;
+}
+
+/** The phaser's swept frequency for a sweep of octaves around centreHz, kept within its range. */
+float sweptPhaserHz (float octaves, float centreHz, float highestHz) noexcept
+{
+    const auto f = std::exp2 (octaves) * centreHz;
+    return f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, highestHz);
+}
+
+/** What goes back into the line or cascade: y limited when there is feedback; without it the limiter
+    only follows y, so that feedback switched on later starts from the right state. */
+template <bool Feedback, typename Limiter, typename Value>
+Value feedbackOf (Limiter& limiter, Value y) noexcept
+{
+    if constexpr (Feedback)
+        return limiter.process (y);
+    limiter.follow (y);
+    return y;
+}
 } // namespace
 
 void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& plan)
@@ -414,15 +444,7 @@ void VorlanProcessor::steadyTaps (int count, const SampleValues& v, const BlockP
         {
             // The first voice sits at the channel's own phase (its turn is exactly 1 and 0).
             const auto s = l == 0 ? sines[i] : sines[i] * turnCos + cosines[i] * turnSin;
-            const auto value = (float)(0.5 + 0.5 * s);
-            float ms;
-            if constexpr (ModeNumber == chorus)
-                ms = v.delayMs + value * kSweepMs * v.depth;
-            else if constexpr (ModeNumber == flanger)
-                ms = (1.0f - value * v.depth) * (v.delayMs - kFlangerFloorMs) + kFlangerFloorMs;
-            else
-                ms = kVibratoCentreMs + (value - 0.5f) * kSweepMs * v.depth;
-            taps[l][i] = ms;
+            taps[l][i] = tapMs<ModeNumber> ((float)(0.5 + 0.5 * s), v.delayMs, v.depth);
         }
     }
 }
@@ -492,10 +514,7 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
     static_assert (steadyChunk % 8 == 0);
     constexpr auto refreshes = steadyChunk / 8;
     const auto sweptFrequency = [&] (float s)
-    {
-        const auto f = std::exp2 (kPhaserDepthOctaves * v.depth * s) * v.centreHz;
-        return f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
-    };
+    { return sweptPhaserHz (kPhaserDepthOctaves * v.depth * s, v.centreHz, plan.highestPhaserHz); };
     for (int c = 0; c < 2; ++c)
     {
         if (c < plan.channels)
@@ -550,15 +569,7 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
             for (int j = 0; j < Stages; ++j)
                 y = stages[j].process (y, states[j]);
 
-            if constexpr (Feedback)
-            {
-                fed = limiter.process (y);
-            }
-            else
-            {
-                limiter.follow (y);
-                fed = y;
-            }
+            fed = feedbackOf<Feedback> (limiter, y);
             const auto out = (x * dry + y * wet) * outGain;
             lanes[0][i] = out[0];
             lanes[1][i] = out[1];
@@ -768,31 +779,14 @@ float VorlanProcessor::delayModeChannel (int channel, const Tap& tap, const Samp
     {
         // sin (2 pi (l / voices + phase)) by turning the channel's phase on by the voice's offset.
         const auto s = l == 0 ? tap.lfo.sin : tap.lfo.sin * plan.voiceCos[l] + tap.lfo.cos * plan.voiceSin[l];
-        const auto lfo = (float)(0.5 + 0.5 * s);
-        float ms;
-        if constexpr (ModeNumber == chorus)
-            ms = v.delayMs + lfo * kSweepMs * v.depth;
-        else if constexpr (ModeNumber == flanger)
-            ms = (1.0f - lfo * v.depth) * (v.delayMs - kFlangerFloorMs) + kFlangerFloorMs;
-        else
-            ms = kVibratoCentreMs + (lfo - 0.5f) * kSweepMs * v.depth;
-        ms *= driftMul;
+        const auto ms = tapMs<ModeNumber> ((float)(0.5 + 0.5 * s), v.delayMs, v.depth) * driftMul;
         sum += line.read (ms * plan.samplesPerMs);
         if (v.history)
             blockFrame.value[channel][l] = ms;
     }
     const auto y = normaliseVoices<Voices> (sum, plan.voiceNorm);
 
-    auto& limiter = limiters[(size_t)channel];
-    if constexpr (Feedback)
-    {
-        feedbackSample[channel] = limiter.process (y);
-    }
-    else
-    {
-        limiter.follow (y);
-        feedbackSample[channel] = y;
-    }
+    feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], y);
     return (tap.x * v.dry + y * v.wet) * v.outGain;
 }
 
@@ -809,8 +803,8 @@ float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleV
     if (refresh || v.history)
     {
         const auto s = (float)tap.lfo.sin;
-        auto f = std::exp2 (kDriftPhaserOctaves * tap.drift + kPhaserDepthOctaves * v.depth * s) * v.centreHz;
-        f = f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, plan.highestPhaserHz);
+        const auto f = sweptPhaserHz (kDriftPhaserOctaves * tap.drift + kPhaserDepthOctaves * v.depth * s, v.centreHz,
+                                      plan.highestPhaserHz);
         if (refresh)
             for (int j = 0; j < Stages; ++j)
                 stages[(size_t)j].setCutoff (plan.stageMultipliers[j] * f);
@@ -822,16 +816,7 @@ float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleV
     for (int j = 0; j < Stages; ++j)
         c = stages[(size_t)j].process (c);
 
-    auto& limiter = limiters[(size_t)channel];
-    if constexpr (Feedback)
-    {
-        feedbackSample[channel] = limiter.process (c);
-    }
-    else
-    {
-        limiter.follow (c);
-        feedbackSample[channel] = c;
-    }
+    feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], c);
     return (tap.x * v.dry + c * v.wet) * v.outGain;
 }
 
