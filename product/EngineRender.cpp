@@ -541,7 +541,11 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
                 cutoffs[(r * Stages + j) * 2 + c] = plan.stageMultipliers[j] * frequencies[c][0][r * 8];
     AllpassStage::coefficientsFor (cutoffs, used * Stages * 2, allpass[0][0].sampleRate, G, twoG, inputGain, stateGain);
     dsp::AllpassPair coefficients[refreshes][Stages];
+    dsp::AllpassCascade<dsp::FloatPair, Stages> cascades[refreshes];
+    dsp::FloatPair throughFeedback[refreshes];
+    const auto feedback = dsp::pairOf (v.feedback, v.feedback);
     for (int r = 0; r < used; ++r)
+    {
         for (int j = 0; j < Stages; ++j)
         {
             const auto k = (r * Stages + j) * 2;
@@ -549,26 +553,28 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
                                    dsp::pairOf (twoG[k], twoG[k + 1]), dsp::pairOf (inputGain[k], inputGain[k + 1]),
                                    dsp::pairOf (stateGain[k], stateGain[k + 1]) };
         }
+        cascades[r].setGains (coefficients[r]);
+        throughFeedback[r] = cascades[r].through[Stages] * feedback;
+    }
 
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)
         states[j] = dsp::pairOf (allpass[0][(size_t)j].state, allpass[1][(size_t)j].state);
     auto limiter = dsp::FeedbackLimiterPair::of (limiters[0], limiters[1]);
     auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
-    const auto feedback = dsp::pairOf (v.feedback, v.feedback), dry = dsp::pairOf (v.dry, v.dry);
+    const auto dry = dsp::pairOf (v.dry, v.dry);
     const auto wet = dsp::pairOf (v.wet, v.wet), outGain = dsp::pairOf (v.outGain, v.outGain);
+    const auto stateOf = [&states] (int j) -> dsp::FloatPair& { return states[j]; };
     const dsp::AllpassPair* stages = coefficients[0];
     for (int r = 0; r < used; ++r)
     {
         stages = coefficients[r];
+        const auto& cascade = cascades[r];
         const auto end = std::min (count, r * 8 + 8);
         for (int i = r * 8; i < end; ++i)
         {
             const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-            auto y = Feedback ? x + fed * feedback : x;
-            for (int j = 0; j < Stages; ++j)
-                y = stages[j].process (y, states[j]);
-
+            const auto y = cascade.template process<Feedback> (x, fed, feedback, throughFeedback[r], stages, stateOf);
             fed = feedbackOf<Feedback> (limiter, y);
             const auto out = (x * dry + y * wet) * outGain;
             lanes[0][i] = out[0];
@@ -812,12 +818,15 @@ float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleV
             blockFrame.value[channel][0] = f;
     }
 
-    auto c = Feedback ? tap.xin + feedbackSample[channel] * v.feedback : tap.xin;
-    for (int j = 0; j < Stages; ++j)
-        c = stages[(size_t)j].process (c);
+    dsp::AllpassCascade<float, Stages> cascade;
+    cascade.setGains (stages.data());
+    const auto throughFeedback = cascade.through[Stages] * v.feedback;
+    const auto y = cascade.template process<Feedback> (tap.xin, feedbackSample[channel], v.feedback, throughFeedback,
+                                                       stages.data(),
+                                                       [&stages] (int j) -> float& { return stages[(size_t)j].state; });
 
-    feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], c);
-    return (tap.x * v.dry + c * v.wet) * v.outGain;
+    feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], y);
+    return (tap.x * v.dry + y * v.wet) * v.outGain;
 }
 
 float VorlanProcessor::throughZeroModeChannel (int channel, const Tap& tap, const SampleValues& v,

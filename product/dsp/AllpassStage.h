@@ -73,4 +73,50 @@ struct AllpassPair
     }
 };
 
+/** A cascade of all-pass stages (AllpassStage or AllpassPair, with states of type Real) worked out so
+    that its input reaches its output through a single gain. Each stage gives inputGain c + stateGain
+    state, so the output is the product of the input gains times the input, plus what the states alone
+    give. A feedback path from the output back to the input is then one multiply and add long instead of
+    one per stage, and that path is what bounds a phaser with feedback. One channel (float) and both at
+    once (FloatPair) run the same operations, so either gives the same samples. */
+template <typename Real, int Stages>
+struct AllpassCascade
+{
+    /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
+    Real through[Stages + 1];
+
+    template <typename Stage>
+    [[gnu::always_inline]] void setGains (const Stage* stages) noexcept
+    {
+        through[0] = Real {} + 1.0f;
+        for (int j = 0; j < Stages; ++j)
+            through[j + 1] = through[j] * stages[j].inputGain;
+    }
+
+    /** One sample: the output for the input x + fed x feedback, each stage's state stepped on by the input
+        it receives. throughFeedback is through[Stages] x feedback. */
+    template <bool Feedback, typename Stage, typename StateOf>
+    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, Real throughFeedback, const Stage* stages,
+                                         StateOf&& stateOf) const noexcept
+    {
+        // rests[j]: what stage j receives from the states ahead of it.
+        Real rests[Stages];
+        rests[0] = Real {};
+        auto rest = stages[0].stateGain * stateOf (0);
+        for (int j = 1; j < Stages; ++j)
+        {
+            rests[j] = rest;
+            rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
+        }
+        const auto direct = through[Stages] * x + rest;
+        const auto y = Feedback ? direct + throughFeedback * fed : direct;
+
+        const auto u = Feedback ? x + fed * feedback : x;
+        stateOf (0) += stages[0].twoG * (u - stateOf (0));
+        for (int j = 1; j < Stages; ++j)
+            stateOf (j) += stages[j].twoG * ((through[j] * u + rests[j]) - stateOf (j));
+        return y;
+    }
+};
+
 } // namespace vorlan::dsp

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace vorlan::dsp
@@ -235,6 +236,46 @@ TEST (AllpassStage, UnityGainAndQuarterDelayAtCutoff)
     // 90 degrees of lag at the cutoff: a quarter period (12 samples) late.
     for (size_t n = 4800; n < out.size(); ++n)
         EXPECT_NEAR (out[n], input[n - 12], 1e-3f);
+}
+
+// The cascade reaches its output through one gain; it must still be the stages one after another, with
+// the output fed back to the input as a phaser does, over noise and with the cutoffs moving.
+TEST (AllpassCascade, MatchesTheStagesInSeriesWithFeedback)
+{
+    constexpr int stages = 6;
+    std::array<AllpassStage, stages> serial, cascaded;
+    for (auto* set : { &serial, &cascaded })
+        for (auto& stage : *set)
+            stage.prepare (48000.0);
+    const auto noise = tovan::test::noise (4800, 1.0f, 7);
+    constexpr auto feedback = -0.7f;
+    auto fedSerial = 0.0f, fedCascaded = 0.0f;
+    auto worst = 0.0f;
+    std::vector<float> out;
+    for (size_t n = 0; n < noise.size(); ++n)
+    {
+        if (n % 8 == 0)
+            for (int j = 0; j < stages; ++j)
+            {
+                const auto f = 200.0f * (float)(j + 1) * (1.5f + std::sin ((float)n * 0.001f));
+                serial[(size_t)j].setCutoff (f);
+                cascaded[(size_t)j].setCutoff (f);
+            }
+        auto c = noise[n] + fedSerial * feedback;
+        for (auto& stage : serial)
+            c = stage.process (c);
+        fedSerial = c;
+
+        AllpassCascade<float, stages> cascade;
+        cascade.setGains (cascaded.data());
+        fedCascaded =
+            cascade.process<true> (noise[n], fedCascaded, feedback, cascade.through[stages] * feedback, cascaded.data(),
+                                   [&] (int j) -> float& { return cascaded[(size_t)j].state; });
+        worst = std::max (worst, std::abs (fedCascaded - fedSerial));
+        out.push_back (fedCascaded);
+    }
+    EXPECT_LT (worst, 1e-5f);
+    EXPECT_GT (tovan::test::rmsDb (out), -10.0);
 }
 } // namespace
 } // namespace vorlan::dsp
