@@ -542,8 +542,6 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
     AllpassStage::coefficientsFor (cutoffs, used * Stages * 2, allpass[0][0].sampleRate, G, twoG, inputGain, stateGain);
     dsp::AllpassPair coefficients[refreshes][Stages];
     dsp::AllpassCascade<dsp::FloatPair, Stages> cascades[refreshes];
-    dsp::FloatPair throughFeedback[refreshes];
-    const auto feedback = dsp::pairOf (v.feedback, v.feedback);
     for (int r = 0; r < used; ++r)
     {
         for (int j = 0; j < Stages; ++j)
@@ -553,8 +551,7 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
                                    dsp::pairOf (twoG[k], twoG[k + 1]), dsp::pairOf (inputGain[k], inputGain[k + 1]),
                                    dsp::pairOf (stateGain[k], stateGain[k + 1]) };
         }
-        cascades[r].setGains (coefficients[r]);
-        throughFeedback[r] = cascades[r].through[Stages] * feedback;
+        cascades[r].setGains (coefficients[r], dsp::pairOf (v.feedback, v.feedback));
     }
 
     dsp::FloatPair states[Stages];
@@ -565,16 +562,15 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
     const auto dry = dsp::pairOf (v.dry, v.dry);
     const auto wet = dsp::pairOf (v.wet, v.wet), outGain = dsp::pairOf (v.outGain, v.outGain);
     const auto stateOf = [&states] (int j) -> dsp::FloatPair& { return states[j]; };
-    const dsp::AllpassPair* stages = coefficients[0];
     for (int r = 0; r < used; ++r)
     {
-        stages = coefficients[r];
+        const auto* stages = coefficients[r];
         const auto& cascade = cascades[r];
         const auto end = std::min (count, r * 8 + 8);
         for (int i = r * 8; i < end; ++i)
         {
             const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-            const auto y = cascade.template process<Feedback> (x, fed, feedback, throughFeedback[r], stages, stateOf);
+            const auto y = cascade.template process<Feedback> (x, fed, stages, stateOf);
             fed = feedbackOf<Feedback> (limiter, y);
             const auto out = (x * dry + y * wet) * outGain;
             lanes[0][i] = out[0];
@@ -587,8 +583,8 @@ void VorlanProcessor::steadyPhaserPair (float* const* lanes, int count, const Sa
         {
             auto& stage = allpass[(size_t)c][(size_t)j];
             stage.state = states[j][c];
-            if (count > 0)
-                stages[j].storeTo (stage, c);
+            if (used > 0)
+                coefficients[used - 1][j].storeTo (stage, c);
         }
     limiter.storeTo (limiters[0], limiters[1]);
     feedbackSample[0] = fed[0];
@@ -819,10 +815,8 @@ float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleV
     }
 
     dsp::AllpassCascade<float, Stages> cascade;
-    cascade.setGains (stages.data());
-    const auto throughFeedback = cascade.through[Stages] * v.feedback;
-    const auto y = cascade.template process<Feedback> (tap.xin, feedbackSample[channel], v.feedback, throughFeedback,
-                                                       stages.data(),
+    cascade.setGains (stages.data(), v.feedback);
+    const auto y = cascade.template process<Feedback> (tap.xin, feedbackSample[channel], stages.data(),
                                                        [&stages] (int j) -> float& { return stages[(size_t)j].state; });
 
     feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], y);

@@ -55,13 +55,6 @@ struct AllpassPair
 {
     FloatPair cutoff, G, twoG, inputGain, stateGain;
 
-    [[gnu::always_inline]] FloatPair process (FloatPair c, FloatPair& state) const noexcept
-    {
-        const auto out = inputGain * c + stateGain * state;
-        state += twoG * (c - state);
-        return out;
-    }
-
     /** Hands one lane's coefficients back to the channel's stage. */
     void storeTo (AllpassStage& stage, int lane) const noexcept
     {
@@ -84,24 +77,26 @@ struct AllpassCascade
 {
     /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
     Real through[Stages + 1];
+    /** The gain on what is fed back, and that gain carried through to the output. */
+    Real feedback, throughFeedback;
 
     template <typename Stage>
-    [[gnu::always_inline]] void setGains (const Stage* stages) noexcept
+    [[gnu::always_inline]] void setGains (const Stage* stages, Real feedbackGain) noexcept
     {
         through[0] = Real {} + 1.0f;
         for (int j = 0; j < Stages; ++j)
             through[j + 1] = through[j] * stages[j].inputGain;
+        feedback = feedbackGain;
+        throughFeedback = through[Stages] * feedbackGain;
     }
 
     /** One sample: the output for the input x + fed x feedback, each stage's state stepped on by the input
-        it receives. throughFeedback is through[Stages] x feedback. */
+        it receives. */
     template <bool Feedback, typename Stage, typename StateOf>
-    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, Real throughFeedback, const Stage* stages,
-                                         StateOf&& stateOf) const noexcept
+    [[gnu::always_inline]] Real process (Real x, Real fed, const Stage* stages, StateOf&& stateOf) const noexcept
     {
-        // rests[j]: what stage j receives from the states ahead of it.
+        // rests[j]: what stage j (from 1 on) receives from the states ahead of it.
         Real rests[Stages];
-        rests[0] = Real {};
         auto rest = stages[0].stateGain * stateOf (0);
         for (int j = 1; j < Stages; ++j)
         {
