@@ -385,18 +385,15 @@ float Knob::wheelTarget (int steps, bool fine) const
     return v;
 }
 
-// One notch of the rule from a normalised value. A rule step smaller than what the parameter can
-// hold (a fine step on a choice, a switch or a stepped range) is repeated until the parameter would
-// take a new value, so a fine notch still moves one stored step instead of nothing.
+// One notch of the rule from a normalised value. A step finer than the parameter's own steps (a
+// fine notch on a choice, a switch or a stepped range) comes back from convertTo0to1 unchanged, so
+// it is repeated from where it got to until the value moves.
 float Knob::ruleStep (float normalised, int direction, bool fine) const
 {
     const auto& range = parameter.getNormalisableRange();
-    const auto stored = [this] (float x) { return parameter.convertTo0to1 (parameter.convertFrom0to1 (x)); };
-    const auto start = stored (normalised);
-
     auto plain = parameter.convertFrom0to1 (normalised);
     auto x = normalised;
-    for (int i = 0; i < maxRuleSteps && std::abs (stored (x) - start) < sameValue; ++i)
+    for (int i = 0; i < maxRuleSteps && std::abs (x - normalised) < sameValue; ++i)
     {
         const auto next = juce::jlimit (range.start, range.end, wheelRule (plain, direction, fine));
         if (next == plain)
