@@ -19,7 +19,7 @@ namespace
 class KnobGallery : public juce::Component
 {
 public:
-    static constexpr int cell = 92, rowHeight = 116, columns = 4, margin = 8, titleHeight = 22;
+    static constexpr int cell = 92, rowHeight = 116, columns = 4, rows = 4, margin = 8, titleHeight = 22;
 
     KnobGallery()
     {
@@ -57,7 +57,7 @@ public:
             readout.readoutOnly = true;
         }
 
-        const auto rows = (static_cast<int> (knobs.size()) + columns - 1) / columns;
+        jassert (static_cast<int> (knobs.size()) <= rows * columns);
         setSize (2 * margin + columns * cell, titleHeight + rows * rowHeight + margin);
     }
 
@@ -151,6 +151,7 @@ TEST (KnobSnapshot, ThreeSkinsAtSeveralValuesAndStates)
         for (const auto skin : { Skin::light, Skin::dark, Skin::onyx })
         {
             test::ScopedSkin scoped (skin);
+            const juce::String skinName = skin == Skin::light ? "light" : skin == Skin::dark ? "dark" : "onyx";
             KnobGallery gallery;
             gallery.addToDesktop (juce::ComponentPeer::windowIsTemporary);
             gallery.setVisible (true);
@@ -158,6 +159,8 @@ TEST (KnobSnapshot, ThreeSkinsAtSeveralValuesAndStates)
             gallery.settle();
             EXPECT_TRUE (gallery.focused->hasKeyboardFocus (false));
             images.push_back (gallery.createComponentSnapshot (gallery.getLocalBounds(), true, scale));
+            test::writePng (images.back(), test::snapshotFolder().getChildFile ("knobs-" + skinName +
+                                                                                (scale > 1.0f ? "@2x.png" : ".png")));
             gallery.removeFromDesktop();
         }
         const auto file = test::writePng (
