@@ -181,7 +181,10 @@ TovanEditor::~TovanEditor()
 {
     setLookAndFeel (nullptr);
     if (--openEditors == 0)
+    {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache(); // JUCE's default font is no longer routed to our faces
+    }
     hostResync.stopTimer();
     resizeSettled.stopTimer();
     matchTimer.stopTimer();

@@ -32,6 +32,15 @@ protected:
         return editor;
     }
 
+    /** A Tab on the window, as the platform delivers it. The window takes the input focus first:
+        other test processes may open windows on the same display meanwhile. */
+    static void pressTab (ShellTestEditor& editor, bool shift = false)
+    {
+        editor.getPeer()->grabFocus();
+        editor.getPeer()->handleKeyPress (juce::KeyPress (
+            juce::KeyPress::tabKey, shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys(), 0));
+    }
+
     static void close (std::unique_ptr<ShellTestEditor>& editor)
     {
         editor->removeFromDesktop();
@@ -72,7 +81,7 @@ TEST_F (EditorWindow, OpensWithNothingFocusedAndTabWalksTheControls)
     std::vector<juce::Component*> order;
     for (int i = 0; i < 7; ++i)
     {
-        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+        pressTab (*editor);
         auto* now = juce::Component::getCurrentlyFocusedComponent();
         ASSERT_NE (now, nullptr) << "Tab " << i;
         EXPECT_TRUE (editor->isParentOf (now));
@@ -85,7 +94,7 @@ TEST_F (EditorWindow, OpensWithNothingFocusedAndTabWalksTheControls)
         EXPECT_EQ (reached.count (control), 1u) << control->getTitle();
     EXPECT_EQ (reached.size(), 6u) << "the chips, the body's keys and the settings key, then around again";
 
-    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    pressTab (*editor, true);
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), order[order.size() - 2]) << "Shift-Tab goes back";
     close (editor);
 }
@@ -140,6 +149,13 @@ TEST_F (EditorWindow, ScreenshotsAtOneHundredAndTwoHundredPercent)
     EXPECT_EQ (editor->getHeight(), 1240);
     EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), 1640) << "the window follows";
     writeShot (*editor, "editor-onyx@200.png");
+    {
+        // The bars at full size, for a close look at edges and text.
+        const auto header = editor->createComponentSnapshot ({ 0, 0, 1640, 104 }, true, 1.0f);
+        const auto footer = editor->createComponentSnapshot ({ 820, 1240 - 64, 820, 64 }, true, 1.0f);
+        test::writePng (header, test::snapshotFolder().getChildFile ("editor-onyx@200-header.png"));
+        test::writePng (footer, test::snapshotFolder().getChildFile ("editor-onyx@200-footer.png"));
+    }
     close (editor);
 
     for (const auto skin : { Skin::light, Skin::dark })

@@ -217,10 +217,19 @@ juce::Image lookAndFeelSheet (float scale)
                 cancel.setState (juce::Button::buttonOver);
                 field.setBounds (0, 0, 200, 28);
                 field.applyFontToAllText (Theme::font (13.0f));
+                field.setJustification (juce::Justification::centredLeft);
+                field.setIndents (8, 0);
                 field.setText ("Wide chorus", false);
-                g.drawImageAt (save.createComponentSnapshot (save.getLocalBounds()), 10, 320);
-                g.drawImageAt (cancel.createComponentSnapshot (cancel.getLocalBounds()), 110, 320);
-                g.drawImageAt (field.createComponentSnapshot (field.getLocalBounds()), 10, 360);
+                // Painted straight into the sheet so that they are as crisp at 2x as a window is.
+                const std::pair<juce::Component*, juce::Point<int>> placed[] = { { &save, { 10, 320 } },
+                                                                                 { &cancel, { 110, 320 } },
+                                                                                 { &field, { 10, 360 } } };
+                for (const auto& [component, origin] : placed)
+                {
+                    juce::Graphics::ScopedSaveState state (g);
+                    g.setOrigin (origin);
+                    component->paintEntireComponent (g, true);
+                }
                 for (auto* c : std::initializer_list<juce::Component*> { &save, &cancel, &field })
                     c->setLookAndFeel (nullptr);
             }

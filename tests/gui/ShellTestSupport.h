@@ -36,8 +36,6 @@ public:
     IconButton firstKey, secondKey;
     juce::Rectangle<int> lastBody;
     int layouts = 0;
-
-    using TovanEditor::finishSetup;
 };
 
 /** What every shell test stands on: a temporary HOME with a fresh settings file, the skin state

@@ -25,7 +25,7 @@ juce::Path powerIcon()
 class WidgetSheet : public juce::Component
 {
 public:
-    static constexpr int sheetWidth = 480, sheetHeight = 160;
+    static constexpr int sheetWidth = 580, sheetHeight = 160;
 
     WidgetSheet()
     {
