@@ -199,6 +199,28 @@ TEST_F (EditorShell, HostResyncNudgesOncePerParentSize)
     host.removeChildComponent (editor.get());
 }
 
+TEST_F (EditorShell, ConstrainerKeepsTheProportionsOnlyForTheEditorsOwnCorner)
+{
+    auto editor = openEditor();
+    auto& constrainer = editor->constrainer;
+    const juce::Rectangle<int> previous (0, 0, 820, 620), screen (0, 0, 5000, 5000);
+
+    juce::Rectangle<int> hostSize (0, 0, 1000, 620);
+    constrainer.checkBounds (hostSize, previous, screen, false, false, false, true);
+    EXPECT_EQ (hostSize, juce::Rectangle<int> (0, 0, 1000, 620)) << "a host's size keeps its shape";
+    juce::Rectangle<int> huge (0, 0, 4000, 4000);
+    constrainer.checkBounds (huge, previous, screen, false, false, true, true);
+    EXPECT_EQ (huge.getWidth(), 2460) << "but the limits hold";
+    EXPECT_EQ (huge.getHeight(), 1860);
+    EXPECT_DOUBLE_EQ (constrainer.getFixedAspectRatio(), 820.0 / 620.0) << "the ratio is put back";
+
+    constrainer.keepAspect = [] { return true; };
+    juce::Rectangle<int> dragged (0, 0, 1000, 620);
+    constrainer.checkBounds (dragged, previous, screen, false, false, false, true);
+    EXPECT_EQ (dragged.getWidth(), 1000);
+    EXPECT_EQ (dragged.getHeight(), 756) << "dragging the corner keeps the design proportions";
+}
+
 TEST_F (EditorShell, MatchReadoutInHalfDecibelSteps)
 {
     auto editor = openEditor();
