@@ -147,6 +147,7 @@ void SpectrumAnalyzer::visibilityChanged() { parentHierarchyChanged(); }
 
 void SpectrumAnalyzer::frame (double nowSeconds, double dt)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (nowSeconds - lastFrameTime > kResumeGapSeconds)
         readLastFrame = false;
     lastFrameTime = nowSeconds;
@@ -359,6 +360,7 @@ bool SpectrumAnalyzer::handlePopup (const juce::MouseEvent& event)
 
 void SpectrumAnalyzer::showSettingsMenu (juce::Point<int> screenPosition)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // The actions change only the process-wide settings, so they are safe after the view is gone.
     createHeadedSettingsMenu().showMenuAsync (juce::PopupMenu::Options()
                                                   .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
