@@ -504,6 +504,35 @@ TEST_F (SpectrumAnalyzerTest, OffPaintsNothingButTheGrid)
     EXPECT_GT (test::inkBounds (grid, 4).getWidth(), 300) << "the grid itself is there";
 }
 
+std::vector<juce::Point<float>> verticesOf (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> vertices;
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            vertices.emplace_back (it.x1, it.y1);
+    return vertices;
+}
+
+TEST_F (SpectrumAnalyzerTest, PathsPutPointIUnderPixels2IAnd2IPlusOne)
+{
+    // The default axis over 90 px: 1 px per dB from +6 at the top to -84 at the bottom.
+    const SpectrumAnalyzer analyzer (fifos.pre.get(), fifos.post.get());
+    const juce::Rectangle<float> area (10.0f, 0.0f, 8.0f, 90.0f);
+    const std::vector<float> levels { 6.0f, -84.0f, -200.0f, 20.0f };
+
+    using P = juce::Point<float>;
+    EXPECT_EQ (verticesOf (analyzer.buildPath (levels, area, false)),
+               (std::vector<P> { { 10, 0 }, { 11, 0 }, { 13, 90 }, { 15, 92 }, { 17, 0 } }))
+        << "levels clamp to the top and to 2 px below the bottom";
+    EXPECT_EQ (verticesOf (analyzer.buildPath (levels, area, true)),
+               (std::vector<P> { { 10, 92 }, { 10, 0 }, { 11, 0 }, { 13, 90 }, { 15, 92 }, { 17, 0 }, { 18, 92 } }));
+    EXPECT_TRUE (analyzer.buildPath ({}, area, true).isEmpty());
+
+    AnalyzerSettings::setRangeDb (45.0f);
+    EXPECT_EQ (verticesOf (analyzer.buildPath ({ -39.0f }, area, false)).front(), (P { 10, 90 }))
+        << "the shown axis maps the levels";
+}
+
 TEST (FrequencyAxis, GridOfTheDefaultAxis)
 {
     // Area 10..610 across, 10..280 down: 3 px per dB, the level lines at y = 28, 64 .. 280.
