@@ -97,7 +97,9 @@ TEST (LcdSegments, PaintedSegmentsSitOnDeviceRowsStackedFromTheBottom)
         {
             EXPECT_EQ (runs[i].second, m.height) << c.grid.scale;
             if (i > 0)
+            {
                 EXPECT_EQ (runs[i].first - runs[i - 1].first, m.pitch) << c.grid.scale;
+            }
         }
         // The device rows stay inside the rectangle.
         EXPECT_GE (static_cast<float> (m.top), (c.r.getY() + c.grid.offsetY) * c.grid.scale - 0.01f);

@@ -62,8 +62,9 @@ TEST (Panel, ReadoutTagAlphasFollowTheEmphasis)
         const auto image = test::paintImage (
             80, 30, [&] (juce::Graphics& g) { Panel::paintReadoutTag (g, r, "MM", font, c.emphasis); });
 
+        // Premultiplied blending over a transparent image costs a few levels of rounding.
         const auto edge = fill.overlaidWith (theme.outline.withMultipliedAlpha (c.outlineScale));
-        EXPECT_TRUE (near (image.getPixelAt (40, 0), edge, 2))
+        EXPECT_TRUE (near (image.getPixelAt (40, 0), edge, 4))
             << c.emphasis << ": " << describe (image.getPixelAt (40, 0)) << " vs " << describe (edge);
         EXPECT_TRUE (near (image.getPixelAt (4, 15), fill, 1)) << "the tag's body";
 

@@ -263,8 +263,8 @@ juce::Image panelShot (float scale)
     return shot;
 }
 
-/** Images stacked (or side by side), on a transparent sheet. */
-juce::Image stack (const std::vector<juce::Image>& images, bool vertical)
+/** Images stacked (or side by side) on a sheet filled with a background colour. */
+juce::Image stack (const std::vector<juce::Image>& images, bool vertical, juce::Colour background = {})
 {
     int w = 0, h = 0;
     for (const auto& image : images)
@@ -274,6 +274,7 @@ juce::Image stack (const std::vector<juce::Image>& images, bool vertical)
     }
     juce::Image sheet (juce::Image::ARGB, w, h, true);
     juce::Graphics g (sheet);
+    g.fillAll (background);
     int at = 0;
     for (const auto& image : images)
     {
@@ -296,7 +297,9 @@ TEST (SelectorPanelSnapshot, SelectorsPanelsAndLcdSegmentsInThreeSkins)
             test::ScopedSkin scoped (skin);
             const auto panels = panelShot (scale);
             EXPECT_FALSE (test::inkBounds (panels).isEmpty());
-            rows.push_back (stack ({ selectorShot (scale), panels }, false));
+            const auto& theme = Theme::get();
+            rows.push_back (
+                stack ({ selectorShot (scale), panels }, false, skin == Skin::onyx ? theme.base : theme.window));
         }
         const auto suffix = juce::String (scale > 1.0f ? "@2x.png" : ".png");
         const auto file =
