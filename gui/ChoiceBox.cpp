@@ -9,6 +9,8 @@
 #include "gui/compat/Pixels.h"
 #include "gui/compat/StringBounds.h"
 
+#include <cmath>
+
 namespace tovan
 {
 namespace
@@ -76,7 +78,7 @@ ChoiceBox::~ChoiceBox() = default;
 
 void ChoiceBox::parameterChanged (float plainValue)
 {
-    index = compat::roundPixelToInt (plainValue);
+    index = static_cast<int> (std::lround (plainValue));
     repaint();
     if (auto* handler = getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);

@@ -67,7 +67,7 @@ SegmentedChoice::~SegmentedChoice() = default;
 
 void SegmentedChoice::parameterChanged (float plainValue)
 {
-    selected = compat::roundPixelToInt (plainValue);
+    selected = static_cast<int> (std::lround (plainValue));
     slide.target = static_cast<float> (selected);
     repaint();
     if (auto* handler = getAccessibilityHandler())
