@@ -25,6 +25,7 @@ constexpr int rowTop = 8;
 constexpr int modifiedPollHz = 4;
 
 constexpr int navigatorWidth = 330;
+constexpr int navigatorClearance = 8;
 constexpr int stepKeyWidth = 28;
 constexpr int fieldOffset = 32;
 constexpr int fieldWidth = 238;
@@ -230,6 +231,8 @@ HeaderBar::HeaderBar (TovanProcessor& owner, const juce::String& productTitle)
     processor.abCompare.addChangeListener (this);
     startTimerHz (modifiedPollHz);
     refresh();
+    for (auto* chip : { &chipA, &chipB })
+        chip->onEase.snapTo (chip->isOn() ? 1.0f : 0.0f); // the editor opens on the active slot, not easing to it
 }
 
 HeaderBar::~HeaderBar()
@@ -306,7 +309,11 @@ void HeaderBar::resized()
     gap (2);
     take (undoButton, smallKeyWidth, keyY, row);
 
-    const auto c = x + (w - navigatorWidth) / 2;
+    // Centred on the whole bar, unless that would reach into the right group (the light skin's
+    // narrower bar): then it ends a little before the undo key.
+    auto c = x + (w - navigatorWidth) / 2;
+    if (c + navigatorWidth > undoButton.getX())
+        c = std::max (undoButton.getX() - navigatorClearance - navigatorWidth, x);
     prevButton.setBounds (c, keyY, stepKeyWidth, row);
     presetField.setBounds (c + fieldOffset, keyY, fieldWidth, row);
     nextButton.setBounds (c + nextKeyOffset, keyY, stepKeyWidth, row);
@@ -561,6 +568,7 @@ void HeaderBar::paintOnyx (juce::Graphics& g)
     {
         const auto lh = std::min (bh - 8.0f, 42.0f);
         const auto lw = static_cast<float> (logo.getWidth()) * lh / static_cast<float> (logo.getHeight());
+        g.setOpacity (1.0f); // images take the alpha of the colour in force
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (logo, juce::Rectangle<float> (lw, lh).withCentre ({ bx + slot / 2.0f, by + bh / 2.0f }),
                      juce::RectanglePlacement::stretchToFit);

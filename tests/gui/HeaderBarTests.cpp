@@ -100,7 +100,8 @@ TEST_F (Header, OtherSkinsWidenTheChipsAndChangeTheBrand)
         EXPECT_EQ (header->settingsButton.getBounds(), juce::Rectangle<int> (726, 8, 30, 34));
         EXPECT_EQ (header->chipB.getBounds(), juce::Rectangle<int> (642, 11, 40, 28));
         EXPECT_EQ (header->chipA.getBounds(), juce::Rectangle<int> (598, 11, 40, 28));
-        EXPECT_EQ (header->prevButton.getX(), 219);
+        EXPECT_EQ (header->undoButton.getX(), 524);
+        EXPECT_EQ (header->prevButton.getX(), 186) << "moved left to clear the undo key";
     }
     {
         test::ScopedSkin dark { Skin::dark };
