@@ -1,11 +1,10 @@
 #include "gui/Knob.h"
 
+#include "gui/DevicePixels.h"
 #include "gui/Draw.h"
 #include "gui/Fonts.h"
 #include "gui/Text.h"
-#include "gui/compat/Pixels.h"
-#include "gui/compat/StringBounds.h"
-#include "gui/onyx/Palette.h"
+#include "gui/onyx/Painters.h"
 
 #include <cmath>
 
@@ -83,80 +82,6 @@ CapLook capLookFor (Knob::Emphasis emphasis)
     return { 0.07f, 0.17f, 0.08f, 0.16f, 0.22f, Colours::white.withAlpha (0.08f) };
 }
 
-//==================================================================================================
-// TODO(onyx painters): stand-ins for onyx::paintPearlKnob, onyx::paintGlass, onyx::paintGlassText and
-// onyx::paintLegend, with their argument lists, until gui/onyx/Painters.h exists. They draw the
-// shapes flat, without the cached shadows, bevels and slot. When the painters land, delete this
-// namespace and include "gui/onyx/Painters.h": the call sites below already name onyx:: painters'
-// arguments in order.
-namespace standIn
-{
-void paintPearlKnob (juce::Graphics& g, Point<float> centre, float radius, float value, bool ticks, float hover)
-{
-    const auto lift = std::max (0.16f * radius, 3.0f);
-    if (ticks)
-        for (int i = 0; i <= 10; ++i)
-        {
-            const auto major = i % 5 == 0;
-            g.setColour (Colour (0xffeeeef2).withAlpha (major ? 0.85f : 0.38f));
-            const auto dot =
-                polar (centre.translated (0.0f, lift / 2.0f), 1.37f * radius, angleOf (static_cast<float> (i) / 10.0f));
-            g.fillEllipse (circle (dot, major ? 3.6f : 2.2f));
-        }
-    g.setColour (Colour (0xff3e3e44));
-    g.fillEllipse (circle (centre.translated (0.0f, lift), 2.0f * radius));
-    g.setGradientFill ({ Colour (0xfffbfbfc), centre.translated (-0.35f * radius, -0.4f * radius), Colour (0xffc2c2c8),
-                         centre.translated (0.7f * radius, 0.7f * radius), true });
-    g.fillEllipse (circle (centre, 2.0f * radius));
-    g.setColour (Colour (40, 40, 48).withAlpha (0.45f + 0.15f * hover));
-    g.drawEllipse (circle (centre, std::max (2.0f * radius - 1.0f, 0.0f)), 1.0f);
-    g.setColour (Colour (0xff0c0c0e));
-    strokeRadial (g, centre, 0.14f * radius, radius - 2.6f, angleOf (std::min (value, 1.0f)),
-                  std::max (0.11f * radius, 2.4f));
-}
-
-void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, onyx::Finish finish)
-{
-    const auto& palette = onyx::paletteFor (finish);
-    g.setColour (Colours::black.withAlpha (0.5f));
-    g.fillRoundedRectangle (window.expanded (1.0f), 3.5f);
-    g.setGradientFill (vertical (palette.glassTop, window.getY(), palette.glassBottom, window.getBottom(), 0.0f));
-    g.fillRoundedRectangle (window, 2.5f);
-}
-
-void paintGlassText (juce::Graphics& g, juce::Rectangle<float> window, const juce::String& value, float size,
-                     const juce::String& unit, float alpha, juce::Justification, Colour colour)
-{
-    constexpr float unitGap = 3.0f;
-    const auto valueFont = Theme::numeric (size, Weight::bold);
-    const auto unitFont = plateFont (0.72f * size, Weight::semiBold, false);
-    const auto vw = static_cast<float> (compat::stringWidth (valueFont, value));
-    const auto uw = unit.isEmpty() ? 0.0f : static_cast<float> (compat::stringWidth (unitFont, unit)) + unitGap;
-    const auto x0 = window.getCentreX() - (vw + uw) / 2.0f;
-    const auto baseline =
-        compat::roundPixelToInt (window.getCentreY() + (valueFont.getAscent() - valueFont.getDescent()) / 2.0f);
-    g.setFont (valueFont);
-    g.setColour (colour.withAlpha (alpha));
-    text::drawSingleLineText (g, value, compat::roundPixelToInt (x0), baseline);
-    g.setFont (unitFont);
-    g.setColour (Colour (0xffc4c4cc).withAlpha (alpha));
-    text::drawSingleLineText (g, unit, compat::roundPixelToInt (x0 + vw + unitGap), baseline);
-}
-
-void paintLegend (juce::Graphics& g, const juce::String& legend, float centreX, float baseline, float size, float alpha,
-                  float maxWidth)
-{
-    const auto upper = legend.toUpperCase();
-    const auto font = text::fittedFont (plateFont (size, Weight::bold, false).withExtraKerningFactor (0.08f), upper,
-                                        maxWidth > 0.0f ? maxWidth : 1.0e6f);
-    const auto x = compat::roundPixelToInt (centreX - static_cast<float> (compat::stringWidth (font, upper)) / 2.0f);
-    g.setFont (font);
-    g.setColour (Colours::black.withAlpha (0.35f * alpha));
-    text::drawSingleLineText (g, upper, x, compat::roundPixelToInt (baseline + 0.8f));
-    g.setColour (Colour (0xfff2f2f5).withAlpha (alpha));
-    text::drawSingleLineText (g, upper, x, compat::roundPixelToInt (baseline));
-}
-} // namespace standIn
 } // namespace
 
 //==================================================================================================
@@ -353,7 +278,7 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     constexpr float pearlReach = 1.45f;
     const auto centre = dialArea.getCentre().translated (0.0f, -1.0f);
     const auto radius = dialArea.getWidth() / 2.0f / pearlReach;
-    standIn::paintPearlKnob (g, centre, radius, valueEase.current, true, hover());
+    onyx::paintPearlKnob (g, DeviceGrid::of (g, *this), centre, radius, valueEase.current, true, hover());
 
     if (hasKeyboardFocus (false))
     {
@@ -387,19 +312,19 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     const auto enabled = isEnabled();
 
     if (!readoutOnly)
-        standIn::paintLegend (g, label, static_cast<float> (labelArea.getX() + labelArea.getWidth() / 2),
-                              static_cast<float> (labelArea.getBottom()) - legendBaselineLift, legendSize,
-                              enabled ? legendAlpha : disabledAlpha, static_cast<float> (getWidth()) - legendMargin);
+        onyx::paintLegend (g, label, static_cast<float> (labelArea.getX() + labelArea.getWidth() / 2),
+                           static_cast<float> (labelArea.getBottom()) - legendBaselineLift, legendSize,
+                           enabled ? legendAlpha : disabledAlpha, static_cast<float> (getWidth()) - legendMargin);
 
     if (!showValue)
         return;
     // The value glass is always black, whatever the editor's finish.
-    standIn::paintGlass (g, valueArea.toFloat(), onyx::Finish::black);
+    onyx::paintGlass (g, valueArea.toFloat(), onyx::Finish::black);
     if (textEntry != nullptr)
         return;
     const auto split = splitValueAndUnit (displayText());
-    standIn::paintGlassText (g, valueArea.toFloat(), split.value, valueSize, split.unit, enabled ? 1.0f : disabledAlpha,
-                             juce::Justification::centred, onyx::colours::pearlBright);
+    onyx::paintGlassText (g, valueArea.toFloat(), split.value, valueSize, split.unit, enabled ? 1.0f : disabledAlpha,
+                          juce::Justification::centred, onyx::colours::pearlBright);
 }
 
 } // namespace tovan

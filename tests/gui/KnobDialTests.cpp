@@ -1,3 +1,4 @@
+#include "gui/onyx/Painters.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/KnobTestSupport.h"
 
@@ -188,6 +189,34 @@ TEST (KnobDial, HoverRaisesTheLightCap)
     rig.knob.mouseEnter (test::mouseEvent (rig.knob, at, at, {}));
     rig.settle();
     EXPECT_GT (below(), atRest) << "the cap rises, so its shadow falls further";
+}
+
+TEST (KnobDial, OnyxDialIsThePearlKnobOneAboveTheDialCentre)
+{
+    test::ScopedSkin skin (Skin::onyx);
+    KnobRig rig ("gain", Knob::Style::bipolar, 72, 100);
+    rig.knob.resized();
+    rig.setNormalised (0.3f);
+    const auto dial = rig.knob.getDialArea();
+    ASSERT_FALSE (dial.isEmpty());
+
+    const auto expected = test::paintImage (
+        rig.knob.getWidth(), rig.knob.getHeight(),
+        [&] (juce::Graphics& g)
+        {
+            onyx::paintPearlKnob (g, dial.getCentre().translated (0.0f, -1.0f), dial.getWidth() / 2.0f / 1.45f,
+                                  rig.parameter.getValue(), true, 0.0f);
+        },
+        pixelScale);
+    const auto knob = paintKnob (rig.knob);
+
+    // Compared over the dial area, which neither the legend nor the value glass reaches.
+    const auto area = (dial * pixelScale).getSmallestIntegerContainer();
+    int different = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            different += knob.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (different, 0);
 }
 
 TEST (KnobDial, ReadoutOnlyOnyxKnobDrawsNoDial)
