@@ -8,6 +8,7 @@
 #include "gui/Text.h"
 #include "gui/compat/Pixels.h"
 #include "gui/compat/StringBounds.h"
+#include "gui/onyx/Painters.h"
 #include "gui/onyx/Palette.h"
 #include "plugin/PresetFile.h"
 
@@ -26,6 +27,7 @@ constexpr int modifiedPollHz = 4;
 
 constexpr int navigatorWidth = 330;
 constexpr int navigatorClearance = 8;
+constexpr int brandClearance = 8;
 constexpr int stepKeyWidth = 28;
 constexpr int fieldOffset = 32;
 constexpr int fieldWidth = 238;
@@ -58,6 +60,7 @@ bool isCurrentSize (float scale, float size)
 }
 constexpr float kaldenTurn = -0.05235988f; // -3 degrees
 constexpr const char* makerName = "Norvane Engineering";
+constexpr const char* familyWord = "Kalden";
 
 /** What kind of product a short name stands for, as the maker names it; unknown names stay. */
 juce::String displayName (const juce::String& shortName)
@@ -574,11 +577,14 @@ void HeaderBar::paintOnyx (juce::Graphics& g)
                      juce::RectanglePlacement::stretchToFit);
     }
 
+    // The brand reaches under the navigator on this bar: its lettering stops short of the frame
+    // (the maker line then shrinks a little rather than running into it).
+    const auto right = std::min (bx + bw, static_cast<float> (navigatorArea().getX() - brandClearance));
     const auto kaldenX = bx + slot + std::min (bw - slot, 8.0f);
-    const auto kaldenWidth = paintKalden (g, kaldenX, bx + bw - kaldenX);
+    const auto kaldenWidth = paintKalden (g, kaldenX, std::max (right - kaldenX, 0.0f));
 
-    const auto nameX = kaldenX + kaldenWidth + std::min (bx + bw - kaldenX - kaldenWidth, 10.0f);
-    const auto nameWidth = std::max (bx + bw - nameX, 0.0f);
+    const auto nameX = kaldenX + kaldenWidth + std::min (std::max (right - kaldenX - kaldenWidth, 0.0f), 10.0f);
+    const auto nameWidth = std::max (right - nameX, 0.0f);
     const auto split = std::max (0.52f * bh, 0.0f);
 
     g.setColour (theme.text);
@@ -597,10 +603,23 @@ void HeaderBar::paintOnyx (juce::Graphics& g)
                             std::max (frame.getHeight() - 1.0f, 0.0f), 4.0f, 1.0f);
 }
 
-float HeaderBar::paintKalden (juce::Graphics&, float, float rest)
+float HeaderBar::paintKalden (juce::Graphics& g, float x, float rest)
 {
-    // The family word in nacre joins here once the onyx painters provide the gradient.
-    return std::min (rest, 0.0f);
+    const auto font = Theme::hand (31.0f, true);
+    const auto brand = brandArea.toFloat();
+    const auto baseline = brand.getY() + brand.getHeight() / 2.0f + 0.36f * font.getAscent();
+    const auto slot = std::min (rest, std::ceil (compat::stringBounds (font, familyWord).getWidth()) + 8.0f);
+
+    // Glyph outlines rather than text: the word is a filled, turned shape, not a line of type.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, familyWord, x, baseline);
+    juce::Path word;
+    glyphs.createPath (word);
+    word.applyTransform (juce::AffineTransform::rotation (kaldenTurn, x + slot / 2.0f, brand.getCentreY()));
+
+    g.setGradientFill (onyx::nacre (word.getBounds(), 1.0f));
+    g.fillPath (word);
+    return slot;
 }
 
 void HeaderBar::paintDark (juce::Graphics& g)
