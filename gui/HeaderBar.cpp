@@ -423,7 +423,8 @@ void HeaderBar::discardPrompt()
 
     // The prompt may be the caller of this: it goes on the next message, not inside its own code.
     std::shared_ptr<juce::AlertWindow> closing (prompt.release());
-    closing->setVisible (false);
+    if (auto* parent = closing->getParentComponent())
+        parent->removeChildComponent (closing.get());
     juce::MessageManager::callAsync ([closing] {});
 }
 

@@ -155,6 +155,46 @@ TEST_F (HeaderWindow, SaveKeyOpensThePromptOverTheEditor)
     EXPECT_EQ (header().getPrompt(), nullptr);
 }
 
+TEST_F (HeaderWindow, ReturnOnAReservedNameAsksAgainWithTheReasonInThePrompt)
+{
+    product.presets.loadInit();
+    test::pumpMessages (30);
+    click (centreOf (header().saveButton));
+    ASSERT_NE (header().getPrompt(), nullptr);
+    EXPECT_EQ (header().getPrompt()->getTextEditorContents ("text"), "Init");
+
+    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    test::pumpMessages (60);
+    auto* again = header().getPrompt();
+    ASSERT_NE (again, nullptr) << "asked again";
+    EXPECT_EQ (again->getTextEditorContents ("text"), "Init");
+    EXPECT_TRUE (again->getTextEditor ("text")->hasKeyboardFocus (false));
+    EXPECT_EQ (product.presets.getCurrentName(), "Init");
+    const auto shot = editor->createComponentSnapshot (again->getBounds().expanded (20), true, 2.0f);
+    test::writePng (shot, test::snapshotFolder().getChildFile ("save-prompt-refused-onyx@2x.png"));
+
+    again->getTextEditor ("text")->setText ("Night Drive");
+    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    test::pumpMessages (60);
+    EXPECT_EQ (header().getPrompt(), nullptr);
+    EXPECT_EQ (product.presets.getCurrentName(), "Night Drive");
+}
+
+TEST_F (HeaderWindow, MoreMenuAnsweredAfterTheBrowserIsGoneDoesNothing)
+{
+    ASSERT_TRUE (product.presets.load (entryNamed ("Loud")));
+    click (centreOf (header().presetField));
+    ASSERT_NE (header().getBrowser(), nullptr);
+    header().getBrowser()->showActionsMenu();
+    test::pumpMessages (30);
+    header().showPresetBrowser ({}); // the field's toggle destroys it at once
+    ASSERT_EQ (header().getBrowser(), nullptr);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    test::pumpMessages (60);
+    EXPECT_EQ (product.presets.getCurrentName(), "Loud");
+}
+
 TEST_F (HeaderWindow, ScreenshotOfTheHeaderWithTheOpenBrowser)
 {
     product.presets.setFavourite (entryNamed ("Square Wide"), true);
