@@ -58,6 +58,7 @@ bool isCurrentSize (float scale, float size)
     const auto below = size - scale;
     return below > -roundingSlack && below < tickTolerance;
 }
+
 constexpr float kaldenTurn = -0.05235988f; // -3 degrees
 constexpr const char* makerName = "Norvane Engineering";
 constexpr const char* familyWord = "Kalden";

@@ -22,7 +22,7 @@ constexpr int searchHeight = 32;
 constexpr int searchGap = 8;
 constexpr int keyHeight = 28;
 constexpr int keyGap = 6;
-constexpr int keyGapAboveKeys = 8;
+constexpr int listGapAboveKeys = 8;
 constexpr int keyCount = 5;
 constexpr int scrollBarThickness = 8;
 
@@ -506,7 +506,7 @@ void PresetBrowser::resized()
     const auto rest = e - s - g;
 
     const auto k = std::min (rest, keyHeight);
-    const auto listHeight = (rest - k) - std::min (rest - k, keyGapAboveKeys);
+    const auto listHeight = (rest - k) - std::min (rest - k, listGapAboveKeys);
     list.setBounds (left, top, f, listHeight);
 
     const auto keyY = top + rest - k;
