@@ -79,7 +79,9 @@ TEST_F (EditorWindow, OpensWithNothingFocusedAndTabWalksTheControls)
 
     std::set<juce::Component*> reached;
     std::vector<juce::Component*> order;
-    for (int i = 0; i < 7; ++i)
+    // The header's nine keys and chips, the footer's three chips, the body's two keys, then around.
+    constexpr int focusable = 14;
+    for (int i = 0; i < focusable + 1; ++i)
     {
         pressTab (*editor);
         auto* now = juce::Component::getCurrentlyFocusedComponent();
@@ -89,10 +91,13 @@ TEST_F (EditorWindow, OpensWithNothingFocusedAndTabWalksTheControls)
         reached.insert (now);
         order.push_back (now);
     }
+    auto& header = editor->header;
     for (auto* control : std::initializer_list<juce::Component*> {
-             &editor->bypassChip, &editor->deltaChip, &editor->matchChip, &editor->firstKey, &editor->secondKey })
+             &editor->bypassChip, &editor->deltaChip, &editor->matchChip, &editor->firstKey, &editor->secondKey,
+             &header.prevButton, &header.nextButton, &header.saveButton, &header.undoButton, &header.redoButton,
+             &header.chipA, &header.chipB, &header.copyButton, &header.settingsButton })
         EXPECT_EQ (reached.count (control), 1u) << control->getTitle();
-    EXPECT_EQ (reached.size(), 6u) << "the chips, the body's keys and the settings key, then around again";
+    EXPECT_EQ (reached.size(), (size_t)focusable) << "every key and chip once, then around again";
 
     pressTab (*editor, true);
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), order[order.size() - 2]) << "Shift-Tab goes back";
