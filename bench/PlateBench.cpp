@@ -31,7 +31,7 @@ void plateScale2 (benchmark::State& state) { renderProductPlate (state, 2.0f); }
 void plateScale4 (benchmark::State& state) { renderProductPlate (state, 4.0f); }
 void plateScale2NoShortcuts (benchmark::State& state)
 {
-    renderProductPlate (state, 2.0f, { false, false, false, false });
+    renderProductPlate (state, 2.0f, { false, false, false, false, false, false, false });
 }
 
 /** The plate's two shadows, drawn in plate units into a plate-sized image at a device scale. */

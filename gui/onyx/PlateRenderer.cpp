@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tovan::onyx
@@ -310,12 +311,12 @@ constexpr int flowLines = 170;
 constexpr int flowSteps = 260;
 constexpr float flowStepLength = 3.0f;
 
-/** One line of the flow field: it drifts right and swirls around the poles. */
-juce::Path flowLine (int j, const std::array<Pole, 4>& poles, const Geometry& geo)
+/** The points of one line of the flow field: it drifts right and swirls around the poles. */
+std::vector<Point> flowLine (int j, const std::array<Pole, 4>& poles, const Geometry& geo)
 {
     Point p { -20.0f, static_cast<float> (j) / static_cast<float> (flowLines) * geo.h6 * 1.3f - 0.15f * geo.h6 };
-    juce::Path line;
-    line.startNewSubPath (p);
+    std::vector<Point> points { p };
+    points.reserve (flowSteps + 1);
     for (int step = 0; step < flowSteps && p.x < geo.w6 + 20.0f; ++step)
     {
         Point v { 1.0f, 0.15f };
@@ -329,19 +330,53 @@ juce::Path flowLine (int j, const std::array<Pole, 4>& poles, const Geometry& ge
         if (!(length > 0.0f)) // a dead calm: the line cannot move on
             break;
         p += v * (flowStepLength / length);
-        line.lineTo (p);
+        points.push_back (p);
+    }
+    return points;
+}
+
+/** The polyline through the points, without the runs of segments that lie wholly outside `visible`:
+    most lines spend more than half their steps beside the stone, and a stroke (with its mitred
+    joints and butt ends) never reaches further than a few units from its segments, so the
+    visible pixels stay as they are. */
+juce::Path visibleRuns (const std::vector<Point>& points, juce::Rectangle<float> visible, bool trim)
+{
+    juce::Path line;
+    if (!trim)
+    {
+        line.startNewSubPath (points.front());
+        for (size_t i = 1; i < points.size(); ++i)
+            line.lineTo (points[i]);
+        return line;
+    }
+
+    bool inRun = false;
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const auto segment = juce::Rectangle<float> (points[i - 1], points[i]);
+        if (!segment.intersects (visible) && !visible.contains (points[i]))
+        {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            line.startNewSubPath (points[i - 1]);
+        line.lineTo (points[i]);
+        inRun = true;
     }
     return line;
 }
 
-void flowField (juce::Graphics& g, PlateRandom& random, const Geometry& geo, const Palette& palette)
+void flowField (juce::Graphics& g, PlateRandom& random, const Geometry& geo, const Palette& palette, bool trim)
 {
+    constexpr float strokeReach = 10.0f; // beyond a mitred joint of the 1.8 unit halo
+    const auto visible = juce::Rectangle<float> (geo.w6, geo.h6).expanded (strokeReach);
     const auto poles = polesFor (geo);
     const juce::PathStrokeType halo (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const juce::PathStrokeType core (0.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     for (int j = 0; j < flowLines; ++j)
     {
-        const auto line = flowLine (j, poles, geo);
+        const auto line = visibleRuns (flowLine (j, poles, geo), visible, trim);
         const auto colour = (j % 3 == 0 ? palette.tintAlt : palette.tint).withAlpha (0.08f + 0.1f * random.next());
         g.setColour (colour.withMultipliedAlpha (0.3f));
         g.strokePath (line, halo);
@@ -412,14 +447,134 @@ void scratches (juce::Graphics& g, PlateRandom& random, const Geometry& geo, juc
     }
 }
 
-void textureShade (juce::Graphics& g, const Geometry& geo, juce::Colour tint)
+// --- Gradient fills that skip what they would leave unchanged ----------------------------------------
+
+/** A stretch of a linear gradient's axis, in proportions of its length (infinite at open ends). */
+struct Span
+{
+    double from, to;
+};
+
+/** Where a linear gradient paints anything: between stops that are not both transparent, and beyond
+    an end stop that is not. Spans closer than twice the margin are merged; each grows by the margin. */
+std::vector<Span> visibleSpans (const juce::ColourGradient& gradient, double margin)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const auto count = gradient.getNumColours();
+    const auto visible = [&gradient] (int i) { return gradient.getColour (i).getAlpha() > 0; };
+
+    std::vector<Span> spans;
+    const auto add = [&spans, margin] (double from, double to)
+    {
+        if (!spans.empty() && from - spans.back().to <= 2.0 * margin)
+            spans.back().to = to;
+        else
+            spans.push_back ({ from, to });
+    };
+    if (count > 0 && visible (0))
+        add (-infinity, gradient.getColourPosition (0));
+    for (int i = 0; i + 1 < count; ++i)
+        if (visible (i) || visible (i + 1))
+            add (gradient.getColourPosition (i), gradient.getColourPosition (i + 1));
+    if (count > 0 && visible (count - 1))
+        add (gradient.getColourPosition (count - 1), infinity);
+
+    for (auto& span : spans)
+        span = { span.from - margin, span.to + margin };
+    return spans;
+}
+
+/** The strip of the plane whose projection on the gradient's axis lies in the span. */
+juce::Path spanStrip (const juce::ColourGradient& gradient, const Span& span, float reach)
+{
+    const auto axis = gradient.point2 - gradient.point1;
+    const auto length = axis.getDistanceFromOrigin();
+    const auto along = axis / length;
+    const Point across { -along.y, along.x };
+    const auto from = std::isfinite (span.from) ? static_cast<float> (span.from) * length : -reach;
+    const auto to = std::isfinite (span.to) ? static_cast<float> (span.to) * length : length + reach;
+
+    juce::Path strip;
+    strip.startNewSubPath (gradient.point1 + along * from + across * reach);
+    strip.lineTo (gradient.point1 + along * to + across * reach);
+    strip.lineTo (gradient.point1 + along * to - across * reach);
+    strip.lineTo (gradient.point1 + along * from - across * reach);
+    strip.closeSubPath();
+    return strip;
+}
+
+/** Fills the area with a linear gradient. With `visibleOnly`, only across the strips where the
+    gradient paints anything: elsewhere every pixel would be blended with a transparent colour,
+    which changes nothing. `margin` (in the context's units) covers JUCE sampling gradients at pixel
+    edges and the strips' anti-aliased borders. */
+void fillLinear (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<float> area, float margin,
+                 bool visibleOnly)
+{
+    g.setGradientFill (gradient);
+    const auto length = gradient.point1.getDistanceFrom (gradient.point2);
+    if (!visibleOnly || gradient.isRadial || !(length > 0.0f))
+    {
+        g.fillRect (area);
+        return;
+    }
+
+    const auto spans = visibleSpans (gradient, margin / length);
+    const auto axis = gradient.point2 - gradient.point1;
+    if (axis.x == 0.0f)
+    {
+        // A vertical gradient: its strips are bands of rows, filled as rectangles without a clip.
+        for (const auto& span : spans)
+        {
+            const auto top = std::isfinite (span.from) ? gradient.point1.y + static_cast<float> (span.from) * axis.y
+                                                       : -std::numeric_limits<float>::max();
+            const auto bottom = std::isfinite (span.to) ? gradient.point1.y + static_cast<float> (span.to) * axis.y
+                                                        : std::numeric_limits<float>::max();
+            const auto band = area.withTop (std::max (area.getY(), std::min (top, bottom)))
+                                  .withBottom (std::min (area.getBottom(), std::max (top, bottom)));
+            if (!band.isEmpty())
+                g.fillRect (band);
+        }
+        return;
+    }
+
+    const auto reach = area.getWidth() + area.getHeight() + length + gradient.point1.getDistanceFrom (area.getCentre());
+    for (const auto& span : spans)
+    {
+        const juce::Graphics::ScopedSaveState strip (g);
+        g.reduceClipRegion (spanStrip (gradient, span, reach));
+        g.fillRect (area);
+    }
+}
+
+/** Fills the area with a radial gradient that is transparent from its rim outwards. With `bounded`,
+    only the part of the area inside the rim's square (grown by the margin). */
+void fillRadial (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<float> area, float margin,
+                 bool bounded)
+{
+    g.setGradientFill (gradient);
+    if (!bounded)
+    {
+        g.fillRect (area);
+        return;
+    }
+    // A clip rather than a smaller rectangle: the area's own edges must stay exactly where they are.
+    const auto radius = gradient.point1.getDistanceFrom (gradient.point2);
+    const juce::Graphics::ScopedSaveState clipped (g);
+    juce::Path square;
+    square.addRectangle (juce::Rectangle<float> (gradient.point1, gradient.point1).expanded (radius + margin));
+    g.reduceClipRegion (square);
+    g.fillRect (area);
+}
+
+void textureShade (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool visibleOnly)
 {
     juce::ColourGradient shade (tint.withAlpha (0.09f), 0.0f, 0.0f, juce::Colours::black.withAlpha (0.25f), 0.0f,
                                 geo.h6, false);
     shade.addColour (0.08, juce::Colours::transparentBlack);
     shade.addColour (0.92, juce::Colours::transparentBlack);
-    g.setGradientFill (shade);
-    g.fillAll();
+    // The whole texture, and a unit more for its last, partly covered row and column.
+    const auto texture = juce::Rectangle<float> (geo.w6, geo.h6).expanded (1.0f);
+    fillLinear (g, shade, texture, 2.0f / geo.k, visibleOnly);
 }
 
 /** The stone texture: noise pixels, then the layers drawn on it in units. */
@@ -433,11 +588,11 @@ juce::Image stoneTexture (const Palette& palette, int variant, const Geometry& g
     g.addTransform (juce::AffineTransform::scale (geo.k));
     glowBlobs (g, random, geo, palette.tint, shortcuts.boundedBlobs);
     strata (g, random, geo);
-    flowField (g, random, geo, palette);
+    flowField (g, random, geo, palette, shortcuts.visibleFlowRuns);
     poleRings (g, geo, palette.tint);
     dotGrid (g, geo, palette.tint, shortcuts.batchedDots);
     scratches (g, random, geo, palette.tint);
-    textureShade (g, geo, palette.tint);
+    textureShade (g, geo, palette.tint, shortcuts.visibleGradients);
     return texture;
 }
 
@@ -566,25 +721,6 @@ void shadows (juce::Image& plate, const juce::Path& body, const Geometry& geo, b
                 juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
 }
 
-void bodyAndFacets (juce::Graphics& g, const juce::Path& body, const Geometry& geo, const Palette& palette)
-{
-    juce::ColourGradient gradient (palette.bodyLight, 0.0f, 0.0f, palette.bodyDeep, 0.35f * geo.W, 1.4f * geo.H, false);
-    gradient.addColour (0.22, palette.bodyMid);
-    gradient.addColour (0.7, palette.bodyDark);
-    g.setGradientFill (gradient);
-    g.fillPath (body);
-
-    constexpr float inset = 2.5f;
-    const auto W = geo.W, H = geo.H, C = geo.C;
-    fillFacet (g, { 0, C }, { C, 0 }, { C + inset, inset }, { inset, C + inset }, palette.tint.withAlpha (0.55f));
-    fillFacet (g, { W - C, 0 }, { W, C }, { W - inset, C + inset }, { W - C - inset, inset },
-               palette.tint.withAlpha (0.22f));
-    fillFacet (g, { 0, H - C }, { C, H }, { C + inset, H - inset }, { inset, H - C - inset },
-               juce::Colours::black.withAlpha (0.35f));
-    fillFacet (g, { W, H - C }, { W - C, H }, { W - C - inset, H - inset }, { W - inset, H - C - inset },
-               juce::Colours::black.withAlpha (0.6f));
-}
-
 /** Where the unscaled copy of the texture replaces every pixel (an opaque image under full clip
     coverage), in whole units: the stone field's octagon two units in from its edges and chamfers, as
     a wide and a tall rectangle. The copy and the field differ by less than a device pixel. */
@@ -604,6 +740,40 @@ std::array<juce::Rectangle<int>, 2> textureInterior (const Geometry& geo)
              inner (field.getX() + cut, field.getY() + margin, field.getRight() - cut, field.getBottom() - margin) };
 }
 
+/** Leaves the texture's interior out of the clip: everything drawn there before the texture is
+    painted over by it. */
+void excludeTextureInterior (juce::Graphics& g, const Geometry& geo)
+{
+    for (const auto& interior : textureInterior (geo))
+        if (!interior.isEmpty())
+            g.excludeClipRegion (interior);
+}
+
+void bodyAndFacets (juce::Graphics& g, const juce::Path& body, const Geometry& geo, const Palette& palette,
+                    bool leaveOutInterior)
+{
+    juce::ColourGradient gradient (palette.bodyLight, 0.0f, 0.0f, palette.bodyDeep, 0.35f * geo.W, 1.4f * geo.H, false);
+    gradient.addColour (0.22, palette.bodyMid);
+    gradient.addColour (0.7, palette.bodyDark);
+    g.setGradientFill (gradient);
+    {
+        const juce::Graphics::ScopedSaveState covered (g);
+        if (leaveOutInterior)
+            excludeTextureInterior (g, geo);
+        g.fillPath (body);
+    }
+
+    constexpr float inset = 2.5f;
+    const auto W = geo.W, H = geo.H, C = geo.C;
+    fillFacet (g, { 0, C }, { C, 0 }, { C + inset, inset }, { inset, C + inset }, palette.tint.withAlpha (0.55f));
+    fillFacet (g, { W - C, 0 }, { W, C }, { W - inset, C + inset }, { W - C - inset, inset },
+               palette.tint.withAlpha (0.22f));
+    fillFacet (g, { 0, H - C }, { C, H }, { C + inset, H - inset }, { inset, H - C - inset },
+               juce::Colours::black.withAlpha (0.35f));
+    fillFacet (g, { W, H - C }, { W - C, H }, { W - C - inset, H - inset }, { W - inset, H - C - inset },
+               juce::Colours::black.withAlpha (0.6f));
+}
+
 /** The texture stretched over the stone field (for its anti-aliased fringe), then copied unscaled with
     its top-left on a whole device pixel, so texture pixels fall exactly on device pixels. */
 void placeTexture (juce::Graphics& g, const juce::Image& texture, const Geometry& geo, bool fringeOnly)
@@ -612,9 +782,7 @@ void placeTexture (juce::Graphics& g, const juce::Image& texture, const Geometry
     {
         const juce::Graphics::ScopedSaveState fringe (g);
         if (fringeOnly)
-            for (const auto& interior : textureInterior (geo))
-                if (!interior.isEmpty())
-                    g.excludeClipRegion (interior);
+            excludeTextureInterior (g, geo);
         g.drawImage (texture, stoneField (geo));
     }
 
@@ -626,22 +794,22 @@ void placeTexture (juce::Graphics& g, const juce::Image& texture, const Geometry
     g.drawImageTransformed (texture, juce::AffineTransform::scale (1.0f / geo.k).translated (position, position));
 }
 
-void sheenAndShades (juce::Graphics& g, const Geometry& geo, const Palette& palette, Finish finish)
+void sheenAndShades (juce::Graphics& g, const Geometry& geo, const Palette& palette, Finish finish, bool visibleOnly)
 {
     const auto field = stoneField (geo);
     const auto w6 = geo.w6, h6 = geo.h6;
+    const auto margin = 2.0f / geo.k;
 
     juce::ColourGradient sheen (palette.tint.withAlpha (0.1f), 3.0f, 3.0f, juce::Colours::transparentBlack,
                                 3.0f + 0.55f * w6, 3.0f + h6, false);
     sheen.addColour (0.3, palette.tint.withAlpha (0.02f));
-    g.setGradientFill (sheen);
-    g.fillRect (field);
+    fillLinear (g, sheen, field, margin, visibleOnly);
 
     const Point topGlowCentre { 3.0f + 0.2f * w6, 3.0f - 0.4f * h6 };
-    g.setGradientFill (juce::ColourGradient (palette.tint.withAlpha (0.12f), topGlowCentre,
-                                             juce::Colours::transparentBlack,
-                                             topGlowCentre.translated (0.5f * w6, 0.0f), true));
-    g.fillRect (field);
+    fillRadial (g,
+                juce::ColourGradient (palette.tint.withAlpha (0.12f), topGlowCentre, juce::Colours::transparentBlack,
+                                      topGlowCentre.translated (0.5f * w6, 0.0f), true),
+                field, margin, visibleOnly);
 
     if (finish == Finish::black)
     {
@@ -650,8 +818,7 @@ void sheenAndShades (juce::Graphics& g, const Geometry& geo, const Palette& pale
         glint.addColour (0.18, clear);
         glint.addColour (0.26, juce::Colours::white.withAlpha (0.045f));
         glint.addColour (0.3, clear);
-        g.setGradientFill (glint);
-        g.fillRect (field);
+        fillLinear (g, glint, field, margin, visibleOnly);
     }
 
     juce::ColourGradient shade (juce::Colours::transparentBlack, 3.0f, 3.0f, juce::Colours::black.withAlpha (0.35f),
@@ -761,12 +928,12 @@ juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish fini
 
     juce::Graphics g (plate);
     g.addTransform (juce::AffineTransform::translation (marginUnits, marginUnits).scaled (geo.k));
-    bodyAndFacets (g, body, geo, palette);
+    bodyAndFacets (g, body, geo, palette, shortcuts.uncoveredBody);
     {
         const juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (chamfered (stoneField (geo), geo.C - 1.0f));
         placeTexture (g, texture, geo, shortcuts.fringeStretch);
-        sheenAndShades (g, geo, palette, finish);
+        sheenAndShades (g, geo, palette, finish, shortcuts.visibleGradients);
         glowAt (g, glow);
         outlineAndHighlight (g, geo, palette.tint);
     }

@@ -60,6 +60,9 @@ struct PlateShortcuts
     bool batchedDots = true;      ///< the dot grid is one path instead of one fill per dot
     bool uncoveredShadows = true; ///< shadows skip the pixels the opaque body paints over
     bool fringeStretch = true;    ///< the stretched texture only where the unscaled copy leaves a fringe
+    bool visibleFlowRuns = true;  ///< flow lines leave out the runs that lie wholly beside the stone
+    bool uncoveredBody = true;    ///< the body gradient skips the pixels the texture paints over
+    bool visibleGradients = true; ///< gradient fills skip where they are transparent
 };
 
 juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
