@@ -75,7 +75,8 @@ juce::Point<float> deviceOffset (const juce::Component& component);
 /** Draws an image that was rendered at `imageScale` device pixels per logical pixel, scaled by
     1 / imageScale, with its top-left corner at `position` snapped to the grid. When the image scale
     equals the context's physical scale the image is copied pixel for pixel, never resampled. The
-    alpha channel is not filled with the current brush. */
+    alpha channel is not filled with the current brush, but, as for every JUCE image draw, the
+    opacity of the current colour applies. */
 void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Image& image, juce::Point<float> position,
                       float imageScale);
 

@@ -38,6 +38,10 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
         image = renderPlate (size, scale, finish, variant, { glowAcross * width, glowHeight },
                              area.getWidth() < narrowPlateWidth ? 12.0f : 18.0f);
     }
+    // Images take the alpha of the current colour: a translucent colour left from earlier drawing must
+    // not fade the plate.
+    const juce::Graphics::ScopedSaveState opaque (g);
+    g.setOpacity (1.0f);
     drawPixelExact (g, component, image, (area.getPosition() - juce::Point<int> (shadowMargin, shadowMargin)).toFloat(),
                     scale);
 }

@@ -23,7 +23,8 @@ struct PlateCache
     int variant = 0;                ///< texture variant it was rendered with
 
     /** Draws the plate for `area` (in the component's coordinates), rendering first when needed. Its
-        shadow margin falls outside the area, and its pixels land on whole device pixels. */
+        shadow margin falls outside the area, and its pixels land on whole device pixels. The plate
+        is drawn at full opacity whatever colour the context holds. */
     void paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
                 int wantedVariant);
 };
@@ -36,7 +37,8 @@ float cacheScale (juce::Graphics& g, const juce::Component& component, float lo,
 
 /** Draws an image rendered at `scale` device pixels per logical pixel, with its top-left at `position`
     (component coordinates) snapped to whole device pixels of the window (see DeviceGrid). When the
-    context's physical scale equals `scale`, the image is copied pixel for pixel. */
+    context's physical scale equals `scale`, the image is copied pixel for pixel. Like every JUCE image
+    draw it takes the opacity of the context's current colour. */
 void drawPixelExact (juce::Graphics& g, const juce::Component& component, const juce::Image& image,
                      juce::Point<float> position, float scale);
 

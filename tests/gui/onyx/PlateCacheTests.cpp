@@ -1,4 +1,5 @@
 #include "gui/TovanEditor.h"
+#include "gui/onyx/Palette.h"
 #include "gui/onyx/PlateCache.h"
 #include "gui/onyx/PlateRenderer.h"
 #include "support/TestProduct.h"
@@ -90,6 +91,25 @@ TEST (PlateCache, RendersBetweenTwoAndFourDevicePixelsPerPixel)
         EXPECT_FLOAT_EQ (view.cache.scale, c.rendered) << c.physical;
         EXPECT_EQ (view.cache.image.getWidth(), juce::roundToInt ((90 + 64) * c.rendered)) << c.physical;
     }
+}
+
+TEST (PlateCache, DrawsOpaqueWhateverColourTheContextHolds)
+{
+    PlateView view;
+    view.setSize (90, 40);
+    const auto plate = [&view] (juce::Colour current)
+    {
+        return test::paintImage (
+            view.getWidth(), view.getHeight(),
+            [&] (juce::Graphics& g)
+            {
+                g.setColour (current);
+                view.paint (g);
+            },
+            2.0f);
+    };
+    EXPECT_EQ (
+        test::countDifferentPixels (plate (juce::Colours::white.withAlpha (0.2f)), plate (juce::Colours::black), 0), 0);
 }
 
 TEST (PlateCache, NarrowPlatesGetTheSmallerChamfer)
@@ -209,6 +229,36 @@ TEST (PlateCache, GoldenPlateAtScalesOneAndTwo)
             scale);
         test::expectMatchesGolden (image, "plate-x" + juce::String (static_cast<int> (scale)), 4);
     }
+}
+
+TEST (PlateCache, WritesTheProductPlatesOfBothFinishesToLookAt)
+{
+    // The product's two control plates, 682 x 150 and 14 apart, on the stone black of the editor.
+    for (const auto finish : { Finish::purple, Finish::black })
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            PlateView top, bottom;
+            top.finish = bottom.finish = finish;
+            bottom.variant = 35;
+            top.setBounds (22, 20, 682, 150);
+            bottom.setBounds (22, 184, 682, 150);
+            const auto image = test::paintImage (
+                726, 360,
+                [&] (juce::Graphics& g)
+                {
+                    g.fillAll (colours::stone);
+                    for (auto* view : { &top, &bottom })
+                    {
+                        const juce::Graphics::ScopedSaveState placed (g);
+                        g.setOrigin (view->getPosition());
+                        view->paint (g);
+                    }
+                },
+                scale);
+            const auto name = juce::String ("plates-") + (finish == Finish::purple ? "purple" : "black") + "-x" +
+                              juce::String (static_cast<int> (scale)) + ".png";
+            test::writePng (image, test::snapshotFolder().getChildFile (name));
+        }
 }
 
 TEST (PlatesLayout, RowCentresPlatesAboveTheBottom)
