@@ -25,6 +25,9 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
                         int wantedVariant)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (area.isEmpty()) // a plate of no size would only show its screws and shadows in a heap
+        return;
+
     const auto s = cacheScale (g, component, lowestPlateScale, highestPlateScale);
     const juce::Point<int> areaSize { area.getWidth(), area.getHeight() };
     if (!image.isValid() || size != areaSize || std::abs (s - scale) > rerenderScaleChange || finish != wanted ||

@@ -24,7 +24,7 @@ struct PlateCache
 
     /** Draws the plate for `area` (in the component's coordinates), rendering first when needed. Its
         shadow margin falls outside the area, and its pixels land on whole device pixels. The plate
-        is drawn at full opacity whatever colour the context holds. */
+        is drawn at full opacity whatever colour the context holds. An empty area draws nothing. */
     void paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
                 int wantedVariant);
 };

@@ -93,6 +93,15 @@ TEST (PlateCache, RendersBetweenTwoAndFourDevicePixelsPerPixel)
     }
 }
 
+TEST (PlateCache, AnEmptyAreaDrawsAndRendersNothing)
+{
+    PlateView view;
+    const auto image = test::paintImage (
+        100, 100, [&view] (juce::Graphics& g) { view.paint (g); }, 2.0f);
+    EXPECT_TRUE (test::inkBounds (image, 0).isEmpty());
+    EXPECT_FALSE (view.cache.image.isValid());
+}
+
 TEST (PlateCache, DrawsOpaqueWhateverColourTheContextHolds)
 {
     PlateView view;
