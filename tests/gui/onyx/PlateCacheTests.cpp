@@ -139,6 +139,7 @@ TEST (PlateCache, NarrowPlatesGetTheSmallerChamfer)
 
 TEST (PlateCache, KeepsItsScaleWhileTheEditorIsResizedLive)
 {
+    const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
     test::TestProduct product;
     TwoPlateEditor editor (product);
     EXPECT_EQ (rendersDuring ([&] { editor.paintAt (2.0f); }), 2);
@@ -165,6 +166,7 @@ TEST (PlateCache, KeepsItsScaleWhileTheEditorIsResizedLive)
 
 TEST (PlateCache, LiveResizingWithoutAStoredScaleUsesThePhysicalOne)
 {
+    const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
     test::TestProduct product;
     TwoPlateEditor editor (product);
     editor.liveResizing = true;
@@ -186,6 +188,7 @@ TEST (PlateCache, CachedImagesLandPixelForPixelInsideTheScaledContent)
     juce::Random random (5);
     for (const auto& c : cases)
     {
+        const test::ScopedSkin onyx (Skin::onyx);
         test::TestProduct product;
         TwoPlateEditor editor (product);
         editor.setSize (820, 620);
