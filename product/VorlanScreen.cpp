@@ -1,16 +1,10 @@
 #include "product/VorlanScreen.h"
 
 #include "gui/Help.h"
-#include "gui/onyx/Palette.h"
 #include "product/VorlanProcessor.h"
 
 namespace vorlan
 {
-namespace
-{
-const char* const screenHelp = "Voices over time: drag DEPTH up/down for depth, sideways for rate";
-} // namespace
-
 VorlanScreen::VorlanScreen (VorlanProcessor& p)
     : processor (p)
     , sources (p)
@@ -24,10 +18,15 @@ VorlanScreen::VorlanScreen (VorlanProcessor& p)
     settings = read();
     axis = fitAxis (settings);
     window = windowFor (settings.rateHz);
-    tovan::setHelp (*this, screenHelp);
+    tovan::setHelp (*this, overviewHelp);
 }
 
-VorlanScreen::~VorlanScreen() = default;
+VorlanScreen::~VorlanScreen()
+{
+    // A screen closed in the middle of a drag leaves no gesture open behind it.
+    if (dragging)
+        endGestures();
+}
 
 void VorlanScreen::setPlotArea (juce::Rectangle<int> area)
 {
@@ -72,12 +71,6 @@ void VorlanScreen::repaintPlot()
 {
     ++repaintRequests;
     repaint (plotArea);
-}
-
-void VorlanScreen::paint (juce::Graphics& g)
-{
-    // The screen is opaque: until its drawing exists it shows bare stone.
-    g.fillAll (tovan::onyx::colours::stone);
 }
 
 } // namespace vorlan

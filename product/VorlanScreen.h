@@ -4,6 +4,8 @@
 #include "gui/compat/FrameClock.h"
 #include "product/ModulationHistory.h"
 #include "product/ScreenModel.h"
+#include "product/ScreenText.h"
+#include "product/ScreenTraces.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +36,7 @@ public:
 
     /** The longest look-back in frames (10 s at 240 frames a second, less one), and the ring that
         holds it beside the largest backlog. */
-    static constexpr int longestLookBack = 2559;
+    static constexpr int longestLookBack = screen::longestLookBack;
     static constexpr int ringFrames = 2658;
 
     explicit VorlanScreen (VorlanProcessor& processor);
@@ -70,7 +72,44 @@ public:
     /** How many times a frame asked for the plot to be repainted. */
     int plotRepaintRequests() const noexcept { return repaintRequests; }
 
+    //==============================================================================================
+    // Drawing (VorlanScreenDraw.cpp).
     void paint (juce::Graphics& g) override;
+
+    /** The texts of the handle group and the hover readout, for the settings and axis shown now. */
+    juce::String depthText() const { return screen::depthText (settings); }
+    juce::String rateText() const { return screen::rateText (settings); }
+    juce::String valueText (float value) const { return screen::valueText (axis, value); }
+
+    /** The voice traces as the next paint draws them, in plot coordinates. */
+    screen::Traces traces() const;
+
+    /** How many times the cached stone background and the cached static plot layer were drawn. */
+    int backgroundRenders() const noexcept { return backgroundRenderCount; }
+    int staticLayerRenders() const noexcept { return staticRenderCount; }
+
+    //==============================================================================================
+    // The mouse (VorlanScreenMouse.cpp).
+
+    /** Where the DEPTH handle sits, in plot coordinates: an eighth of the time span from the oldest
+        end, on the sweep edge. */
+    juce::Point<float> handleCentre() const noexcept;
+
+    /** The help line away from the handle. */
+    static constexpr const char* overviewHelp = "Voices over time: drag DEPTH up/down for depth, sideways for rate";
+
+    /** Pointers closer than this to the handle's centre grab it, in pixels. */
+    static constexpr float handleReach = 11.0f;
+
+    bool isOverHandle() const noexcept { return hover; }
+    bool isDragging() const noexcept { return dragging; }
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
     void step (double dt);
@@ -78,6 +117,28 @@ private:
     /** Takes the settings read in a frame: refits the axis and window unless a drag holds them. */
     void followSettings (const Settings& s);
     void repaintPlot();
+
+    // Drawing.
+    juce::String backgroundKeyFor (float scale) const;
+    juce::String staticKeyFor() const;
+    void renderBackground (float scale);
+    /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
+    void render (float scale);
+    void paintValueGrid (juce::Graphics& g) const;
+    void paintTimeGrid (juce::Graphics& g) const;
+    void paintReference (juce::Graphics& g) const;
+    void paintHandleGroup (juce::Graphics& g) const;
+    void paintTraces (juce::Graphics& g) const;
+    void paintHoverReadout (juce::Graphics& g) const;
+    float xForSecondsAgo (float seconds) const noexcept;
+
+    // The mouse.
+    void updateHover (juce::Point<float> position);
+    /** Sets a parameter in real units, held within its range, telling the host; opens no gesture. */
+    void setParam (const juce::String& id, float value);
+    void beginGestures();
+    void endGestures();
+    void resetToDefault (const juce::String& id);
 
     VorlanProcessor& processor;
     screen::Sources sources;
@@ -99,6 +160,11 @@ private:
     juce::String backgroundKey;
     juce::Image staticLayer;
     juce::String staticKey;
+    int backgroundRenderCount = 0;
+    int staticRenderCount = 0;
+    /** Whether the drag holds a gesture on "rate": Sync may change during the drag, and only the
+        gestures that were begun may be ended. */
+    bool rateInGesture = false;
 
     // Last, so that it goes first: no frame can arrive on a half-destroyed screen. It keeps the
     // previous frame's time stamp and turns it into the frame step.

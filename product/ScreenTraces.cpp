@@ -1,0 +1,107 @@
+#include "product/ScreenTraces.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlan::screen
+{
+namespace
+{
+/** Points of a trace lie at most this far apart, in pixels. */
+constexpr float widestPointStep = 1.5f;
+/** Time runs from x = 44 (the window's length ago) to x = W - 16 (now). */
+constexpr float timeLeft = 44.0f;
+constexpr float timeRightMargin = 16.0f;
+constexpr int channelsDrawn = 2;
+constexpr int voicesDrawn = 4;
+
+void close (Trace& trace) noexcept { trace.open = false; }
+
+void closeChannel (Traces& traces, int channel) noexcept
+{
+    for (auto& trace : traces.byChannel[(size_t)channel])
+        close (trace);
+}
+
+void closeAll (Traces& traces) noexcept
+{
+    for (int c = 0; c < channelsDrawn; ++c)
+        closeChannel (traces, c);
+}
+
+void extend (Trace& trace, juce::Point<float> p)
+{
+    if (trace.open)
+        trace.path.lineTo (p);
+    else
+        trace.path.startNewSubPath (p);
+    trace.open = true;
+    trace.last = p;
+}
+
+/** Adds one frame's points at x, or closes the traces the frame has no value for. */
+void addFrame (Traces& traces, const ModulationHistory::Frame& f, float x, const TraceView& view)
+{
+    traces.channels = std::max (traces.channels, f.channels);
+    for (int c = 0; c < channelsDrawn; ++c)
+    {
+        if (c >= f.channels)
+        {
+            closeChannel (traces, c);
+            continue;
+        }
+        for (int v = 0; v < voicesDrawn; ++v)
+        {
+            auto& trace = traces.byChannel[(size_t)c][(size_t)v];
+            const auto value = f.value[c][v];
+            if (f.voices > v && view.settings.voices > v && std::isfinite (value))
+                extend (trace, { x, yFor (view.axis, view.plotHeight, value) });
+            else
+                close (trace);
+        }
+    }
+}
+} // namespace
+
+TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept
+{
+    TraceSpacing spacing;
+    const auto framesInWindow = windowSeconds * historyFps;
+    const auto span = plotWidth - timeLeft - timeRightMargin;
+    if (!(span > 0.0f && framesInWindow > 0.0f))
+        return spacing;
+
+    spacing.pixelsPerFrame = span / framesInWindow;
+    spacing.count = (int)std::min (std::ceil (framesInWindow), (float)longestLookBack);
+    const auto widest = std::floor (widestPointStep / spacing.pixelsPerFrame);
+    spacing.step = widest < 2.0f ? 1 : (int)std::min (widest, (float)std::max (spacing.count, 1));
+    spacing.firstAge = spacing.count - spacing.count % spacing.step;
+    return spacing;
+}
+
+Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view)
+{
+    Traces traces;
+    const auto spacing = traceSpacing (view.plotWidth, view.windowSeconds);
+    if (spacing.count == 0)
+        return traces;
+
+    const auto now = view.plotWidth - timeRightMargin;
+    // The clock's fraction is formed from its double counts: in float it would jitter once the
+    // stream has run for hours.
+    const auto frac = history.shownFraction();
+    for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
+    {
+        const auto& f = history.shownAged (age);
+        if (f.mode != view.settings.mode)
+        {
+            closeAll (traces);
+            continue;
+        }
+        const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
+        addFrame (traces, f, x, view);
+    }
+    return traces;
+}
+
+} // namespace vorlan::screen
