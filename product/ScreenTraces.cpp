@@ -13,6 +13,12 @@ constexpr float widestPointStep = 1.5f;
 constexpr float timeLeft = 44.0f;
 constexpr float timeRightMargin = 16.0f;
 constexpr int channelsDrawn = 2;
+/** A channel label's box, placed from its trace's newest point. */
+constexpr float labelLeft = 24.0f;
+constexpr float labelAbove = 26.0f;
+constexpr float labelBelow = 6.0f;
+constexpr float labelWidth = 20.0f;
+constexpr float labelHeight = 18.0f;
 constexpr int voicesDrawn = 4;
 
 void close (Trace& trace) noexcept { trace.open = false; }
@@ -102,6 +108,26 @@ Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& his
         addFrame (traces, f, x, view);
     }
     return traces;
+}
+
+ChannelLabels channelLabels (const Traces& traces) noexcept
+{
+    const auto& left = traces.left (0);
+    const auto& right = traces.right (0);
+    const auto showLeft = !left.path.isEmpty();
+    const auto showRight = traces.stereo() && !right.path.isEmpty();
+    const auto swapped = showLeft && showRight && right.last.y < left.last.y;
+    const auto box = [] (juce::Point<float> last, bool above)
+    {
+        return juce::Rectangle<float> (last.x - labelLeft, last.y + (above ? -labelAbove : labelBelow), labelWidth,
+                                       labelHeight);
+    };
+    ChannelLabels labels;
+    if (showLeft)
+        labels.left = box (left.last, !swapped);
+    if (showRight)
+        labels.right = box (right.last, swapped);
+    return labels;
 }
 
 } // namespace vorlan::screen

@@ -52,6 +52,17 @@ struct Traces
     const Trace& right (int voice) const noexcept { return byChannel[1][(size_t)voice]; }
 };
 
+/** Where the channel labels of the main voice go: "L" above the left trace's newest point, "R" below
+    the right one's, and the other way round when the right trace ends above the left one, where the
+    two would otherwise land on each other. An empty box for a label that is not shown (an empty
+    trace, or the right channel of a mono picture). */
+struct ChannelLabels
+{
+    juce::Rectangle<float> left, right;
+};
+
+ChannelLabels channelLabels (const Traces& traces) noexcept;
+
 /** What the traces are drawn against: the shown settings, the axis in force, the plot size and the
     window. */
 struct TraceView

@@ -331,15 +331,13 @@ void VorlanScreen::paintTraces (juce::Graphics& g) const
     if (stereo)
         strokeDashed (g, t.right (0), 0.6f, 1.6f);
 
-    const auto& left = t.left (0);
-    if (!left.path.isEmpty())
-    {
-        onyx::strokeTrace (g, left.path, 2.0f);
-        paintChannelLabel (g, "L", { left.last.x - 24.0f, left.last.y - 26.0f, 20.0f, 18.0f });
-    }
-    const auto& right = t.right (0);
-    if (stereo && !right.path.isEmpty())
-        paintChannelLabel (g, "R", { right.last.x - 24.0f, right.last.y + 6.0f, 20.0f, 18.0f });
+    if (!t.left (0).path.isEmpty())
+        onyx::strokeTrace (g, t.left (0).path, 2.0f);
+    const auto labels = screen::channelLabels (t);
+    if (!labels.left.isEmpty())
+        paintChannelLabel (g, "L", labels.left);
+    if (!labels.right.isEmpty())
+        paintChannelLabel (g, "R", labels.right);
 }
 
 void VorlanScreen::paintHoverReadout (juce::Graphics& g) const

@@ -190,6 +190,40 @@ TEST (Traces, ValuesThatAreNotFiniteBreakTheTrace)
             ASSERT_TRUE (std::isfinite (p.x) && std::isfinite (p.y));
 }
 
+TEST (Traces, ChannelLabelsStandAboveAndBelowAndChangeSidesRatherThanCollide)
+{
+    const auto labelsFor = [] (float leftMs, float rightMs, int channels)
+    {
+        Recording r;
+        auto f = frameOf (chorus, channels, 1, leftMs);
+        f.value[1][0] = rightMs;
+        r.add (f, 10);
+        Settings s;
+        const Axis axis { false, 0.0f, 20.0f, 5.0f };
+        const auto traces = buildTraces (r.caughtUp(), { s, axis, 682.0f, 188.0f, 10.0f / 3.0f });
+        return std::make_pair (traces, channelLabels (traces));
+    };
+
+    // The right trace lower (the smaller delay): "L" above its trace, "R" below its own.
+    const auto [lowRight, usual] = labelsFor (12.0f, 8.0f, 2);
+    EXPECT_EQ (usual.left, juce::Rectangle<float> (642.0f, lowRight.left (0).last.y - 26.0f, 20.0f, 18.0f));
+    EXPECT_EQ (usual.right, juce::Rectangle<float> (642.0f, lowRight.right (0).last.y + 6.0f, 20.0f, 18.0f));
+
+    // The right trace higher: a little (as here, by 32 px) would put both labels in one place.
+    const auto [highRight, swapped] = labelsFor (10.0f, 14.7f, 2);
+    EXPECT_EQ (swapped.left.getY(), highRight.left (0).last.y + 6.0f);
+    EXPECT_EQ (swapped.right.getY(), highRight.right (0).last.y - 26.0f);
+    for (const auto rightMs : { 10.0f, 11.0f, 12.0f, 14.7f, 16.0f, 9.0f, 6.0f })
+    {
+        const auto labels = labelsFor (10.0f, rightMs, 2).second;
+        EXPECT_FALSE (labels.left.intersects (labels.right)) << rightMs;
+    }
+
+    const auto mono = labelsFor (12.0f, 8.0f, 1).second;
+    EXPECT_FALSE (mono.left.isEmpty());
+    EXPECT_TRUE (mono.right.isEmpty()) << "no R in a mono picture";
+}
+
 TEST (Traces, SlideByTheClocksFractionEvenAfterHoursOfFrames)
 {
     // Beyond 2^24 frames a float can no longer hold the half frame the clock stands between; the
