@@ -92,6 +92,12 @@ Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& his
     if (spacing.count == 0)
         return traces;
 
+    // Room for every point up front: a path that grows point by point reallocates again and again.
+    const auto points = spacing.firstAge / spacing.step + 1;
+    for (int c = 0; c < channelsDrawn; ++c)
+        for (int v = 0; v < std::min (view.settings.voices, voicesDrawn); ++v)
+            traces.byChannel[(size_t)c][(size_t)v].path.preallocateSpace (3 * points);
+
     const auto now = view.plotWidth - timeRightMargin;
     // The clock's fraction is formed from its double counts: in float it would jitter once the
     // stream has run for hours.

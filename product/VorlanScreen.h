@@ -122,6 +122,7 @@ private:
     juce::String backgroundKeyFor (float scale) const;
     juce::String staticKeyFor() const;
     void renderBackground (float scale);
+    void paintBackground (juce::Graphics& g, float scale) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);
     void paintValueGrid (juce::Graphics& g) const;

@@ -131,8 +131,7 @@ void VorlanScreen::paint (juce::Graphics& g)
         backgroundKey = wantedBackground;
         staticKey.clear();
     }
-    onyx::drawPixelExact (g, *this, background, {}, s);
-
+    paintBackground (g, s);
     if (plotArea.isEmpty())
         return;
 
@@ -151,6 +150,22 @@ void VorlanScreen::paint (juce::Graphics& g)
         paintTraces (g);
     }
     paintHoverReadout (g);
+}
+
+void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
+{
+    // The static layer is opaque and starts with the plot's own part of the stone, so the stone
+    // under it need not be copied as well: a frame then costs one copy of the plot, not two. A
+    // pixel's ring is kept inside the plot so that no seam can open where its edges fall between
+    // device pixels.
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (!plotArea.isEmpty())
+        g.excludeClipRegion (plotArea.reduced (1));
+    // A context of another scale than the cache resamples the image, which fades its outermost
+    // pixels; the screen is opaque, so bare stone goes under them.
+    if (tovan::compat::physicalScale (g) != scale)
+        g.fillAll (onyx::colours::stone);
+    onyx::drawPixelExact (g, *this, background, {}, scale);
 }
 
 juce::String VorlanScreen::backgroundKeyFor (float scale) const

@@ -168,6 +168,26 @@ TEST_F (ScreenDrawing, AnEmptyPlotPaintsStoneOnly)
     EXPECT_EQ (image.getPixelAt (300, 100).getAlpha(), 255) << "the screen is opaque";
 }
 
+TEST_F (ScreenDrawing, EveryPixelIsCoveredAtEveryScaleWithNoSeamAroundThePlot)
+{
+    // The stone is not copied under the plot, whose layer covers it; at scales and positions that
+    // put the plot's edges between device pixels no gap may open there.
+    run (100);
+    for (const auto& plot : { productPlot, juce::Rectangle<int> (23, 11, 681, 187) })
+    {
+        screen.setPlotArea (plot);
+        for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f })
+        {
+            const auto image = paintScreen (screen, scale);
+            int uncovered = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    uncovered += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ (uncovered, 0) << plot.toString() << " at " << scale;
+        }
+    }
+}
+
 TEST_F (ScreenDrawing, TheHoverReadoutShowsOnlyOverRecordedFramesOfTheShownMode)
 {
     run (300);
