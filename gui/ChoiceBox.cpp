@@ -40,15 +40,6 @@ juce::Font labelFont() { return Theme::font (isLight() ? 11.5f : 11.0f, Weight::
 /** Choice texts go through the label casing rule on the light skin only. */
 juce::String choiceText (const juce::String& text) { return isLight() ? printCase (text) : text; }
 
-// The ring of draw::focusRing lies 3 px outside what it surrounds, and the box fills its bounds, so
-// around the box it would be clipped away. It is drawn just inside the bounds instead, with the box's
-// own corner: the ring's stroke covers the outermost 2 px.
-void paintFocusRing (juce::Graphics& g, juce::Rectangle<float> bounds, float corner)
-{
-    constexpr float ringOutset = 3.0f, ringHalfStroke = 1.0f;
-    draw::focusRing (g, bounds.reduced (ringOutset + ringHalfStroke), std::max (corner - ringOutset, 0.0f));
-}
-
 void paintChevron (juce::Graphics& g, juce::Point<float> topLeft, juce::Colour colour)
 {
     // Stroked in the icon's own units, then scaled with the path, so the line thins with the icon.
@@ -247,7 +238,7 @@ void ChoiceBox::paint (juce::Graphics& g)
     }
 
     if (hasKeyboardFocus (false))
-        paintFocusRing (g, getLocalBounds().toFloat(), light ? keyCorner : boxCorner);
+        draw::focusRingInside (g, getLocalBounds().toFloat(), light ? keyCorner : boxCorner);
 
     // Content from the left: label, value; the chevron takes the right end.
     auto x = b.getX() + contentInset;

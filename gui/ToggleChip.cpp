@@ -168,7 +168,7 @@ void ToggleChip::paintPill (juce::Graphics& g, juce::Rectangle<float> r, float h
     g.drawRoundedRectangle (r, corner, 1.0f);
 
     if (hasKeyboardFocus (false))
-        draw::focusRing (g, r, corner);
+        draw::focusRingInside (g, r, corner);
 
     const auto content =
         theme.textDim.interpolatedWith (theme.text, 0.5f * hover).interpolatedWith (accent.brighter (0.2f), onAmount);
@@ -199,7 +199,7 @@ void ToggleChip::paintKey (juce::Graphics& g, juce::Rectangle<float> r, float ho
     draw::led (g, { sunk.getRight() - 8.5f, top + 8.5f }, onAmount > 0.5f, draw::ledOnColour (faceColour));
 
     if (hasKeyboardFocus (false))
-        draw::focusRing (g, sunk, keyCorner);
+        draw::focusRingInside (g, getLocalBounds().toFloat(), keyCorner);
 
     const auto box = juce::Rectangle<float> (
         sunk.getX() + 11.0f, top, std::max (std::max (sunk.getWidth() - 22.0f, 0.0f) - 8.0f, 0.0f), sunk.getHeight());
