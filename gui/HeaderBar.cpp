@@ -6,6 +6,7 @@
 #include "gui/Icons.h"
 #include "gui/PressHandler.h"
 #include "gui/Text.h"
+#include "gui/compat/OpenFolder.h"
 #include "gui/compat/Pixels.h"
 #include "gui/compat/StringBounds.h"
 #include "gui/onyx/Painters.h"
@@ -393,7 +394,7 @@ void HeaderBar::showPresetBrowser (const juce::String& initialSearch)
                                                         "That name is taken, or the preset file could not be renamed.");
                               });
     };
-    browser->onRevealFolder = [] (const juce::File& folder) { folder.startAsProcess(); };
+    browser->onRevealFolder = [] (const juce::File& folder) { compat::openFolder (folder); };
 
     browser->setBounds (browserBounds (parent->getLocalBounds()));
     parent->addAndMakeVisible (*browser);
