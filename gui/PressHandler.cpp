@@ -2,35 +2,34 @@
 
 namespace tovan
 {
-namespace
-{
-class Handler : public juce::AccessibilityHandler
-{
-public:
-    Handler (juce::Component& owner, juce::AccessibilityRole handlerRole, std::function<void()> press,
-             std::function<juce::AccessibleState()> stateOf)
-        : juce::AccessibilityHandler (
-              owner, handlerRole,
-              juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, std::move (press)))
-        , state (std::move (stateOf))
-    {
-    }
 
-    juce::AccessibleState getCurrentState() const override
-    {
-        return state ? state() : juce::AccessibilityHandler::getCurrentState();
-    }
+PressHandler::PressHandler (juce::Component& owner, juce::AccessibilityRole handlerRole, std::function<void()> press,
+                            std::function<juce::AccessibleState()> stateOf, Interfaces handlerInterfaces)
+    : juce::AccessibilityHandler (
+          owner, handlerRole,
+          juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, std::move (press)),
+          std::move (handlerInterfaces))
+    , state (std::move (stateOf))
+{
+}
 
-private:
-    std::function<juce::AccessibleState()> state;
-};
-} // namespace
+juce::AccessibleState PressHandler::getCurrentState() const
+{
+    return state ? state() : juce::AccessibilityHandler::getCurrentState();
+}
+
+ReadOnlyTextValue::ReadOnlyTextValue (std::function<juce::String()> text)
+    : getText (std::move (text))
+{
+}
+
+juce::String ReadOnlyTextValue::getCurrentValueAsString() const { return getText ? getText() : juce::String(); }
 
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component, juce::AccessibilityRole role,
                                                           std::function<void()> press,
                                                           std::function<juce::AccessibleState()> state)
 {
-    return std::make_unique<Handler> (component, role, std::move (press), std::move (state));
+    return std::make_unique<PressHandler> (component, role, std::move (press), std::move (state));
 }
 
 } // namespace tovan

@@ -8,8 +8,35 @@
 namespace tovan
 {
 
-/** The accessibility handler of the framework's push and toggle controls: the given role, one press
-    action, and the state from `state` when it is set (the base class's state otherwise). */
+/** The accessibility handler of the framework's push, toggle and menu controls: a role, one press
+    action, optional interfaces (a value for a control that shows one), and the state from `state`
+    when it is set (the base class's state otherwise). */
+class PressHandler : public juce::AccessibilityHandler
+{
+public:
+    PressHandler (juce::Component& component, juce::AccessibilityRole role, std::function<void()> press,
+                  std::function<juce::AccessibleState()> state, Interfaces interfaces = {});
+
+    juce::AccessibleState getCurrentState() const override;
+
+private:
+    std::function<juce::AccessibleState()> state;
+};
+
+/** A value that screen readers may read but not set: the text from `getText` (empty when unset). */
+class ReadOnlyTextValue : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit ReadOnlyTextValue (std::function<juce::String()> text);
+
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override;
+    void setValueAsString (const juce::String&) override {}
+
+    std::function<juce::String()> getText;
+};
+
+/** A PressHandler without interfaces, for the framework's buttons and chips. */
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component, juce::AccessibilityRole role,
                                                           std::function<void()> press,
                                                           std::function<juce::AccessibleState()> state);
