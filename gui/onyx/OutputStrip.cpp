@@ -214,9 +214,10 @@ void OutputStrip::step (double dt)
             readout = std::max (readout, dbRight);
     }
 
-    // A silent strip stops repainting once its bars have come to rest.
-    const auto drawnTheSame = [] (const Channel& a, const Channel& b)
-    { return a.level == b.level && a.hold == b.hold && a.clip == b.clip; };
+    // A silent strip stops repainting once its bars and holds have left the drawn range.
+    const auto drawn = [] (float db) { return std::max (db, lowestDrawnDb); };
+    const auto drawnTheSame = [&drawn] (const Channel& a, const Channel& b)
+    { return drawn (a.level) == drawn (b.level) && drawn (a.hold) == drawn (b.hold) && a.clip == b.clip; };
     if (!drawnTheSame (before[0], channels[0]) || !drawnTheSame (before[1], channels[1]) || readout != readoutBefore)
         repaint (animatedArea);
 }

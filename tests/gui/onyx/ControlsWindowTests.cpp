@@ -167,5 +167,39 @@ TEST_F (ControlsWindow, StripAnimatesOnDisplayFrames)
     EXPECT_GT (later, first - 15.0f * 0.6f);
 }
 
+/** A strip that counts its paints. */
+class CountingStrip : public OutputStrip
+{
+public:
+    using OutputStrip::OutputStrip;
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        OutputStrip::paint (g);
+    }
+
+    int paints = 0;
+};
+
+TEST_F (ControlsWindow, ASilentStripStopsRepainting)
+{
+    const test::ScopedSkin skin (Skin::onyx);
+    LevelMeterSource source;
+    CountingStrip strip (source, {}, "Peak");
+    window.addAndMakeVisible (strip);
+    strip.setBounds (0, 0, 76, 500);
+
+    source.peak[0].store (0.01f); // -40 dB: below the drawn range within 1.4 s
+    source.sampleCount[0].store (512);
+    test::pumpMessages (300);
+    EXPECT_GT (strip.paints, 3) << "a moving bar repaints on display frames";
+
+    test::pumpMessages (2000);
+    strip.paints = 0;
+    test::pumpMessages (400);
+    EXPECT_EQ (strip.paints, 0) << "nothing drawn changes any more";
+}
+
 } // namespace
 } // namespace tovan::onyx
