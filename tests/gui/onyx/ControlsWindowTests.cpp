@@ -190,8 +190,12 @@ TEST_F (ControlsWindow, ASilentStripStopsRepainting)
     window.addAndMakeVisible (strip);
     strip.setBounds (0, 0, 76, 500);
 
+    for (int i = 0; i < 300 && strip.paints == 0; ++i)
+        test::pumpMessages (10); // the first paint renders the plate
+
     source.peak[0].store (0.01f); // -40 dB: below the drawn range within 1.4 s
     source.sampleCount[0].store (512);
+    strip.paints = 0;
     test::pumpMessages (300);
     EXPECT_GT (strip.paints, 3) << "a moving bar repaints on display frames";
 
