@@ -17,11 +17,12 @@ namespace
 /** The onyx selectors, keys and the output strip on stone, in one finish: the strip with a knob,
     lit lamps, holds above falling bars and a red readout; beside it a plate with dropdowns (plain,
     with a unit, with an icon, disabled), segment switches (OFF/ON, a radio group, a one-label
-    switch, labels too wide for their segments, a disabled one), pearl keys and range switches. */
+    switch, labels too wide for their segments, a disabled one), pearl keys and range switches; at
+    the right a strip without knobs showing a negative readout. */
 class ControlsSheet : public juce::Component
 {
 public:
-    static constexpr int width = 340, height = 520;
+    static constexpr int width = 424, height = 520;
 
     explicit ControlsSheet (Finish sheetFinish)
         : finish (sheetFinish)
@@ -35,6 +36,11 @@ public:
         addAndMakeVisible (strip);
         strip.setBounds (8, 10, 76, 500);
         driveStrip();
+
+        quietStrip.finish = finishFunction;
+        addAndMakeVisible (quietStrip);
+        quietStrip.setBounds (340, 10, 76, 500);
+        driveQuietStrip();
 
         const char* texts[] = { "Chorus", "12.5 Hz", "Flanger", "1/4 note" };
         for (int i = 0; i < 4; ++i)
@@ -117,11 +123,24 @@ private:
             strip.onFrame (now += 1.0 / 60.0);
     }
 
+    /** A mono record at -6 dB, a second later: a negative readout and a hold above a falling bar. */
+    void driveQuietStrip()
+    {
+        double now = 10.0;
+        quietSource.numChannels.store (1);
+        quietSource.peak[0].store (0.5f);
+        quietSource.sampleCount[0].store (512);
+        quietStrip.onFrame (now);
+        for (int i = 0; i < 40; ++i)
+            quietStrip.onFrame (now += 1.0 / 60.0);
+    }
+
     Finish finish;
     test::StateTestProduct product;
-    LevelMeterSource source;
+    LevelMeterSource source, quietSource;
     Knob outputKnob;
     OutputStrip strip;
+    OutputStrip quietStrip { quietSource, {}, "Input" };
     PlateCache plate;
     std::array<GlassDropdown, 4> dropdowns;
     SegmentSwitch offOn { { "OFF", "ON" }, false, "Sync" };
