@@ -18,13 +18,6 @@ juce::AccessibleState PressHandler::getCurrentState() const
     return state ? state() : juce::AccessibilityHandler::getCurrentState();
 }
 
-ReadOnlyTextValue::ReadOnlyTextValue (std::function<juce::String()> text)
-    : getText (std::move (text))
-{
-}
-
-juce::String ReadOnlyTextValue::getCurrentValueAsString() const { return getText ? getText() : juce::String(); }
-
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component, juce::AccessibilityRole role,
                                                           std::function<void()> press,
                                                           std::function<juce::AccessibleState()> state)

@@ -23,19 +23,6 @@ private:
     std::function<juce::AccessibleState()> state;
 };
 
-/** A value that screen readers may read but not set: the text from `getText` (empty when unset). */
-class ReadOnlyTextValue : public juce::AccessibilityTextValueInterface
-{
-public:
-    explicit ReadOnlyTextValue (std::function<juce::String()> text);
-
-    bool isReadOnly() const override { return true; }
-    juce::String getCurrentValueAsString() const override;
-    void setValueAsString (const juce::String&) override {}
-
-    std::function<juce::String()> getText;
-};
-
 /** A PressHandler without interfaces, for the framework's buttons and chips. */
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component, juce::AccessibilityRole role,
                                                           std::function<void()> press,

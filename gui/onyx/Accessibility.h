@@ -1,9 +1,11 @@
 #pragma once
 
+#include "gui/AccessibleText.h"
 #include "gui/PressHandler.h"
 
-/** The accessibility pieces of the onyx controls. They behave as the framework's own (gui/PressHandler.h)
-    and share their code; the onyx names keep the onyx controls' contract in one place. */
+/** The accessibility pieces of the onyx controls. They behave as the framework's own
+    (gui/PressHandler.h, gui/AccessibleText.h) and share their code; the onyx names keep the onyx
+    controls' contract in one place. */
 namespace tovan::onyx
 {
 
@@ -15,10 +17,13 @@ public:
 };
 
 /** The read-only value text of an onyx control (the dropdown's choice, the range switch's range). */
-class TextValue : public ReadOnlyTextValue
+class TextValue : public AccessibleText
 {
 public:
-    using ReadOnlyTextValue::ReadOnlyTextValue;
+    explicit TextValue (std::function<juce::String()> text)
+        : AccessibleText (std::move (text))
+    {
+    }
 };
 
 /** The interfaces of a handler whose value is the read-only text `text` gives. */
