@@ -20,8 +20,9 @@
 // scale 2.
 // Run (the window at scale 2 is 1640 x 1240, so the screen must be larger than 1920 x 1080):
 //   xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" taskset -c 4,5 build/bench/tovan_editor_bench
-// Options: --bundle <path>, --repetitions <n> (fresh processes per scale), --reopens <n>,
-//   --seconds <s> (per steady measurement), --screenshots <folder> (PNGs of the window as measured).
+// Options: --bundle <path>, --repetitions <n> (fresh processes per scale, 5), --reopens <n> (8),
+//   --seconds <s> (per steady measurement, 5), --steady-repetitions <n> (the least busy counts, 3),
+//   --screenshots <folder> (PNGs of the window as measured). It takes about four minutes.
 
 #include "DisplayProbe.h"
 #include "EditorHosting.h"
@@ -128,6 +129,21 @@ private:
     juce::File stat;
 };
 
+/** CPU time so far of each thread of this process by name, in milliseconds (the scheduler's own
+    nanosecond count, from /proc/self/task/<id>/schedstat). */
+std::map<juce::String, double> threadCpuByName()
+{
+    std::map<juce::String, double> result;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto name = entry.getFile().getChildFile ("comm").loadFileAsString().trim();
+        const auto nanoseconds = entry.getFile().getChildFile ("schedstat").loadFileAsString().getLargeIntValue();
+        result[name] += 1.0e-6 * (double)nanoseconds;
+    }
+    return result;
+}
+
 /** What the message thread, the rest of the process and the X server did while the loop ran. */
 struct LoopStats
 {
@@ -141,6 +157,7 @@ struct LoopStats
     int busyMessages = 0;
     int updates = 0; ///< screen updates the X server reported
     int lateBlocks = 0;
+    std::map<juce::String, double> threadCpuMs; ///< every thread by name, the main and audio threads too
 
     double share (double cpu) const { return wallMs > 0.0 ? cpu / wallMs : 0.0; }
     double updatesPerSecond() const { return wallMs > 0.0 ? 1000.0 * updates / wallMs : 0.0; }
@@ -164,6 +181,7 @@ public:
         const auto main0 = threadCpuMs(), process0 = processCpuMs(), audio0 = audio.cpuSeconds() * 1000.0;
         const auto x0 = xServer.ms();
         const auto late0 = audio.lateBlocks();
+        const auto threads0 = threadCpuByName();
         double probeMs = 0.0;
         probe.resetUpdates();
 
@@ -195,6 +213,9 @@ public:
         stats.mainCpuMs = mainMs - probeMs;
         stats.xServerCpuMs = xServer.ms() - x0;
         stats.lateBlocks = audio.lateBlocks() - late0;
+        stats.threadCpuMs = threadCpuByName();
+        for (auto& [name, used] : stats.threadCpuMs)
+            used -= threads0.count (name) > 0 ? threads0.at (name) : 0.0;
         return stats;
     }
 
@@ -310,14 +331,14 @@ struct Scenario
 std::vector<Scenario> scenarios()
 {
     return {
-        { "parameters still", [] (juce::AudioPluginInstance&) { return std::vector<Automation>(); } },
-        { "knobs automated (mix, feedback)",
+        { "still", [] (juce::AudioPluginInstance&) { return std::vector<Automation>(); } },
+        { "knobs automated",
           [] (juce::AudioPluginInstance& plugin)
           {
               return std::vector<Automation> { { &parameter (plugin, "mix"), 0.2f, 0.8f, 4.0 },
                                                { &parameter (plugin, "feedback"), 0.3f, 0.7f, 5.0 } };
           } },
-        { "depth automated (the screen's sweep moves)",
+        { "depth automated",
           [] (juce::AudioPluginInstance& plugin) {
               return std::vector<Automation> { { &parameter (plugin, "depth"), 0.3f, 0.7f, 4.0 } };
           } },
@@ -355,7 +376,8 @@ struct Options
     juce::File bundle { TOVAN_BENCH_BUNDLE };
     int repetitions = 5;
     int reopens = 8;
-    double seconds = 6.0;
+    int steadyRepetitions = 3;
+    double seconds = 5.0;
     juce::File screenshots;
     double firstOpenScale = 0.0; ///< set in the fresh processes the main run starts
 };
@@ -373,6 +395,8 @@ Options parse (const juce::StringArray& arguments)
             options.repetitions = juce::jmax (1, value.getIntValue());
         else if (name == "--reopens")
             options.reopens = juce::jmax (1, value.getIntValue());
+        else if (name == "--steady-repetitions")
+            options.steadyRepetitions = juce::jmax (1, value.getIntValue());
         else if (name == "--seconds")
             options.seconds = juce::jmax (1.0, value.getDoubleValue());
         else if (name == "--screenshots")
@@ -421,6 +445,20 @@ std::vector<OpenResult> firstOpensInFreshProcesses (const Options& options, doub
         return { *result };
     std::cerr << "a fresh process reported no first open:\n" << output << std::endl;
     return {};
+}
+
+/** The steady state measured a few times; the run whose message thread was least busy stands for it,
+    as the one least disturbed by the rest of a shared machine. */
+LoopStats leastBusyOf (HostLoop& loop, const Options& options)
+{
+    std::optional<LoopStats> least;
+    for (int i = 0; i < options.steadyRepetitions; ++i)
+    {
+        auto stats = loop.run (options.seconds * 1000.0);
+        if (!least || stats.share (stats.mainCpuMs) < least->share (least->mainCpuMs))
+            least = stats;
+    }
+    return *least;
 }
 
 //==================================================================================================
@@ -520,10 +558,9 @@ int runBenchmark (const Options& options)
     {
         playScenario (audio, plugin, scenario);
         loop.run (300.0);
-        withoutEditor.push_back (loop.run (options.seconds * 1000.0));
+        withoutEditor.push_back (leastBusyOf (loop, options));
     }
 
-    juce::String editorName;
     for (int scale : { 1, 2 })
     {
         auto& run = runs[scale];
@@ -531,15 +568,13 @@ int runBenchmark (const Options& options)
         setStoredInterfaceScale (plugin, scale);
         loop.run (300.0);
         auto window = openAndMeasure (plugin, loop, run.inProcessFirst);
-        if (auto* active = plugin.getActiveEditor())
-            editorName = active->getName();
         writeScreenshot (options.screenshots, "editor-scale" + juce::String (scale), window->screenBounds());
 
         for (const auto& scenario : allScenarios)
         {
             playScenario (audio, plugin, scenario);
             loop.run (300.0);
-            run.steady.push_back (loop.run (options.seconds * 1000.0));
+            run.steady.push_back (leastBusyOf (loop, options));
         }
         playScenario (audio, plugin, allScenarios.front());
 
@@ -581,7 +616,12 @@ int runBenchmark (const Options& options)
                      .trim()
                      .toRawUTF8(),
                  loadBefore.c_str(), loadAverage().c_str());
-    std::printf ("times in ms as best / median; CPU shares in %% of one core\n\n");
+    std::printf (
+        "times in ms as best / median; CPU shares in %% of one core, each the least busy of %d runs of %.0f s\n\n",
+        options.steadyRepetitions, options.seconds);
+    std::printf (
+        "automation: still = none; knobs = mix and feedback swept (4 and 5 s periods); depth = depth swept (4 s),\n"
+        "which changes the screen's settings on every block\n\n");
     row ("", "scale 1", "scale 2", "goal");
     row ("window", size (one), size (two));
     openingRows ("First open, each in a fresh process", one.firstOpens, two.firstOpens, "<= 150 at scale 2");
@@ -592,7 +632,7 @@ int runBenchmark (const Options& options)
         const auto& a = one.steady[s];
         const auto& b = two.steady[s];
         const auto& base = withoutEditor[s];
-        std::printf (" Open editor, audio running, %s (%.0f s each)\n", allScenarios[s].name, options.seconds);
+        std::printf (" Open editor, audio running, %s\n", allScenarios[s].name);
         const auto net = [&] (const LoopStats& st)
         { return 100.0 * (st.share (st.mainCpuMs) - base.share (base.mainCpuMs)); };
         const auto perUpdate = [&] (const LoopStats& st)
@@ -619,16 +659,28 @@ int runBenchmark (const Options& options)
         row ("audio blocks late by over a block", cell ("%.0f", a.lateBlocks), cell ("%.0f", b.lateBlocks));
     }
 
-    std::printf (" Host without the editor, audio running\n");
+    std::printf (" Host without the editor, audio running (%% of one core: message thread / other threads / audio "
+                 "thread)\n");
     for (size_t s = 0; s < allScenarios.size(); ++s)
     {
         const auto& base = withoutEditor[s];
-        row (std::string ("message thread, ") + allScenarios[s].name,
-             cell ("%.1f", 100.0 * base.share (base.mainCpuMs)), "", "");
-        row ("  other threads / audio thread",
-             cell ("%.1f / %.1f", 100.0 * base.share (base.otherCpuMs), 100.0 * base.share (base.audioCpuMs)), "");
+        row (allScenarios[s].name,
+             cell ("%.1f / %.1f", 100.0 * base.share (base.mainCpuMs), 100.0 * base.share (base.otherCpuMs)) +
+                 cell (" / %.1f", 100.0 * base.share (base.audioCpuMs)),
+             "");
     }
-    std::printf ("\neditor: %s; longest processBlock %.2f ms; output %s\n", editorName.toRawUTF8(), longestBlock,
+
+    std::printf ("\nEvery thread over 0.1%% of one core at scale 2 (the message thread bears the program's name):\n");
+    for (size_t s = 0; s < allScenarios.size(); ++s)
+    {
+        const auto& st = two.steady[s];
+        std::printf ("  %-16s", allScenarios[s].name);
+        for (const auto& [name, ms] : st.threadCpuMs)
+            if (100.0 * st.share (ms) >= 0.1)
+                std::printf ("  %s %.1f", name.toRawUTF8(), 100.0 * st.share (ms));
+        std::printf ("\n");
+    }
+    std::printf ("\nlongest processBlock %.2f ms; output %s\n", longestBlock,
                  audioFinite ? "finite throughout" : "NOT FINITE");
     std::printf ("Xvfb has no refresh rate: JUCE's frame timer runs at 100 Hz there, more than a 60 Hz display.\n");
     return 0;

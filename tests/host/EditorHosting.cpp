@@ -77,6 +77,7 @@ void RealTimeProcessing::start()
         return;
     keepRunning = true;
     thread = std::thread ([this] { run(); });
+    pthread_setname_np (thread.native_handle(), "host audio");
 }
 
 void RealTimeProcessing::stop()
