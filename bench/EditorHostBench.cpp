@@ -293,8 +293,10 @@ struct OpenResult
     }
 };
 
-/** Opens the editor as the host's user asks for it, and measures until it is shown and has settled. */
-std::unique_ptr<EditorWindow> openAndMeasure (juce::AudioPluginInstance& plugin, HostLoop& loop, OpenResult& result)
+/** Opens the editor as the host's user asks for it and pumps until the screen shows it. A function
+    of its own so that a profiler can collect this part alone. */
+[[gnu::noinline]] std::unique_ptr<EditorWindow> openUntilShown (juce::AudioPluginInstance& plugin, HostLoop& loop,
+                                                                OpenResult& result)
 {
     const auto started = Clock::now();
     const auto cpu0 = threadCpuMs();
@@ -307,7 +309,13 @@ std::unique_ptr<EditorWindow> openAndMeasure (juce::AudioPluginInstance& plugin,
         loop.run (kVisibleTimeoutMs, [&] { return editorShown (window->screenBounds()); }).wallMs < kVisibleTimeoutMs;
     result.visibleMs = millisecondsSince (started);
     result.cpuMs = threadCpuMs() - cpu0;
+    return window;
+}
 
+/** Opens the editor and measures until it is shown and has settled. */
+std::unique_ptr<EditorWindow> openAndMeasure (juce::AudioPluginInstance& plugin, HostLoop& loop, OpenResult& result)
+{
+    auto window = openUntilShown (plugin, loop, result);
     const auto settle = loop.run (kSettleWindowMs);
     result.settledMs = settle.busyMessages > 0 ? result.visibleMs + settle.lastBusyEndMs : result.visibleMs;
     result.width = window->screenBounds().getWidth();
@@ -380,6 +388,7 @@ struct Options
     double seconds = 5.0;
     juce::File screenshots;
     double firstOpenScale = 0.0; ///< set in the fresh processes the main run starts
+    double profileScale = 0.0;   ///< one open and one steady state, for a profiler
 };
 
 Options parse (const juce::StringArray& arguments)
@@ -403,6 +412,8 @@ Options parse (const juce::StringArray& arguments)
             options.screenshots = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--first-open")
             options.firstOpenScale = value.getDoubleValue();
+        else if (name == "--profile")
+            options.profileScale = value.getDoubleValue();
         else
             throw std::runtime_error ("unknown option " + name.toStdString());
         ++i;
@@ -430,6 +441,38 @@ int firstOpenInThisProcess (const Options& options)
     loop.run (100.0);
     audio.stop();
     return result.seen ? 0 : 1;
+}
+
+/** The steady state of the open editor, in a function of its own so that a profiler can collect
+    this part alone. */
+[[gnu::noinline]] LoopStats profiledSteadyState (HostLoop& loop, double seconds) { return loop.run (seconds * 1000.0); }
+
+/** For a profiler: one open at a scale, then the steady state with the depth automated, e.g.
+      valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*profiledSteadyState*' \
+          build/bench/tovan_editor_bench --profile 2 --seconds 3
+    (or --toggle-collect='*openUntilShown*' for the open). */
+int profileOnce (const Options& options)
+{
+    auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
+    auto& plugin = *loaded.instance;
+    setStoredInterfaceScale (plugin, options.profileScale);
+    RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
+    audio.automate (scenarios().back().lanes (plugin));
+    audio.start();
+    HostHeartbeat heartbeat;
+    HostLoop loop (audio);
+    loop.run (500.0);
+
+    OpenResult opened;
+    auto window = openAndMeasure (plugin, loop, opened);
+    const auto steady = profiledSteadyState (loop, options.seconds);
+    std::cout << opened.line() << "\nsteady: message thread " << 100.0 * steady.share (steady.mainCpuMs) << " %, "
+              << steady.updatesPerSecond() << " updates/s, longest message " << steady.longestMessageMs << " ms"
+              << std::endl;
+    window.reset();
+    loop.run (100.0);
+    audio.stop();
+    return opened.seen ? 0 : 1;
 }
 
 std::vector<OpenResult> firstOpensInFreshProcesses (const Options& options, double scale)
@@ -700,6 +743,8 @@ int main (int argc, char** argv)
     try
     {
         const auto options = parse (juce::StringArray (argv, argc));
+        if (options.profileScale > 0.0)
+            return profileOnce (options);
         return options.firstOpenScale > 0.0 ? firstOpenInThisProcess (options) : runBenchmark (options);
     }
     catch (const std::exception& e)
