@@ -106,6 +106,25 @@ bool prepareDisplay()
     return true;
 }
 
+bool waitForSystemFocus (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+    for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
+    {
+        if (peer->isFocused())
+            ++steady;
+        else
+        {
+            steady = 0;
+            window.toFront (true);
+        }
+        pumpMessages (5);
+    }
+    return peer->isFocused();
+}
+
 namespace
 {
 // JUCE reads the window-manager atoms once, when it first talks to the display, and any test may be

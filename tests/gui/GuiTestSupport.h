@@ -44,4 +44,9 @@ juce::File snapshotFolder();
     window manager (bare Xvfb) they would not exist and JUCE's first window would fail. */
 bool prepareDisplay();
 
+/** Brings a window on the desktop to the front until the window system reports it focused for a
+    while: popup menus close at once, and focus moves oddly, while the process is not in front.
+    Returns whether the window holds the focus. */
+bool waitForSystemFocus (juce::Component& window);
+
 } // namespace tovan::test

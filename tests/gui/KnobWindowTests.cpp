@@ -36,24 +36,7 @@ protected:
         test::pumpMessages (50);
         // The window holds the system focus before the test starts, as an editor the user works in
         // does: focus then moves between its components without the window system taking part.
-        waitForSystemFocus();
-    }
-
-    /** Brings the window to the front until the window system reports it focused for a while. */
-    void waitForSystemFocus()
-    {
-        for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
-        {
-            if (window.getPeer()->isFocused())
-                ++steady;
-            else
-            {
-                steady = 0;
-                window.toFront (true);
-            }
-            test::pumpMessages (5);
-        }
-        ASSERT_TRUE (window.getPeer()->isFocused());
+        ASSERT_TRUE (test::waitForSystemFocus (window));
     }
 
     void TearDown() override
