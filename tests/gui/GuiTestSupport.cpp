@@ -125,6 +125,13 @@ bool waitForSystemFocus (juce::Component& window)
     return peer->isFocused();
 }
 
+bool waitForKeyboardFocus (const juce::Component& component, bool orChild)
+{
+    for (int polls = 0; polls < 100 && !component.hasKeyboardFocus (orChild); ++polls)
+        pumpMessages (10);
+    return component.hasKeyboardFocus (orChild);
+}
+
 namespace
 {
 // JUCE reads the window-manager atoms once, when it first talks to the display, and any test may be

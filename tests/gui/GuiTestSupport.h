@@ -49,4 +49,9 @@ bool prepareDisplay();
     Returns whether the window holds the focus. */
 bool waitForSystemFocus (juce::Component& window);
 
+/** Pumps the message loop until the component holds the keyboard focus (itself, or one of its
+    children when `orChild`), for at most about a second: the window system hands focus over
+    asynchronously, and a loaded machine takes its time. Returns whether it got the focus. */
+bool waitForKeyboardFocus (const juce::Component& component, bool orChild = false);
+
 } // namespace tovan::test
