@@ -233,7 +233,7 @@ TEST_P (VorlanEditorSnapshot, EveryModeWithARunningSweep)
         auto& e = open();
         {
             portrait::SweepRunner runner (processor);
-            runner.run (e, 3.0);
+            runner.run (e, 4.0);
         }
         const auto image = portrait::paintEditor (e);
         ASSERT_EQ (image.getWidth(), juce::roundToInt (820.0f * scale));
