@@ -14,14 +14,14 @@ using tovan::Knob;
 using Mode = VorlanProcessor::Mode;
 
 /** The plates alone, on the onyx skin, with the plate rectangles the product editor gives them. */
-class PlatesFixture : public test::EditorFixture
+class VorlanPlatesTest : public test::EditorFixture
 {
 protected:
     static inline const juce::Rectangle<int> area { 0, 0, 716, 536 };
     static inline const juce::Rectangle<int> topPlate { 22, 204, 682, 150 };
     static inline const juce::Rectangle<int> bottomPlate { 22, 368, 682, 150 };
 
-    PlatesFixture()
+    VorlanPlatesTest()
     {
         tovan::Theme::apply (tovan::Skin::onyx, tovan::test::ScopedSkin::testAccent());
         plates = std::make_unique<VorlanPlates> (processor);
@@ -30,7 +30,7 @@ protected:
         clearHistory();
     }
 
-    ~PlatesFixture() override { plates.reset(); }
+    ~VorlanPlatesTest() override { plates.reset(); }
 
     /** A mode as the host sets it, and the poll that follows it. */
     void selectMode (int mode)
@@ -64,7 +64,7 @@ float brightness (const juce::Image& image, juce::Rectangle<int> area)
 }
 
 //==================================================================================================
-TEST_F (PlatesFixture, ControlsStandOnThePlates)
+TEST_F (VorlanPlatesTest, ControlsStandOnThePlates)
 {
     EXPECT_EQ (plates->modeBox.getBounds(), juce::Rectangle<int> (36, 242, 104, 30));
     EXPECT_EQ (plates->syncSwitch.getBounds(), juce::Rectangle<int> (60, 310, 56, 28));
@@ -81,7 +81,7 @@ TEST_F (PlatesFixture, ControlsStandOnThePlates)
     }
 }
 
-TEST_F (PlatesFixture, BeforeThePlatesAreSetNothingIsPlacedOrPainted)
+TEST_F (VorlanPlatesTest, BeforeThePlatesAreSetNothingIsPlacedOrPainted)
 {
     VorlanPlates fresh (processor);
     fresh.setBounds (area);
@@ -93,7 +93,7 @@ TEST_F (PlatesFixture, BeforeThePlatesAreSetNothingIsPlacedOrPainted)
     EXPECT_FALSE (fresh.hitTest (100, 300));
 }
 
-TEST_F (PlatesFixture, TakesTheMouseOnlyInsideThePlates)
+TEST_F (VorlanPlatesTest, TakesTheMouseOnlyInsideThePlates)
 {
     struct Case
     {
@@ -115,7 +115,7 @@ TEST_F (PlatesFixture, TakesTheMouseOnlyInsideThePlates)
         EXPECT_EQ (plates->hitTest (c.x, c.y), c.taken) << c.x << ", " << c.y;
 }
 
-TEST_F (PlatesFixture, EachModeEnablesTheControlsThatActInIt)
+TEST_F (VorlanPlatesTest, EachModeEnablesTheControlsThatActInIt)
 {
     struct Case
     {
@@ -144,7 +144,7 @@ TEST_F (PlatesFixture, EachModeEnablesTheControlsThatActInIt)
     }
 }
 
-TEST_F (PlatesFixture, TheStagesLegendDimsWithItsDropdown)
+TEST_F (VorlanPlatesTest, TheStagesLegendDimsWithItsDropdown)
 {
     const juce::Rectangle<int> stagesLegend (bottomPlate.getX() + 30, bottomPlate.getY() + 84, 72, 14);
     selectMode (Mode::phaser);
@@ -154,7 +154,7 @@ TEST_F (PlatesFixture, TheStagesLegendDimsWithItsDropdown)
     EXPECT_GT (lit, dim + 3.0f) << "alpha 0.8 against 0.45";
 }
 
-TEST_F (PlatesFixture, HelpTextsOfEveryControl)
+TEST_F (VorlanPlatesTest, HelpTextsOfEveryControl)
 {
     struct Case
     {
@@ -200,7 +200,7 @@ TEST_F (PlatesFixture, HelpTextsOfEveryControl)
     EXPECT_EQ (plates->voicesSwitch.getTitle(), "Voices");
 }
 
-TEST_F (PlatesFixture, TheFinishReachesTheGlassAndIsPurpleWhenUnset)
+TEST_F (VorlanPlatesTest, TheFinishReachesTheGlassAndIsPurpleWhenUnset)
 {
     EXPECT_EQ (plates->modeBox.finish(), tovan::onyx::Finish::purple);
     plates->finish = [] { return tovan::onyx::Finish::black; };
@@ -213,7 +213,7 @@ TEST_F (PlatesFixture, TheFinishReachesTheGlassAndIsPurpleWhenUnset)
 //==================================================================================================
 // The Rate knob follows Sync.
 
-TEST_F (PlatesFixture, TheRateKnobBindsToRateOrNoteAsSyncStandsAtConstruction)
+TEST_F (VorlanPlatesTest, TheRateKnobBindsToRateOrNoteAsSyncStandsAtConstruction)
 {
     EXPECT_FALSE (plates->isRateOnNote());
     EXPECT_EQ (plates->getRateKnob().getParameter().paramID, ids::rate);
@@ -224,7 +224,7 @@ TEST_F (PlatesFixture, TheRateKnobBindsToRateOrNoteAsSyncStandsAtConstruction)
     EXPECT_EQ (synced.getRateKnob().getParameter().paramID, ids::note);
 }
 
-TEST_F (PlatesFixture, AutomatedSyncRebindsTheRateKnobWithinAPoll)
+TEST_F (VorlanPlatesTest, AutomatedSyncRebindsTheRateKnobWithinAPoll)
 {
     // A host automates from its own thread; the plates notice on their next 10 Hz poll.
     for (const auto on : { true, false })
@@ -251,7 +251,7 @@ TEST_F (PlatesFixture, AutomatedSyncRebindsTheRateKnobWithinAPoll)
     }
 }
 
-TEST_F (PlatesFixture, ARateKnobReplacedMidDragEndsItsGesture)
+TEST_F (VorlanPlatesTest, ARateKnobReplacedMidDragEndsItsGesture)
 {
     tovan::test::GestureCounter rateGestures (*processor.apvts.getParameter (ids::rate));
     tovan::test::Pointer pointer (plates->getRateKnob());
@@ -270,7 +270,7 @@ TEST_F (PlatesFixture, ARateKnobReplacedMidDragEndsItsGesture)
 //==================================================================================================
 // Delay in Through-Zero mode.
 
-TEST_F (PlatesFixture, InThroughZeroTheDelayKnobStopsAtEightMilliseconds)
+TEST_F (VorlanPlatesTest, InThroughZeroTheDelayKnobStopsAtEightMilliseconds)
 {
     struct Case
     {
@@ -294,7 +294,7 @@ TEST_F (PlatesFixture, InThroughZeroTheDelayKnobStopsAtEightMilliseconds)
     }
 }
 
-TEST_F (PlatesFixture, InThroughZeroALongerStoredDelayReadsEightMilliseconds)
+TEST_F (VorlanPlatesTest, InThroughZeroALongerStoredDelayReadsEightMilliseconds)
 {
     struct Case
     {
@@ -318,7 +318,7 @@ TEST_F (PlatesFixture, InThroughZeroALongerStoredDelayReadsEightMilliseconds)
 }
 
 //==================================================================================================
-TEST_F (PlatesFixture, TheVoicesSwitchShowsTheVoicesAndSetsThemInOneUndoStep)
+TEST_F (VorlanPlatesTest, TheVoicesSwitchShowsTheVoicesAndSetsThemInOneUndoStep)
 {
     set (ids::voices, 3.0f);
     EXPECT_EQ (plates->voicesSwitch.getIndex(), 2) << "segment \"3\"";
@@ -335,7 +335,7 @@ TEST_F (PlatesFixture, TheVoicesSwitchShowsTheVoicesAndSetsThemInOneUndoStep)
     EXPECT_EQ (voices.getIndex(), 2);
 }
 
-TEST_F (PlatesFixture, SelectorsAndSwitchesFollowTheirParameters)
+TEST_F (VorlanPlatesTest, SelectorsAndSwitchesFollowTheirParameters)
 {
     set (ids::mode, static_cast<float> (Mode::phaser));
     set (ids::stages, 4.0f);
