@@ -12,8 +12,8 @@ namespace onyx = tovan::onyx;
 
 /** The product's accent; the onyx skin that the editor wears replaces it by its own, so it shows
     only on the framework's other skins. */
-const tovan::Accent accent { juce::Colour (0xff3dffe0), juce::Colour (0xffb63dff), juce::Colour (0xff00a6a6),
-                             juce::Colour (0xff9fcdc6) };
+const tovan::Accent productAccent { juce::Colour (0xff3dffe0), juce::Colour (0xffb63dff), juce::Colour (0xff00a6a6),
+                                    juce::Colour (0xff9fcdc6) };
 
 // The body: the strip stands at the right, 22 pixels from the edge and 18 from top and bottom; the
 // screen takes the rest less a 6-pixel gap, and its plates stand 22 pixels in from its left and
@@ -41,7 +41,7 @@ juce::RangedAudioParameter& parameter (VorlanProcessor& p, const juce::String& i
 } // namespace
 
 VorlanEditor::VorlanEditor (VorlanProcessor& owner)
-    : tovan::TovanEditor (owner, "Vorlan", accent, designW, designH)
+    : tovan::TovanEditor (owner, "Vorlan", productAccent, designW, designH)
     , screen (owner)
     , plates (owner)
     , outputKnob (parameter (owner, ids::output), &owner.undoManager, "Output", tovan::Knob::Style::bipolar)

@@ -85,9 +85,15 @@ TEST_F (VorlanEditorTest, TheLayoutHoldsAtEveryStoredScale)
 TEST_F (VorlanEditorTest, OpensOnTheOnyxSkinWhateverTheUserChose)
 {
     tovan::UserSettings::setSkin (tovan::Skin::dark);
-    open();
+    auto& e = open();
     EXPECT_EQ (tovan::Theme::lockedSkin(), tovan::Skin::onyx);
     EXPECT_EQ (tovan::Theme::get().skin, tovan::Skin::onyx);
+
+    // The product's own accent is kept for the framework's other skins.
+    EXPECT_EQ (e.accent.primary, juce::Colour (0xff3dffe0));
+    EXPECT_EQ (e.accent.secondary, juce::Colour (0xffb63dff));
+    EXPECT_EQ (e.accent.deep, juce::Colour (0xff00a6a6));
+    EXPECT_EQ (e.accent.extra, juce::Colour (0xff9fcdc6));
     EXPECT_TRUE (processor.hasEditor());
 }
 
@@ -243,9 +249,17 @@ TEST_P (VorlanEditorSnapshot, EveryModeWithARunningSweep)
     }
 }
 
+std::string finishAndScaleName (const ::testing::TestParamInfo<std::tuple<Finish, float>>& param)
+{
+    const auto finish = std::get<0> (param.param);
+    const auto scale = juce::roundToInt (std::get<1> (param.param));
+    return std::string (finish == Finish::black ? "Black" : "Purple") + std::to_string (scale) + "x";
+}
+
 INSTANTIATE_TEST_SUITE_P (FinishesAndScales, VorlanEditorSnapshot,
                           ::testing::Combine (::testing::Values (Finish::purple, Finish::black),
-                                              ::testing::Values (1.0f, 2.0f)));
+                                              ::testing::Values (1.0f, 2.0f)),
+                          finishAndScaleName);
 
 } // namespace
 } // namespace vorlan
