@@ -195,7 +195,13 @@ TEST_F (ChoiceBoxTest, AccessibilityShowsTheMenuAndReadsAndSetsTheChoiceByText)
     EXPECT_EQ (value->getCurrentValueAsString(), "Saw");
 }
 
-TEST_F (ChoiceBoxTest, ReturnAndAClickOpenTheMenuOnScreen)
+/** The box on a window of the display: its menu needs the window to keep the keyboard focus, so
+    the suite runs alone (its name ends in Window). */
+class ChoiceBoxWindow : public ChoiceBoxTest
+{
+};
+
+TEST_F (ChoiceBoxWindow, ReturnAndAClickOpenTheMenuOnScreen)
 {
     if (!test::prepareDisplay())
         GTEST_SKIP() << "no display";

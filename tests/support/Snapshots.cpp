@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -25,6 +26,32 @@ juce::File snapshotFolder()
         .getChildFile ("gui-snapshots");
 }
 
+namespace
+{
+/** The start of Xlib's XErrorEvent, whose layout the X11 ABI fixes. */
+struct XErrorEventHead
+{
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+
+constexpr unsigned char badWindow = 3;
+
+int reportXError (void*, void* event)
+{
+    const auto& error = *static_cast<const XErrorEventHead*> (event);
+    if (error.errorCode != badWindow)
+        std::fprintf (stderr, "X error %d (request %d) on resource 0x%lx\n", error.errorCode, error.requestCode,
+                      error.resourceId);
+    return 0;
+}
+} // namespace
+
 bool prepareDisplay()
 {
     static bool ready = false;
@@ -38,6 +65,13 @@ bool prepareDisplay()
     void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     if (x11 == nullptr)
         return false;
+
+    // Outside a JUCE application nothing replaces Xlib's own error handler, which ends the process.
+    // Windows of the other test processes on the display come and go at any moment, and JUCE asks
+    // about the window that holds the focus: one that vanished in between is no fault of the test.
+    using SetErrorHandler = void* (*)(int (*) (void*, void*));
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        setErrorHandler (&reportXError);
 
     using OpenDisplay = void* (*)(const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
