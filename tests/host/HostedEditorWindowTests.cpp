@@ -166,7 +166,15 @@ protected:
     {
         if (!tovan::test::prepareDisplay() || !screen.isOpen())
             GTEST_SKIP() << "no display with the XTest extension";
+        screen.pointerPosition (pointerBefore.x, pointerBefore.y);
         plugin = loadBuiltPlugin();
+    }
+
+    // The pointer is the display's one pointer: the window tests that follow find it where it was.
+    void TearDown() override
+    {
+        if (screen.isOpen())
+            screen.moveTo (pointerBefore.x, pointerBefore.y);
     }
 
     /** Opens the editor and waits until the plug-in has painted its plates on the screen. */
@@ -196,6 +204,7 @@ protected:
     }
 
     ScreenAndPointer screen;
+    juce::Point<int> pointerBefore;
     LoadedPlugin plugin;
 };
 

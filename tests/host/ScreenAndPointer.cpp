@@ -90,6 +90,15 @@ void ScreenAndPointer::focus (WindowId window)
     flush();
 }
 
+void ScreenAndPointer::pointerPosition (int& x, int& y) const
+{
+    auto* d = asDisplay (display);
+    Window root = 0, child = 0;
+    int localX = 0, localY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &localX, &localY, &mask);
+}
+
 void ScreenAndPointer::moveTo (int x, int y)
 {
     XTestFakeMotionEvent (asDisplay (display), -1, x, y, CurrentTime);

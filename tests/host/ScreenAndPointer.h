@@ -42,6 +42,8 @@ public:
     /** Gives a window the keyboard focus, as a window manager does when the user clicks into it. */
     void focus (WindowId window);
 
+    /** Where the pointer is, in screen coordinates. */
+    void pointerPosition (int& x, int& y) const;
     void moveTo (int x, int y);
     void pressButton();
     void releaseButton();
