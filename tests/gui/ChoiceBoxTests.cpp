@@ -195,8 +195,7 @@ TEST_F (ChoiceBoxTest, AccessibilityShowsTheMenuAndReadsAndSetsTheChoiceByText)
     EXPECT_EQ (value->getCurrentValueAsString(), "Saw");
 }
 
-/** The box on a window of the display: its menu needs the window to keep the keyboard focus, so
-    the suite runs alone (its name ends in Window). */
+// On a real window, so it shares the display's keyboard focus with the other window tests.
 class ChoiceBoxWindow : public ChoiceBoxTest
 {
 };
