@@ -264,5 +264,33 @@ TEST_F (KnobWindow, ReleaseAfterADragPutsThePointerOnTheDial)
                1.5f);
 }
 
+TEST_F (KnobWindow, DestroyedMidDragReleasesThePointer)
+{
+    // A second knob on the same parameter, which the test can destroy while the rig lives on.
+    window.removeChildComponent (&rig->knob);
+    auto knob = std::make_unique<Knob> (rig->parameter, &rig->product.undoManager, "Gain");
+    window.addAndMakeVisible (*knob);
+    knob->setBounds (10, 10, 86, 110);
+
+    const auto start = knob->getBounds().toFloat().getTopLeft() + knob->getDialArea().getCentre();
+    pause();
+    mouse (start, 0);
+    mouse (start, Mods::leftButtonModifier);
+    for (int dy = 5; dy <= 40; dy += 5)
+        mouse (start.translated (0.0f, static_cast<float> (-dy)), Mods::leftButtonModifier);
+    ASSERT_TRUE (knob->isDragging());
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    EXPECT_TRUE (source.isUnboundedMouseMovementEnabled());
+
+    knob.reset();
+    EXPECT_FALSE (source.isUnboundedMouseMovementEnabled()) << "the pointer is free again";
+    EXPECT_EQ (rig->gestures.begins, 1);
+    EXPECT_EQ (rig->gestures.ends, 1);
+
+    mouse (start.translated (0.0f, -40.0f), 0);
+    test::pumpMessages (30);
+    EXPECT_EQ (rig->gestures.ends, 1) << "the release that follows ends nothing more";
+}
+
 } // namespace
 } // namespace tovan
