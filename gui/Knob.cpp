@@ -145,6 +145,10 @@ Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* u
 
 Knob::~Knob()
 {
+    // A knob can go in the middle of a drag (an owner that rebuilds it for another parameter): the
+    // gesture it opened must not stay open in the host, nor the pointer stay hidden and unbounded.
+    if (dragging)
+        endDrag (juce::Desktop::getInstance().getMainMouseSource());
     watcher.setRegistered (false);
     textEntry.reset();
 }

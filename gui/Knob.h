@@ -23,6 +23,8 @@ namespace tovan
     Every value it sends passes through setNormalised, so `constrain` sees them all. Its drawn value
     and its hover and drag highlights ease on display frames. It paints the skin in force: an analog
     dial with dots (light), a glowing arc (dark), a pearl knob with legend and value glass (onyx).
+    A knob disabled or destroyed in the middle of a drag ends the drag's gesture and frees the
+    hidden, unbounded pointer, so an owner may replace a knob at any moment.
 
     Threads: message thread only (the attachment delivers parameter changes there). */
 class Knob : public juce::Component

@@ -55,6 +55,22 @@ float textWidth (const GlassDropdown::ValueAndUnit& split)
         width += static_cast<float> (compat::stringWidth (unitFont(), split.unit)) + unitGap;
     return width;
 }
+/** The glass text shrinks to no less than 78 % and would run on beyond that, here into the
+    chevron: a value still too wide at that floor ("THROUGH-ZERO" in a narrow dropdown) is drawn at
+    the smaller size that fits. */
+float fittingTextSize (const juce::String& value, const juce::String& unit, float width)
+{
+    auto size = textSize;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto fit = fitGlassText (value, size, unit, width);
+        const auto drawn = fit.valueWidth + fit.unitWidth;
+        if (drawn <= width || drawn <= 0.0f || width <= 0.0f)
+            break;
+        size *= 0.99f * width / drawn;
+    }
+    return size;
+}
 } // namespace
 
 GlassDropdown::GlassDropdown()
@@ -160,7 +176,8 @@ void GlassDropdown::paint (juce::Graphics& g)
 
     const auto split = splitValueAndUnit (text ? text() : juce::String());
     const auto textArea = paintIcon (g, { left, glass.getY(), width - c, glass.getHeight() }, textWidth (split), alpha);
-    paintGlassText (g, textArea, split.value.toUpperCase(), textSize, split.unit.toUpperCase(), alpha,
+    const auto value = split.value.toUpperCase(), unit = split.unit.toUpperCase();
+    paintGlassText (g, textArea, value, fittingTextSize (value, unit, textArea.getWidth()), unit, alpha,
                     juce::Justification::centredLeft, colours::pearlBright);
 
     if (hasKeyboardFocus (false))

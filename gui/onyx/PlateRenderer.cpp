@@ -38,7 +38,10 @@ juce::Colour grey (int r, int g, int b, float alpha)
         .withAlpha (alpha);
 }
 
-/** The octagon of r with each corner cut at 45 degrees by c (c is not limited to r's size). */
+} // namespace
+
+namespace detail
+{
 juce::Path chamfered (juce::Rectangle<float> r, float c)
 {
     juce::Path p;
@@ -53,6 +56,11 @@ juce::Path chamfered (juce::Rectangle<float> r, float c)
     p.closeSubPath();
     return p;
 }
+} // namespace detail
+
+namespace
+{
+using detail::chamfered;
 
 void fillFacet (juce::Graphics& g, Point a, Point b, Point c, Point d, juce::Colour colour)
 {

@@ -67,6 +67,10 @@ struct PlateShortcuts
 
 juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
                          float chamfer, PlateShortcuts shortcuts);
+/** The octagon of r with each corner cut at 45 degrees by c (c is not limited to r's size): the
+    outline of a plate's body, its stone field and its shadows. */
+juce::Path chamfered (juce::Rectangle<float> r, float c);
+
 } // namespace detail
 
 } // namespace tovan::onyx

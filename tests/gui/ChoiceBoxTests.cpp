@@ -195,7 +195,12 @@ TEST_F (ChoiceBoxTest, AccessibilityShowsTheMenuAndReadsAndSetsTheChoiceByText)
     EXPECT_EQ (value->getCurrentValueAsString(), "Saw");
 }
 
-TEST_F (ChoiceBoxTest, ReturnAndAClickOpenTheMenuOnScreen)
+// On a real window, so it shares the display's keyboard focus with the other window tests.
+class ChoiceBoxWindow : public ChoiceBoxTest
+{
+};
+
+TEST_F (ChoiceBoxWindow, ReturnAndAClickOpenTheMenuOnScreen)
 {
     if (!test::prepareDisplay())
         GTEST_SKIP() << "no display";
@@ -210,14 +215,7 @@ TEST_F (ChoiceBoxTest, ReturnAndAClickOpenTheMenuOnScreen)
     window.setVisible (true);
     test::pumpMessages (30);
     // A menu closes itself at once while the process has no focused window.
-    for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
-    {
-        steady = window.getPeer()->isFocused() ? steady + 1 : 0;
-        if (steady == 0)
-            window.toFront (true);
-        test::pumpMessages (5);
-    }
-    ASSERT_TRUE (window.getPeer()->isFocused());
+    ASSERT_TRUE (test::waitForSystemFocus (window));
 
     EXPECT_TRUE (box->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     test::pumpMessages (50);

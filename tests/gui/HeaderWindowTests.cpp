@@ -24,8 +24,9 @@ protected:
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        editor->toFront (true);
-        test::pumpMessages (150);
+        test::pumpMessages (50);
+        // Focus checks need the window in front, as the editor a user works in is.
+        ASSERT_TRUE (test::waitForSystemFocus (*editor));
     }
 
     void TearDown() override
@@ -87,7 +88,7 @@ TEST_F (HeaderWindow, BrowserOpensFromTheFieldAndClosesOnAClickElsewhere)
     ASSERT_NE (browser, nullptr);
     EXPECT_TRUE (browser->isShowing());
     EXPECT_EQ (browser->getBounds(), juce::Rectangle<int> (210, 48, 400, 430));
-    EXPECT_TRUE (browser->searchBox.hasKeyboardFocus (true)) << "typing filters at once";
+    EXPECT_TRUE (test::waitForKeyboardFocus (browser->searchBox, true)) << "typing filters at once";
 
     click (centreOf (browser->searchBox));
     click (centreOf (browser->initKey));
@@ -147,7 +148,7 @@ TEST_F (HeaderWindow, SaveKeyOpensThePromptOverTheEditor)
     auto* prompt = header().getPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getParentComponent(), editor.get());
-    EXPECT_TRUE (prompt->getTextEditor ("text")->hasKeyboardFocus (false));
+    EXPECT_TRUE (test::waitForKeyboardFocus (*prompt->getTextEditor ("text")));
     EXPECT_EQ (prompt->getBounds().getCentre(), editor->getLocalBounds().getCentre());
 
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -168,7 +169,7 @@ TEST_F (HeaderWindow, ReturnOnAReservedNameAsksAgainWithTheReasonInThePrompt)
     auto* again = header().getPrompt();
     ASSERT_NE (again, nullptr) << "asked again";
     EXPECT_EQ (again->getTextEditorContents ("text"), "Init");
-    EXPECT_TRUE (again->getTextEditor ("text")->hasKeyboardFocus (false));
+    EXPECT_TRUE (test::waitForKeyboardFocus (*again->getTextEditor ("text")));
     EXPECT_EQ (product.presets.getCurrentName(), "Init");
     const auto shot = editor->createComponentSnapshot (again->getBounds().expanded (20), true, 2.0f);
     test::writePng (shot, test::snapshotFolder().getChildFile ("save-prompt-refused-onyx@2x.png"));

@@ -140,7 +140,8 @@ juce::Image sideBySide (const std::vector<juce::Image>& images)
     return all;
 }
 
-TEST (KnobSnapshot, ThreeSkinsAtSeveralValuesAndStates)
+// Its focused knob needs the display's keyboard focus, which it shares with the other window tests.
+TEST (KnobGalleryWindow, ThreeSkinsAtSeveralValuesAndStates)
 {
     if (!test::prepareDisplay())
         GTEST_SKIP() << "the focused knob needs a window";

@@ -165,6 +165,25 @@ TEST (KnobDrag, DisablingMidDragEndsTheGesture)
     EXPECT_EQ (rig.knob.getDragEase().target, 0.0f);
 }
 
+TEST (KnobDrag, DestroyedMidDragEndsTheGestureOnce)
+{
+    KnobRig rig ("gain");
+    rig.setNormalised (0.2f);
+    // A second knob on the same parameter, destroyed while the rig lives on.
+    auto knob = std::make_unique<Knob> (rig.parameter, &rig.product.undoManager, "Gain");
+    knob->setSize (86, 110);
+
+    Pointer pointer (*knob);
+    pointer.press();
+    pointer.dragBy (0, -10);
+    pointer.dragBy (0, -30);
+    ASSERT_TRUE (knob->isDragging());
+    knob.reset();
+    EXPECT_EQ (rig.gestures.begins, 1);
+    EXPECT_EQ (rig.gestures.ends, 1) << "the host sees the gesture end with the knob";
+    EXPECT_EQ (rig.undoSteps(), 1);
+}
+
 //==================================================================================================
 // Reset
 

@@ -36,24 +36,7 @@ protected:
         test::pumpMessages (50);
         // The window holds the system focus before the test starts, as an editor the user works in
         // does: focus then moves between its components without the window system taking part.
-        waitForSystemFocus();
-    }
-
-    /** Brings the window to the front until the window system reports it focused for a while. */
-    void waitForSystemFocus()
-    {
-        for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
-        {
-            if (window.getPeer()->isFocused())
-                ++steady;
-            else
-            {
-                steady = 0;
-                window.toFront (true);
-            }
-            test::pumpMessages (5);
-        }
-        ASSERT_TRUE (window.getPeer()->isFocused());
+        ASSERT_TRUE (test::waitForSystemFocus (window));
     }
 
     void TearDown() override
@@ -279,6 +262,34 @@ TEST_F (KnobWindow, ReleaseAfterADragPutsThePointerOnTheDial)
     const auto dialOnScreen = rig->knob.localPointToGlobal (rig->knob.getDialArea().getCentre());
     EXPECT_LT (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().getDistanceFrom (dialOnScreen),
                1.5f);
+}
+
+TEST_F (KnobWindow, DestroyedMidDragReleasesThePointer)
+{
+    // A second knob on the same parameter, which the test can destroy while the rig lives on.
+    window.removeChildComponent (&rig->knob);
+    auto knob = std::make_unique<Knob> (rig->parameter, &rig->product.undoManager, "Gain");
+    window.addAndMakeVisible (*knob);
+    knob->setBounds (10, 10, 86, 110);
+
+    const auto start = knob->getBounds().toFloat().getTopLeft() + knob->getDialArea().getCentre();
+    pause();
+    mouse (start, 0);
+    mouse (start, Mods::leftButtonModifier);
+    for (int dy = 5; dy <= 40; dy += 5)
+        mouse (start.translated (0.0f, static_cast<float> (-dy)), Mods::leftButtonModifier);
+    ASSERT_TRUE (knob->isDragging());
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    EXPECT_TRUE (source.isUnboundedMouseMovementEnabled());
+
+    knob.reset();
+    EXPECT_FALSE (source.isUnboundedMouseMovementEnabled()) << "the pointer is free again";
+    EXPECT_EQ (rig->gestures.begins, 1);
+    EXPECT_EQ (rig->gestures.ends, 1);
+
+    mouse (start.translated (0.0f, -40.0f), 0);
+    test::pumpMessages (30);
+    EXPECT_EQ (rig->gestures.ends, 1) << "the release that follows ends nothing more";
 }
 
 } // namespace

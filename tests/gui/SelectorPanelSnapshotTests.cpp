@@ -284,7 +284,8 @@ juce::Image stack (const std::vector<juce::Image>& images, bool vertical, juce::
     return sheet;
 }
 
-TEST (SelectorPanelSnapshot, SelectorsPanelsAndLcdSegmentsInThreeSkins)
+// Its focused controls need the display's keyboard focus, which it shares with the other window tests.
+TEST (SelectorGalleryWindow, SelectorsPanelsAndLcdSegmentsInThreeSkins)
 {
     if (!test::prepareDisplay())
         GTEST_SKIP() << "the focused controls need a window";

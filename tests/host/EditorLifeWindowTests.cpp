@@ -55,7 +55,7 @@ std::string megabytes (const std::vector<std::size_t>& values)
 // editor builds must go with it: after the first rounds, the process holds no more memory however
 // often the editor comes and goes. (JUCE's leak detector, in builds that have it, speaks when the
 // plug-in is unloaded at the end of the process; CTest fails this test when it does.)
-TEST (HostedEditorWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat)
+TEST (EditorLifeWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat)
 {
     if (!DisplayProbe::prepare())
         GTEST_SKIP() << "no display";

@@ -28,25 +28,7 @@ protected:
         window.addToDesktop (0);
         window.setVisible (true);
         test::pumpMessages (50);
-        waitForSystemFocus();
-    }
-
-    /** Popup menus close at once while the process is not in front: bring the window to the front
-        until the window system reports it focused for a while. */
-    void waitForSystemFocus()
-    {
-        for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
-        {
-            if (window.getPeer()->isFocused())
-                ++steady;
-            else
-            {
-                steady = 0;
-                window.toFront (true);
-            }
-            test::pumpMessages (5);
-        }
-        ASSERT_TRUE (window.getPeer()->isFocused());
+        ASSERT_TRUE (test::waitForSystemFocus (window));
     }
 
     void TearDown() override

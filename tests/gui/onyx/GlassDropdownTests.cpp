@@ -280,5 +280,29 @@ TEST (GlassDropdownPaint, DisabledTextsFadeToFortyPercent)
     EXPECT_NEAR (disabled / hovered, 0.4, 0.08) << "the glass stays, the texts fade";
 }
 
+TEST (GlassDropdownPaint, AValueTooLongForTheGlassStopsShortOfTheChevron)
+{
+    const test::ScopedSkin skin (Skin::onyx);
+    GlassDropdown dropdown;
+    dropdown.setSize (104, 30);
+    const auto glassOnly = dropdown.createComponentSnapshot (dropdown.getLocalBounds(), true, 2.0f);
+    for (const auto* value : { "Through-Zero", "Chorus" })
+    {
+        SCOPED_TRACE (value);
+        dropdown.text = [value] { return juce::String (value); };
+        const auto withText = dropdown.createComponentSnapshot (dropdown.getLocalBounds(), true, 2.0f);
+        // The chevron's box begins 7.2 + 8.8 px in from the glass's right edge; only text differs.
+        const auto chevronLeft = 2 * (104 - 1 - 7 - 9);
+        int rightmostInk = 0;
+        for (int y = 0; y < withText.getHeight(); ++y)
+            for (int x = 0; x < withText.getWidth(); ++x)
+                if (std::abs (withText.getPixelAt (x, y).getBrightness() -
+                              glassOnly.getPixelAt (x, y).getBrightness()) > 0.05f)
+                    rightmostInk = std::max (rightmostInk, x);
+        EXPECT_GT (rightmostInk, 40);
+        EXPECT_LT (rightmostInk, chevronLeft);
+    }
+}
+
 } // namespace
 } // namespace tovan::onyx

@@ -27,20 +27,7 @@ juce::AffineTransform unitsToDevice (float scale)
     return juce::AffineTransform::translation (40.0f, 40.0f).scaled (0.8f * scale);
 }
 
-juce::Path chamfered (juce::Rectangle<float> r, float c)
-{
-    juce::Path p;
-    p.startNewSubPath (r.getX() + c, r.getY());
-    p.lineTo (r.getRight() - c, r.getY());
-    p.lineTo (r.getRight(), r.getY() + c);
-    p.lineTo (r.getRight(), r.getBottom() - c);
-    p.lineTo (r.getRight() - c, r.getBottom());
-    p.lineTo (r.getX() + c, r.getBottom());
-    p.lineTo (r.getX(), r.getBottom() - c);
-    p.lineTo (r.getX(), r.getY() + c);
-    p.closeSubPath();
-    return p;
-}
+using onyx::detail::chamfered;
 
 TEST (PlateRenderer, ImageHoldsThePlateAndItsShadowMargin)
 {
