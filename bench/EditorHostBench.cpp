@@ -235,22 +235,26 @@ struct HostHeartbeat : private juce::Timer
     void timerCallback() override {}
 };
 
-/** Points of the editor, as fractions of its size, that lie on the control plates between their
-    controls: the host's window is black behind the editor, and the editor's stone is nearly so, but
-    a plate is not. The editor counts as shown when most of them are lit. */
+/** Whether the screen shows the editor in the window: along two rows through the control plates,
+    most pixels are lit. The host's window is black behind the editor and the editor's stone nearly
+    so, but the plates and the output strip are not, and they span most of the width. Each row is one
+    read of the screen. */
 bool editorShown (juce::Rectangle<int> window)
 {
-    static const juce::Point<float> onPlates[] = { { 0.466f, 0.534f }, { 0.630f, 0.534f }, { 0.813f, 0.534f },
-                                                   { 0.466f, 0.798f }, { 0.630f, 0.798f }, { 0.813f, 0.798f } };
-    int lit = 0;
-    for (const auto& fraction : onPlates)
+    constexpr std::uint32_t kLit = 0x10;
+    for (const auto rowFraction : { 0.534f, 0.798f })
     {
-        const auto point = window.getRelativePoint (fraction.x, fraction.y);
-        const auto pixel = DisplayProbe::get()->pixelAt (point.x, point.y);
-        const auto brightest = std::max ({ (pixel >> 16) & 0xffu, (pixel >> 8) & 0xffu, pixel & 0xffu });
-        lit += brightest >= 0x30u ? 1 : 0;
+        const auto y = window.getY() + juce::roundToInt (rowFraction * (float)window.getHeight());
+        const auto row = DisplayProbe::get()->pixels (window.getX(), y, window.getWidth(), 1);
+        const auto lit =
+            std::count_if (row.begin(), row.end(),
+                           [] (std::uint32_t pixel) {
+                               return std::max ({ (pixel >> 16) & 0xffu, (pixel >> 8) & 0xffu, pixel & 0xffu }) >= kLit;
+                           });
+        if (row.empty() || 2 * lit < (std::ptrdiff_t)row.size())
+            return false;
     }
-    return lit >= 4;
+    return true;
 }
 
 struct OpenResult
@@ -387,8 +391,9 @@ struct Options
     int steadyRepetitions = 3;
     double seconds = 5.0;
     juce::File screenshots;
-    double firstOpenScale = 0.0; ///< set in the fresh processes the main run starts
-    double profileScale = 0.0;   ///< one open and one steady state, for a profiler
+    double firstOpenScale = 0.0;       ///< set in the fresh processes the main run starts
+    double profileScale = 0.0;         ///< one open and one steady state, for a profiler
+    juce::String automation = "still"; ///< the profiled steady state's automation
 };
 
 Options parse (const juce::StringArray& arguments)
@@ -414,6 +419,8 @@ Options parse (const juce::StringArray& arguments)
             options.firstOpenScale = value.getDoubleValue();
         else if (name == "--profile")
             options.profileScale = value.getDoubleValue();
+        else if (name == "--automation")
+            options.automation = value;
         else
             throw std::runtime_error ("unknown option " + name.toStdString());
         ++i;
@@ -447,7 +454,7 @@ int firstOpenInThisProcess (const Options& options)
     this part alone. */
 [[gnu::noinline]] LoopStats profiledSteadyState (HostLoop& loop, double seconds) { return loop.run (seconds * 1000.0); }
 
-/** For a profiler: one open at a scale, then the steady state with the depth automated, e.g.
+/** For a profiler: one open at a scale, then the steady state (--automation still, knobs or depth), e.g.
       valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*profiledSteadyState*' \
           build/bench/tovan_editor_bench --profile 2 --seconds 3
     (or --toggle-collect='*openUntilShown*' for the open). */
@@ -457,7 +464,9 @@ int profileOnce (const Options& options)
     auto& plugin = *loaded.instance;
     setStoredInterfaceScale (plugin, options.profileScale);
     RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
-    audio.automate (scenarios().back().lanes (plugin));
+    for (const auto& scenario : scenarios())
+        if (options.automation == juce::String (scenario.name).upToFirstOccurrenceOf (" ", false, false))
+            audio.automate (scenario.lanes (plugin));
     audio.start();
     HostHeartbeat heartbeat;
     HostLoop loop (audio);

@@ -26,7 +26,8 @@ constexpr int kClosedMs = 60;
 constexpr std::size_t kAllowedGrowthBytes = 4u << 20;
 const juce::Point<int> kWindowTopLeft { 1000, 300 };
 
-/** The share of a window's area, sampled on a grid, where the screen shows more than the host's black. */
+/** The share of a window's area, sampled on a grid, where the screen shows more than the host's black
+    (the editor's stone is nearly black too; its plates, strip and traces are not). */
 double litShare (juce::Rectangle<int> window)
 {
     constexpr int kColumns = 16, kRows = 12;
@@ -36,7 +37,7 @@ double litShare (juce::Rectangle<int> window)
         {
             const auto point = window.getRelativePoint (((float)column + 0.5f) / kColumns, ((float)row + 0.5f) / kRows);
             const auto pixel = DisplayProbe::get()->pixelAt (point.x, point.y);
-            lit += std::max ({ (pixel >> 16) & 0xffu, (pixel >> 8) & 0xffu, pixel & 0xffu }) >= 0x30u ? 1 : 0;
+            lit += std::max ({ (pixel >> 16) & 0xffu, (pixel >> 8) & 0xffu, pixel & 0xffu }) >= 0x10u ? 1 : 0;
         }
     return (double)lit / (kColumns * kRows);
 }
@@ -77,7 +78,7 @@ TEST (EditorLifeWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat
             // The editor was really drawn, or nothing it caches was built.
             if (round == 0)
             {
-                EXPECT_GT (litShare (window.screenBounds()), 0.05) << "the editor did not appear on the screen";
+                EXPECT_GT (litShare (window.screenBounds()), 0.3) << "the editor did not appear on the screen";
             }
         }
         pumpMessages (kClosedMs);
