@@ -264,6 +264,11 @@ void TovanEditor::layoutContent (juce::Rectangle<int> bounds)
 
 void TovanEditor::paint (juce::Graphics& g)
 {
+    // Only the bars around the content need filling: the content is opaque, but JUCE leaves out only
+    // children without a transform by itself, and would fill under the whole body on every frame. A
+    // ring of one pixel inside the content's edge is filled all the same, for the scales at which the
+    // edge falls between device pixels.
+    g.excludeClipRegion (content.getBoundsInParent().reduced (1));
     g.fillAll (Theme::get().skin == Skin::onyx ? onyx::colours::stone : Theme::get().backdrop);
 }
 

@@ -4,6 +4,7 @@
 #include "gui/Help.h"
 #include "gui/Knob.h"
 #include "gui/Text.h"
+#include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
 #include "gui/onyx/ControlParts.h"
 #include "gui/onyx/Painters.h"
@@ -277,6 +278,7 @@ void OutputStrip::resized()
         c -= knobPitchUnits * plateUnit;
     }
 
+    staticLayer.image = {};
     auto animated =
         meterArea.isEmpty() ? readoutArea : (readoutArea.isEmpty() ? meterArea : meterArea.getUnion (readoutArea));
     animated = animated.expanded (static_cast<float> (repaintMargin));
@@ -302,7 +304,7 @@ void OutputStrip::paint (juce::Graphics& g)
 {
     const draw::DisabledLayer disabled (g, *this);
     const auto grid = DeviceGrid::of (g, *this).withMinimumScale (0.5f);
-    paintStatic (g, grid, finishOr (finish));
+    paintStaticLayer (g, grid, finishOr (finish));
 
     paintGlassText (g, readoutArea, readoutText(), readoutSize, {}, 1.0f, juce::Justification::centred,
                     readout >= clipDb ? colours::clip : colours::pearlBright);
@@ -338,6 +340,44 @@ void OutputStrip::paintBar (juce::Graphics& g, const DeviceGrid& grid, float x, 
         g.fillRect (grid.snap (juce::Rectangle<float>::leftTopRightBottom (left, y - holdThickness / 2.0f, right,
                                                                            y + holdThickness / 2.0f)));
     }
+}
+
+void OutputStrip::paintStaticLayer (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish)
+{
+    if (auto* editor = findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
+    {
+        paintStatic (g, grid, plateFinish);
+        return;
+    }
+
+    // The layer is drawn with the sub-pixel part of the strip's device position, so that its pixels
+    // are the very ones direct drawing would make, and copied at the whole part.
+    const auto origin = grid.offset * grid.scale;
+    const juce::Point<float> whole { std::floor (origin.x), std::floor (origin.y) };
+    const auto fraction = origin - whole;
+    const juce::Point<int> size { getWidth(), getHeight() };
+    auto& layer = staticLayer;
+    if (!layer.image.isValid() || layer.scale != grid.scale || layer.fraction.getDistanceFrom (fraction) > 1.0e-3f ||
+        layer.size != size || layer.finish != plateFinish)
+    {
+        layer.scale = grid.scale;
+        layer.fraction = fraction;
+        layer.size = size;
+        layer.finish = plateFinish;
+        layer.image = juce::Image (
+            juce::Image::ARGB,
+            std::max (1, static_cast<int> (std::ceil (static_cast<float> (size.x) * grid.scale + fraction.x))),
+            std::max (1, static_cast<int> (std::ceil (static_cast<float> (size.y) * grid.scale + fraction.y))), true);
+        juce::Graphics layerGraphics (layer.image);
+        layerGraphics.addTransform (juce::AffineTransform::scale (grid.scale).translated (fraction));
+        paintStatic (layerGraphics, grid, plateFinish);
+        ++staticLayerRenderCount;
+    }
+
+    // Images take the alpha of the current colour: whatever a parent left there must not fade it.
+    const juce::Graphics::ScopedSaveState opaque (g);
+    g.setOpacity (1.0f);
+    drawImageOnGrid (g, grid, layer.image, whole / grid.scale - grid.offset, grid.scale);
 }
 
 void OutputStrip::paintStatic (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish)

@@ -27,7 +27,9 @@ class SegmentSwitch;
     once, a hold marker stays 1.5 s and then steps down to the falling bar, and a clip lamp latches
     at -0.001 dB or above. A click anywhere resets lamps, holds and readout. It repaints only the
     meter and readout column, and only when something drawn there changed; the plate comes from its
-    cache. It takes no keyboard focus and does not own the knobs.
+    cache, and everything that does not move (plate, label, glass, lamps off, scale, tracks) from an
+    image of its own drawn at the window's device scale, so that a frame copies it and draws only
+    the readout, the lit lamps and the bars. It takes no keyboard focus and does not own the knobs.
 
     Threads: message thread only. The meter record is the one thing shared with the audio thread,
     which adds to it; the strip takes each field by one atomic exchange with 0 per frame. */
@@ -71,6 +73,8 @@ public:
     juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
     /** The part of the strip a frame repaints. */
     juce::Rectangle<int> getAnimatedArea() const noexcept { return animatedArea; }
+    /** How many times the cached static layer was drawn. */
+    int staticLayerRenders() const noexcept { return staticLayerRenderCount; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -90,10 +94,27 @@ private:
     juce::Rectangle<float> meterArea, readoutArea;
     juce::Rectangle<int> animatedArea;
     PlateCache plate;
+
+    /** The static layer as drawn at one device scale, sub-pixel position, size and finish: a frame
+        copies it instead of drawing the glass, scale and tracks again. */
+    struct StaticLayer
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        juce::Point<float> fraction;
+        juce::Point<int> size;
+        Finish finish = Finish::purple;
+    };
+    StaticLayer staticLayer;
+    int staticLayerRenderCount = 0;
+
     compat::FrameClock frames;
 
     void step (double dt);
     void update (Channel& channel, float db, bool fresh, double dt);
+    /** Draws the static layer from its cache, rendering it first when needed; draws it directly
+        while the editor is being resized live, when every scale is a passing one. */
+    void paintStaticLayer (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish);
     void paintStatic (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish);
     void paintScale (juce::Graphics& g);
     void paintBar (juce::Graphics& g, const DeviceGrid& grid, float x, const Channel& channel) const;

@@ -27,6 +27,10 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
     JUCE_ASSERT_MESSAGE_THREAD
     if (area.isEmpty()) // a plate of no size would only show its screws and shadows in a heap
         return;
+    // A repaint that does not reach the plate or its shadow (the plot above the control plates, on
+    // every frame) leaves it alone: even a fully clipped image draw costs a pass over its area.
+    if (!g.clipRegionIntersects (area.expanded (shadowMargin)))
+        return;
 
     const auto s = cacheScale (g, component, lowestPlateScale, highestPlateScale);
     const juce::Point<int> areaSize { area.getWidth(), area.getHeight() };
