@@ -145,24 +145,6 @@ struct LevelRig
     }
 };
 
-void levelFrame (benchmark::State& state)
-{
-    LevelRig rig;
-    for (auto _ : state)
-        rig.frame();
-}
-
-void levelPaint (benchmark::State& state)
-{
-    const SkinForBench skin (skinOf (state));
-    LevelRig rig;
-    for (int i = 0; i < 30; ++i)
-        rig.frame();
-    const auto scale = (float)state.range (0);
-    for (auto _ : state)
-        benchmark::DoNotOptimize (paintInto (rig.meter, scale));
-}
-
 struct GainRig
 {
     tovan::AtomicLevel level;
@@ -179,17 +161,21 @@ struct GainRig
     }
 };
 
-void grFrame (benchmark::State& state)
+/** One display frame of a rig after another. */
+template <typename Rig>
+void rigFrames (benchmark::State& state)
 {
-    GainRig rig;
+    Rig rig;
     for (auto _ : state)
         rig.frame();
 }
 
-void grPaint (benchmark::State& state)
+/** A meter rig's paint at a scale and in a skin, after half a second of frames. */
+template <typename Rig>
+void meterPaint (benchmark::State& state)
 {
     const SkinForBench skin (skinOf (state));
-    GainRig rig;
+    Rig rig;
     for (int i = 0; i < 30; ++i)
         rig.frame();
     const auto scale = (float)state.range (0);
@@ -277,13 +263,6 @@ struct GraphRig
     }
 };
 
-void graphFrame (benchmark::State& state)
-{
-    GraphRig rig;
-    for (auto _ : state)
-        rig.frame();
-}
-
 void graphPaint (benchmark::State& state)
 {
     GraphRig rig;
@@ -298,11 +277,17 @@ void graphPaint (benchmark::State& state)
 BENCHMARK (goniometerFrame)->Name ("goniometer/frame")->Arg (800)->Arg (16384)->Unit (benchmark::kMicrosecond);
 BENCHMARK (goniometerPaint)->Name ("goniometer/paint@")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (loudnessPaint)->Name ("loudness/paint@")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (levelFrame)->Name ("level/frame")->Unit (benchmark::kMicrosecond);
-BENCHMARK (levelPaint)->Name ("level/paint@")->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (grFrame)->Name ("gr/frame")->Unit (benchmark::kMicrosecond);
-BENCHMARK (grPaint)->Name ("gr/paint@")->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (rigFrames<LevelRig>)->Name ("level/frame")->Unit (benchmark::kMicrosecond);
+BENCHMARK (meterPaint<LevelRig>)
+    ->Name ("level/paint@")
+    ->ArgsProduct ({ { 1, 2 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (rigFrames<GainRig>)->Name ("gr/frame")->Unit (benchmark::kMicrosecond);
+BENCHMARK (meterPaint<GainRig>)
+    ->Name ("gr/paint@")
+    ->ArgsProduct ({ { 1, 2 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (curveFrame)->Name ("curve/frame")->Unit (benchmark::kMicrosecond);
 BENCHMARK (curvePaint)->Name ("curve/paint@")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (graphFrame)->Name ("graph/frame")->Unit (benchmark::kMicrosecond);
+BENCHMARK (rigFrames<GraphRig>)->Name ("graph/frame")->Unit (benchmark::kMicrosecond);
 BENCHMARK (graphPaint)->Name ("graph/paint@")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "gui/TovanEditor.h"
 
 #include "gui/Help.h"
+#include "gui/Icons.h"
 #include "gui/UserSettings.h"
 #include "gui/onyx/Palette.h"
 
@@ -27,15 +28,6 @@ class NoDefaultFocusTraverser : public juce::KeyboardFocusTraverser
 public:
     juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
 };
-
-juce::Path powerIcon()
-{
-    juce::Path p;
-    p.addCentredArc (12.0f, 13.0f, 7.5f, 7.5f, 0.0f, 0.6981317f, 5.5850534f, true);
-    p.startNewSubPath (12.0f, 3.5f);
-    p.lineTo (12.0f, 11.5f);
-    return p;
-}
 
 /** "Match" while matching is off, else the gain in half-decibel steps: "Match +1.5", "Match 0.0". */
 juce::String matchText (bool enabled, float gainDb)
@@ -194,7 +186,7 @@ int TovanEditor::openEditorCount() { return openEditors; }
 
 void TovanEditor::setupChips()
 {
-    bypassChip.icon = powerIcon();
+    bypassChip.icon = icons::power();
     bypassChip.hasIcon = true;
     bypassChip.danger = true;
     setHelp (bypassChip, "Bypass: effect off, no clicks. Alt-click = A/B at equal loudness (Match)");

@@ -11,15 +11,6 @@ namespace tovan
 {
 namespace
 {
-juce::Path powerIcon()
-{
-    juce::Path p;
-    p.addCentredArc (12.0f, 13.0f, 7.5f, 7.5f, 0.0f, 0.6981317f, 5.5850534f, true);
-    p.startNewSubPath (12.0f, 3.5f);
-    p.lineTo (12.0f, 11.5f);
-    return p;
-}
-
 /** Chips and icon buttons in each of their states, and a footer holding three chips, on the skin's
     window colour (the light skin's case face). */
 class WidgetSheet : public juce::Component
@@ -40,7 +31,7 @@ public:
             content.addAndMakeVisible (chip);
         }
         chips[0]->hasIcon = chips[1]->hasIcon = true;
-        chips[0]->icon = chips[1]->icon = powerIcon();
+        chips[0]->icon = chips[1]->icon = icons::power();
         chips[0]->danger = chips[1]->danger = true;
         settle (*chips[1], 1.0f, 0.0f);
         settle (*chips[3], 0.0f, 1.0f); // hovered
@@ -74,7 +65,7 @@ public:
         footer.addItem (footerDelta, 84);
         footer.addItem (footerMatch, 104);
         footerBypass.hasIcon = true;
-        footerBypass.icon = powerIcon();
+        footerBypass.icon = icons::power();
         footerBypass.danger = true;
         settle (footerMatch, 1.0f, 0.0f);
         setHelp (content, "Depth: how far the sweep goes");
