@@ -69,8 +69,10 @@ public:
     const Axis& currentAxis() const noexcept { return axis; }
     float currentWindow() const noexcept { return window; }
     const History& playback() const noexcept { return history; }
-    /** How many times a frame asked for the plot to be repainted. */
+    /** How many times a frame asked for the plot to be repainted, in whole or where its traces are. */
     int plotRepaintRequests() const noexcept { return repaintRequests; }
+    /** The area the latest frame asked to repaint, in the screen's coordinates. */
+    juce::Rectangle<int> lastPlotRepaint() const noexcept { return lastRepaint; }
 
     //==============================================================================================
     // Drawing (VorlanScreenDraw.cpp).
@@ -117,6 +119,9 @@ private:
     /** Takes the settings read in a frame: refits the axis and window unless a drag holds them. */
     void followSettings (const Settings& s);
     void repaintPlot();
+    /** Repaints where the traces were drawn and where they go now, which is all that changes while
+        the picture only slides; the whole plot while the readout under the mouse follows it too. */
+    void repaintTraces();
 
     // Drawing.
     juce::String backgroundKeyFor (float scale) const;
@@ -129,9 +134,15 @@ private:
     void paintTimeGrid (juce::Graphics& g) const;
     void paintReference (juce::Graphics& g) const;
     void paintHandleGroup (juce::Graphics& g) const;
-    void paintTraces (juce::Graphics& g) const;
+    void paintTraces (juce::Graphics& g, const screen::Traces& shown) const;
+    /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot. */
+    juce::Rectangle<int> inkOf (const screen::TraceExtent& extent) const;
+    /** Keeps account of where the picture holds traces after a paint that drew `drawn` within `clip`. */
+    void noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn);
     void paintHoverReadout (juce::Graphics& g) const;
     float xForSecondsAgo (float seconds) const noexcept;
+    /** What the traces are drawn against now. */
+    screen::TraceView traceView() const noexcept;
 
     // The mouse.
     void updateHover (juce::Point<float> position);
@@ -149,6 +160,9 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
+    juce::Rectangle<int> lastRepaint;
+    /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
+    juce::Rectangle<int> tracesDrawn;
 
     // The mouse (hover over the DEPTH handle, its drag) and the cached layers of the drawing.
     bool hover = false;

@@ -62,6 +62,11 @@ constexpr float arrowHalfHeight = 4.0f;
 constexpr float rateLabelWidth = 180.0f;
 constexpr float slowestRateHz = 0.01f;
 
+/** How far ink reaches beyond a trace's points (half the glow's width, anti-aliasing and device
+    pixel rounding), and beyond a channel label's box. */
+constexpr float traceInkMargin = 4.0f;
+constexpr float labelInkMargin = 2.0f;
+
 constexpr float dashLength = 6.0f;
 constexpr float dashGap = 4.0f;
 
@@ -143,13 +148,42 @@ void VorlanScreen::paint (juce::Graphics& g)
     }
     onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), s);
 
+    const auto shown = traces();
+    const auto clip = g.getClipBounds();
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (plotArea);
         g.setOrigin (plotArea.getPosition());
-        paintTraces (g);
+        paintTraces (g, shown);
     }
+    noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
+}
+
+void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
+{
+    // A paint that covered every earlier trace leaves only its own; one that did not leaves older
+    // traces outside its clip, which a later repaint must still reach.
+    tracesDrawn = clip.contains (tracesDrawn) ? drawn : tracesDrawn.getUnion (drawn);
+}
+
+juce::Rectangle<int> VorlanScreen::inkOf (const screen::TraceExtent& extent) const
+{
+    juce::Rectangle<float> ink;
+    const auto add = [&ink] (juce::Rectangle<float> area, float margin)
+    {
+        const auto grown = area.expanded (margin);
+        ink = ink.isEmpty() ? grown : ink.getUnion (grown);
+    };
+    if (extent.points.has_value())
+        add (*extent.points, traceInkMargin);
+    if (!extent.labels.left.isEmpty())
+        add (extent.labels.left, labelInkMargin);
+    if (!extent.labels.right.isEmpty())
+        add (extent.labels.right, labelInkMargin);
+    return ink.translated ((float)plotArea.getX(), (float)plotArea.getY())
+        .getSmallestIntegerContainer()
+        .getIntersection (plotArea);
 }
 
 void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
@@ -327,14 +361,15 @@ void VorlanScreen::paintHandleGroup (juce::Graphics& g) const
                            juce::Justification::centredLeft, Weight::bold);
 }
 
-screen::Traces VorlanScreen::traces() const
+screen::TraceView VorlanScreen::traceView() const noexcept
 {
-    return screen::buildTraces (history, { settings, axis, (float)plotArea.getWidth(), plotHeight(), window });
+    return { settings, axis, (float)plotArea.getWidth(), plotHeight(), window };
 }
 
-void VorlanScreen::paintTraces (juce::Graphics& g) const
+screen::Traces VorlanScreen::traces() const { return screen::buildTraces (history, traceView()); }
+
+void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t) const
 {
-    const auto t = traces();
     const auto stereo = t.stereo();
     // Back to front: the extra voices first, dimmer and thinner, the main voice last.
     for (int voice = 3; voice >= 1; --voice)

@@ -1,6 +1,7 @@
 #include "product/EngineFixture.h"
 #include "product/ScreenTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,77 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
         const auto r = rendersDuring (s.action);
         EXPECT_EQ (r.background, s.background) << s.what;
         EXPECT_EQ (r.plot, s.plot) << s.what;
+    }
+}
+
+TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFullPicture)
+{
+    // A full paint after every frame against a picture kept up to date by painting only the area
+    // each frame asked for: a trace left behind or drawn outside that area shows as a difference.
+    const auto plotPixels = productPlot.getWidth() * productPlot.getHeight();
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        run (250); // a window full of the slow sweep
+        auto kept = paintScreen (screen, scale);
+        int largestRepaint = 0;
+        const auto frames = [&] (int count, const std::function<ModulationHistory::Frame (int)>& make)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto requests = screen.plotRepaintRequests();
+                for (int k = 0; k < 4; ++k, ++produced)
+                    processor.modulationHistory.push (make (produced));
+                screen.onFrame (t += 1.0 / 60.0);
+                if (screen.plotRepaintRequests() == requests)
+                    continue;
+                const auto area = screen.lastPlotRepaint();
+                largestRepaint = std::max (largestRepaint, area.getWidth() * area.getHeight());
+                juce::Graphics g (kept);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                if (g.reduceClipRegion (area))
+                    screen.paintEntireComponent (g, false);
+            }
+        };
+        // Where the cached layer is copied pixel for pixel (scale 2) the pictures are the same to the
+        // bit; where it is resampled, JUCE's resampler rounds a pixel by one level differently
+        // depending on where the painted span starts, so one level is allowed there.
+        const auto tolerance = scale == 2.0f ? 0 : 1;
+        const auto expectTheFullPicture = [&] (const char* after)
+        {
+            EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), tolerance), 0)
+                << after << " at " << scale;
+        };
+
+        frames (60, [] (int n) { return stereoChorus (13.5f + 1.4f * std::sin (0.02f * (float)n)); });
+        expectTheFullPicture ("a slow sweep");
+        EXPECT_LT (largestRepaint, plotPixels * 3 / 4) << "a slow sweep repaints its band, not the plot";
+
+        frames (60, [] (int n) { return stereoChorus (13.5f + 6.0f * std::sin (0.3f * (float)n)); });
+        expectTheFullPicture ("a sweep across the whole plot and beyond");
+
+        frames (40,
+                [] (int n)
+                {
+                    auto f = stereoChorus (12.0f + 0.02f * (float)(n % 50));
+                    f.channels = 1;
+                    return f;
+                });
+        expectTheFullPicture ("mono frames: the right traces and the R label go");
+
+        frames (40,
+                [] (int n)
+                {
+                    auto f = stereoChorus (14.0f);
+                    f.mode = n % 80 < 40 ? VorlanProcessor::flanger : VorlanProcessor::chorus;
+                    return f;
+                });
+        expectTheFullPicture ("frames of another mode leave a gap that slides");
+
+        frames (200, [] (int) { return stereoChorus (14.0f); });
+        expectTheFullPicture ("flat traces");
+        largestRepaint = 0;
+        frames (10, [] (int) { return stereoChorus (14.0f); });
+        EXPECT_LT (largestRepaint, plotPixels / 2) << "flat traces repaint a strip around them and their labels";
     }
 }
 
