@@ -89,6 +89,8 @@ public:
     /** How many times the cached stone background and the cached static plot layer were drawn. */
     int backgroundRenders() const noexcept { return backgroundRenderCount; }
     int staticLayerRenders() const noexcept { return staticRenderCount; }
+    /** How many times the grid under the static layer was drawn. */
+    int gridLayerRenders() const noexcept { return gridRenderCount; }
 
     //==============================================================================================
     // The mouse (VorlanScreenMouse.cpp).
@@ -130,6 +132,9 @@ private:
     void paintBackground (juce::Graphics& g, float scale) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);
+    /** Redraws the grid layer under it: stone, value and time grids with their labels, axis line. */
+    void renderGrid (float scale);
+    juce::String gridKeyFor() const;
     void paintValueGrid (juce::Graphics& g) const;
     void paintTimeGrid (juce::Graphics& g) const;
     void paintReference (juce::Graphics& g) const;
@@ -173,10 +178,13 @@ private:
     float dragEdgeY = 0.0f;
     juce::Image background;
     juce::String backgroundKey;
+    juce::Image gridLayer;
+    juce::String gridKey;
     juce::Image staticLayer;
     juce::String staticKey;
     int backgroundRenderCount = 0;
     int staticRenderCount = 0;
+    int gridRenderCount = 0;
     /** Whether the drag holds a gesture on "rate": Sync may change during the drag, and only the
         gestures that were begun may be ended. */
     bool rateInGesture = false;

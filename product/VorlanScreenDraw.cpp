@@ -232,22 +232,21 @@ void VorlanScreen::renderBackground (float scale)
 
 void VorlanScreen::render (float scale)
 {
-    const auto width = std::max (tovan::compat::roundPixelToInt (plotArea.getWidth() * (double)scale), 1);
-    const auto height = std::max (tovan::compat::roundPixelToInt (plotArea.getHeight() * (double)scale), 1);
-    staticLayer = juce::Image (juce::Image::RGB, width, height, true);
+    // The grid follows only the axis, the window and the plot: settings that move every frame
+    // (automated depth or rate) start from a copy of it instead of drawing it again.
+    const auto wantedGrid = gridKeyFor();
+    if (wantedGrid != gridKey)
+    {
+        renderGrid (scale);
+        gridKey = wantedGrid;
+    }
+    if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
+        staticLayer = juce::Image (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight(), false);
     juce::Graphics g (staticLayer);
-    // The plot's own part of the stone, then everything else in plot coordinates.
-    g.drawImageAt (background, -tovan::compat::roundPixelToInt (plotArea.getX() * (double)scale),
-                   -tovan::compat::roundPixelToInt (plotArea.getY() * (double)scale));
+    g.drawImageAt (gridLayer, 0, 0); // one format on both sides: rows are copied whole
     g.addTransform (juce::AffineTransform::scale (scale));
 
-    const auto W = (float)plotArea.getWidth(), H = plotHeight();
-    paintValueGrid (g);
-    paintTimeGrid (g);
-
-    g.setColour (axisLineColour.withAlpha (0.06f));
-    g.fillRect (timeLeft - 1.0f, 0.0f, 1.0f, H - axisLineBottomMargin);
-
+    const auto W = (float)plotArea.getWidth();
     const auto b = band (settings);
     const auto top = yFor (b.hi);
     g.setColour (bandColour.withAlpha (0.05f));
@@ -256,6 +255,31 @@ void VorlanScreen::render (float scale)
     paintReference (g);
     paintHandleGroup (g);
     ++staticRenderCount;
+}
+
+juce::String VorlanScreen::gridKeyFor() const
+{
+    return backgroundKey + "/" + plotArea.toString() + "/" + floatText (axis.lo) + ":" + floatText (axis.hi) + ":" +
+           floatText (axis.tick) + (axis.log ? "L" : "") + "/" + floatText (window);
+}
+
+void VorlanScreen::renderGrid (float scale)
+{
+    const auto width = std::max (tovan::compat::roundPixelToInt (plotArea.getWidth() * (double)scale), 1);
+    const auto height = std::max (tovan::compat::roundPixelToInt (plotArea.getHeight() * (double)scale), 1);
+    gridLayer = juce::Image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (gridLayer);
+    // The plot's own part of the stone, then the grid in plot coordinates.
+    g.drawImageAt (background, -tovan::compat::roundPixelToInt (plotArea.getX() * (double)scale),
+                   -tovan::compat::roundPixelToInt (plotArea.getY() * (double)scale));
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    const auto H = plotHeight();
+    paintValueGrid (g);
+    paintTimeGrid (g);
+    g.setColour (axisLineColour.withAlpha (0.06f));
+    g.fillRect (timeLeft - 1.0f, 0.0f, 1.0f, H - axisLineBottomMargin);
+    ++gridRenderCount;
 }
 
 float VorlanScreen::xForSecondsAgo (float seconds) const noexcept

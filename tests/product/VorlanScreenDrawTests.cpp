@@ -52,13 +52,14 @@ struct ScreenDrawing : ::testing::Test
 
     struct Renders
     {
-        int background, plot;
+        int background, plot, grid;
     };
     Renders rendersDuring (const std::function<void()>& action)
     {
-        const Renders before { screen.backgroundRenders(), screen.staticLayerRenders() };
+        const Renders before { screen.backgroundRenders(), screen.staticLayerRenders(), screen.gridLayerRenders() };
         action();
-        return { screen.backgroundRenders() - before.background, screen.staticLayerRenders() - before.plot };
+        return { screen.backgroundRenders() - before.background, screen.staticLayerRenders() - before.plot,
+                 screen.gridLayerRenders() - before.grid };
     }
 };
 
@@ -79,25 +80,25 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
     {
         const char* what;
         std::function<void()> action;
-        int background, plot;
+        int background, plot, grid;
     };
     const auto paint = [this] (float scale) { return [this, scale] { paintScreen (screen, scale); }; };
     const auto moveTo = [this] (Point p) { screen.mouseMove (mouseAt (screen, p)); };
     const auto handle = [this] { return screen.handleCentre() + productPlot.getPosition().toFloat(); };
 
     const Step steps[] = {
-        { "first paint", paint (2.0f), 1, 1 },
-        { "again", paint (2.0f), 0, 0 },
+        { "first paint", paint (2.0f), 1, 1, 1 },
+        { "again", paint (2.0f), 0, 0, 0 },
         { "frames arrive: only the traces move",
           [&]
           {
               run (30);
               paintScreen (screen, 2.0f);
           },
-          0, 0 },
-        { "a 1x display still renders at scale 2", paint (1.0f), 0, 0 },
-        { "scale 3", paint (3.0f), 1, 1 },
-        { "back to 2", paint (2.0f), 1, 1 },
+          0, 0, 0 },
+        { "a 1x display still renders at scale 2", paint (1.0f), 0, 0, 0 },
+        { "scale 3", paint (3.0f), 1, 1, 1 },
+        { "back to 2", paint (2.0f), 1, 1, 1 },
         { "the depth changes",
           [&]
           {
@@ -105,7 +106,7 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
               frame();
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 0 },
         { "drift changes nothing drawn in the layer",
           [&]
           {
@@ -113,7 +114,7 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
               frame();
               paintScreen (screen, 2.0f);
           },
-          0, 0 },
+          0, 0, 0 },
         { "the mouse over the plot, away from the handle",
           [&]
           {
@@ -122,41 +123,42 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
               moveTo ({ 420.0f, 90.0f });
               paintScreen (screen, 2.0f);
           },
-          0, 0 },
+          0, 0, 0 },
         { "the handle lights up",
           [&]
           {
               moveTo (handle());
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 0 },
         { "and goes dark",
           [&]
           {
               moveTo (handle() + Point (40.0f, 0.0f));
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 0 },
         { "a new plot rectangle",
           [&]
           {
               screen.setPlotArea (productPlot.withHeight (180));
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 1 },
         { "a new size",
           [&]
           {
               screen.setSize (700, 536);
               paintScreen (screen, 2.0f);
           },
-          1, 1 },
+          1, 1, 1 },
     };
     for (const auto& s : steps)
     {
         const auto r = rendersDuring (s.action);
         EXPECT_EQ (r.background, s.background) << s.what;
         EXPECT_EQ (r.plot, s.plot) << s.what;
+        EXPECT_EQ (r.grid, s.grid) << s.what << ": the grid under the layer";
     }
 }
 
