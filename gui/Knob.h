@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DeviceLayer.h"
 #include "gui/Ease.h"
 #include "gui/Theme.h"
 #include "gui/Wheel.h"
@@ -124,6 +125,8 @@ public:
     // The knob's state, for its owner and for tests.
     float getNormalisedValue() const noexcept { return value; }
     const Ease& getValueEase() const noexcept { return valueEase; }
+    /** How many times the onyx pearl's unmoving part was painted into its image. */
+    int pearlLayerRenders() const noexcept { return pearlBase.renders(); }
     const Ease& getHoverEase() const noexcept { return hoverEase; }
     const Ease& getDragEase() const noexcept { return dragEase; }
     bool isDragging() const noexcept { return dragging; }
@@ -208,6 +211,8 @@ private:
     float wheelStep = 0.04f;
     wheel::Rule wheelRule;
     float wheelRemainder = 0.0f;
+    /** The onyx pearl's ticks, shadows and cylinder, which neither value nor hover moves. */
+    DeviceLayer pearlBase;
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

@@ -4,6 +4,7 @@
 #include "gui/Draw.h"
 #include "gui/Fonts.h"
 #include "gui/Text.h"
+#include "gui/TovanEditor.h"
 #include "gui/onyx/Painters.h"
 
 #include <cmath>
@@ -278,7 +279,16 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     constexpr float pearlReach = 1.45f;
     const auto centre = dialArea.getCentre().translated (0.0f, -1.0f);
     const auto radius = dialArea.getWidth() / 2.0f / pearlReach;
-    onyx::paintPearlKnob (g, DeviceGrid::of (g, *this), centre, radius, valueEase.current, true, hover());
+    // What the value and hover do not move is kept in an image, except while the editor is resized
+    // live, when every scale is a passing one.
+    const auto grid = DeviceGrid::of (g, *this);
+    const auto* editor = findParentComponentOfClass<TovanEditor>();
+    if (editor != nullptr && editor->liveResizing)
+        onyx::paintPearlKnobBase (g, grid, centre, radius, true);
+    else
+        pearlBase.draw (g, grid, { getWidth(), getHeight() }, { centre.x, centre.y, radius, 0.0f },
+                        [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover());
 
     if (hasKeyboardFocus (false))
     {
