@@ -328,8 +328,16 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
 
     if (!showValue)
         return;
-    // The value glass is always black, whatever the editor's finish.
-    onyx::paintGlass (g, valueArea.toFloat(), onyx::Finish::black);
+    // The value glass (always black, whatever the editor's finish) changes only with the layout: it
+    // is kept in an image like the pearl's base, and only the value is drawn on every frame. (The
+    // legend is not: its glyphs are snapped to device pixels from the context's origin.)
+    const auto paintGlass = [this] (juce::Graphics& layer)
+    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); };
+    const auto* editor = findParentComponentOfClass<TovanEditor>();
+    if (editor != nullptr && editor->liveResizing)
+        paintGlass (g);
+    else
+        glassBase.draw (g, DeviceGrid::of (g, *this), { getWidth(), getHeight() }, {}, paintGlass);
     if (textEntry != nullptr)
         return;
     const auto split = splitValueAndUnit (displayText());

@@ -24,32 +24,53 @@ public:
 
     void layoutBody (juce::Rectangle<int>) override { knob.setBounds (179, 256, 60, 86); }
 
-    juce::Image knobAt (float scale) { return knob.createComponentSnapshot (knob.getLocalBounds(), true, scale); }
+    /** The whole editor: a knob painted alone would not stand where the window puts it on the
+        device grid, which its layer relies on. */
+    juce::Image knobAt (float scale) { return createComponentSnapshot (getLocalBounds(), true, scale); }
 
     Knob knob;
 };
 
-TEST (KnobLayer, ThePearlsUnmovingPartIsPaintedOnceAndLooksAsWhenPaintedDirectly)
+TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
 {
     const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
+    Theme::lockedSkin() = Skin::onyx;         // as the product editor does
     test::StateTestProduct product;
     KnobEditor editor (product);
+    ASSERT_EQ (Theme::get().skin, Skin::onyx);
     for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         const auto first = editor.knobAt (scale);
         const auto renders = editor.knob.pearlLayerRenders();
+        const auto glassRenders = editor.knob.glassLayerRenders();
+        EXPECT_GE (renders, 1);
+        EXPECT_GE (glassRenders, 1);
         const auto second = editor.knobAt (scale);
         EXPECT_EQ (editor.knob.pearlLayerRenders(), renders) << "a second paint at " << scale << " paints no layer";
+        EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders) << scale;
         EXPECT_EQ (test::countDifferentPixels (first, second, 0), 0) << scale;
 
         editor.liveResizing = true;
         const auto direct = editor.knobAt (scale);
         EXPECT_EQ (editor.knob.pearlLayerRenders(), renders) << "while resized live the knob paints directly";
+        EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders);
         editor.liveResizing = false;
-        // Translucent shadows composited onto the layer first may round one level differently.
-        EXPECT_EQ (test::countDifferentPixels (second, direct, 1), 0) << scale;
+        // Translucent parts composited onto the layer first round a level or two differently; at a
+        // fractional scale the knob's soft shadow, resampled from its own image, also differs a little
+        // in a few pixels, because JUCE's resampler depends on where the painted span starts.
+        const auto allowed = scale == 1.5f ? 16 : 0;
+        EXPECT_LE (test::countDifferentPixels (second, direct, 2), allowed) << scale;
         test::writePng (second, test::snapshotFolder().getChildFile ("knob-layer@" + juce::String (scale) + "x.png"));
     }
+
+    const auto glassRenders = editor.knob.glassLayerRenders();
+    editor.knob.setEnabled (false);
+    editor.knob.setLabel ("Speed");
+    editor.knobAt (2.0f);
+    EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders) << "the glass stays as it is";
+    editor.knob.setSize (60, 90);
+    editor.knobAt (2.0f);
+    EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders + 1) << "a new layout";
 }
 
 } // namespace
