@@ -137,7 +137,8 @@ void VorlanScreen::paint (juce::Graphics& g)
         staticKey.clear();
     }
     paintBackground (g, s);
-    if (plotArea.isEmpty())
+    // Repaints of the controls over the screen reach it too; the plot is left alone when they miss it.
+    if (plotArea.isEmpty() || !g.clipRegionIntersects (plotArea))
         return;
 
     const auto wantedStatic = staticKeyFor();
