@@ -2,6 +2,8 @@
 
 #include "gui/compat/Pixels.h"
 
+#include <cmath>
+
 namespace tovan
 {
 namespace
@@ -26,6 +28,17 @@ int toDevice (float value, float offset, float scale) noexcept
 float fromDevice (float device, float offset, float scale) noexcept
 {
     return scale > 0.0f ? device / scale - offset : device;
+}
+
+/** The device pixels a local rectangle touches, with one more on every side for rounding. */
+juce::Rectangle<int> deviceArea (const DeviceGrid& grid, juce::Rectangle<int> local) noexcept
+{
+    const auto r = local.toFloat();
+    const auto left = static_cast<int> (std::floor ((r.getX() + grid.offset.x) * grid.scale)) - 1;
+    const auto top = static_cast<int> (std::floor ((r.getY() + grid.offset.y) * grid.scale)) - 1;
+    const auto right = static_cast<int> (std::ceil ((r.getRight() + grid.offset.x) * grid.scale)) + 1;
+    const auto bottom = static_cast<int> (std::ceil ((r.getBottom() + grid.offset.y) * grid.scale)) + 1;
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }
 } // namespace
 
@@ -75,13 +88,27 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
     if (!image.isValid() || imageScale <= 0.0f)
         return;
 
-    auto x = position.x, y = position.y;
-    if (grid.scale > 0.0f)
+    if (grid.scale <= 0.0f)
     {
-        x = (static_cast<float> (grid.deviceX (x)) + blitNudge) / grid.scale - grid.offset.x;
-        y = (static_cast<float> (grid.deviceY (y)) + blitNudge) / grid.scale - grid.offset.y;
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / imageScale).translated (position), false);
+        return;
     }
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / imageScale).translated (x, y), false);
+
+    const juce::Point<int> corner { grid.deviceX (position.x), grid.deviceY (position.y) };
+    auto part = image.getBounds();
+    if (imageScale == grid.scale)
+    {
+        // A pixel-for-pixel copy: only the part under the clip is handed on. JUCE prepares every
+        // image draw over the whole image's area, which for a large cache under a small repaint
+        // costs more than the copy itself.
+        part = part.getIntersection (deviceArea (grid, g.getClipBounds()) - corner);
+        if (part.isEmpty())
+            return;
+    }
+    const auto x = (static_cast<float> (corner.x + part.getX()) + blitNudge) / grid.scale - grid.offset.x;
+    const auto y = (static_cast<float> (corner.y + part.getY()) + blitNudge) / grid.scale - grid.offset.y;
+    const auto drawn = part == image.getBounds() ? image : image.getClippedImage (part);
+    g.drawImageTransformed (drawn, juce::AffineTransform::scale (1.0f / imageScale).translated (x, y), false);
 }
 
 } // namespace tovan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DeviceLayer.h"
 #include "gui/Ease.h"
 #include "gui/Theme.h"
 #include "gui/Wheel.h"
@@ -124,6 +125,10 @@ public:
     // The knob's state, for its owner and for tests.
     float getNormalisedValue() const noexcept { return value; }
     const Ease& getValueEase() const noexcept { return valueEase; }
+    /** How many times the onyx pearl's unmoving part was painted into its image. */
+    int pearlLayerRenders() const noexcept { return pearlBase.renders(); }
+    /** The same for the onyx value glass. */
+    int glassLayerRenders() const noexcept { return glassBase.renders(); }
     const Ease& getHoverEase() const noexcept { return hoverEase; }
     const Ease& getDragEase() const noexcept { return dragEase; }
     bool isDragging() const noexcept { return dragging; }
@@ -208,6 +213,10 @@ private:
     float wheelStep = 0.04f;
     wheel::Rule wheelRule;
     float wheelRemainder = 0.0f;
+    /** The onyx pearl's ticks, shadows and cylinder, which neither value nor hover moves. */
+    DeviceLayer pearlBase;
+    /** The onyx value glass, which changes only with the layout. */
+    DeviceLayer glassBase;
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

@@ -4,6 +4,7 @@
 #include "gui/Draw.h"
 #include "gui/Fonts.h"
 #include "gui/Text.h"
+#include "gui/TovanEditor.h"
 #include "gui/onyx/Painters.h"
 
 #include <cmath>
@@ -278,7 +279,16 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     constexpr float pearlReach = 1.45f;
     const auto centre = dialArea.getCentre().translated (0.0f, -1.0f);
     const auto radius = dialArea.getWidth() / 2.0f / pearlReach;
-    onyx::paintPearlKnob (g, DeviceGrid::of (g, *this), centre, radius, valueEase.current, true, hover());
+    // What the value and hover do not move is kept in an image, except while the editor is resized
+    // live, when every scale is a passing one.
+    const auto grid = DeviceGrid::of (g, *this);
+    const auto* editor = findParentComponentOfClass<TovanEditor>();
+    if (editor != nullptr && editor->liveResizing)
+        onyx::paintPearlKnobBase (g, grid, centre, radius, true);
+    else
+        pearlBase.draw (g, grid, { getWidth(), getHeight() }, { centre.x, centre.y, radius, 0.0f },
+                        [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover());
 
     if (hasKeyboardFocus (false))
     {
@@ -318,8 +328,16 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
 
     if (!showValue)
         return;
-    // The value glass is always black, whatever the editor's finish.
-    onyx::paintGlass (g, valueArea.toFloat(), onyx::Finish::black);
+    // The value glass (always black, whatever the editor's finish) changes only with the layout: it
+    // is kept in an image like the pearl's base, and only the value is drawn on every frame. (The
+    // legend is not: its glyphs are snapped to device pixels from the context's origin.)
+    const auto paintGlass = [this] (juce::Graphics& layer)
+    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); };
+    const auto* editor = findParentComponentOfClass<TovanEditor>();
+    if (editor != nullptr && editor->liveResizing)
+        paintGlass (g);
+    else
+        glassBase.draw (g, DeviceGrid::of (g, *this), { getWidth(), getHeight() }, {}, paintGlass);
     if (textEntry != nullptr)
         return;
     const auto split = splitValueAndUnit (displayText());

@@ -21,51 +21,142 @@ constexpr float labelWidth = 20.0f;
 constexpr float labelHeight = 18.0f;
 constexpr int voicesDrawn = 4;
 
-void close (Trace& trace) noexcept { trace.open = false; }
-
-void closeChannel (Traces& traces, int channel) noexcept
+/** The smallest rectangle around both: unlike juce::Rectangle::getUnion, it keeps rectangles
+    without width or height, such as the bounds of a flat trace. */
+juce::Rectangle<float> enclose (const std::optional<juce::Rectangle<float>>& a, juce::Rectangle<float> b) noexcept
 {
-    for (auto& trace : traces.byChannel[(size_t)channel])
-        close (trace);
+    if (!a.has_value())
+        return b;
+    return juce::Rectangle<float>::leftTopRightBottom (std::min (a->getX(), b.getX()), std::min (a->getY(), b.getY()),
+                                                       std::max (a->getRight(), b.getRight()),
+                                                       std::max (a->getBottom(), b.getBottom()));
 }
 
-void closeAll (Traces& traces) noexcept
+/** Builds the paths of the traces. */
+struct PathSink
 {
-    for (int c = 0; c < channelsDrawn; ++c)
-        closeChannel (traces, c);
-}
+    Traces& traces;
 
-void extend (Trace& trace, juce::Point<float> p)
+    void reserve (int points, int voices)
+    {
+        for (int c = 0; c < channelsDrawn; ++c)
+            for (int v = 0; v < voices; ++v)
+                traces.byChannel[(size_t)c][(size_t)v].path.preallocateSpace (3 * points);
+    }
+    void channels (int count) noexcept { traces.channels = std::max (traces.channels, count); }
+    void close (int c, int v) noexcept { traces.byChannel[(size_t)c][(size_t)v].open = false; }
+    void extend (int c, int v, juce::Point<float> p)
+    {
+        auto& trace = traces.byChannel[(size_t)c][(size_t)v];
+        if (trace.open)
+            trace.path.lineTo (p);
+        else
+            trace.path.startNewSubPath (p);
+        trace.open = true;
+        trace.last = p;
+    }
+};
+
+/** Keeps only what the paths would tell: each trace's bounds, whether it holds a line (a path of
+    lone points counts as empty, and draws nothing), its newest point and whether it is open. */
+struct ExtentSink
 {
-    if (trace.open)
-        trace.path.lineTo (p);
-    else
-        trace.path.startNewSubPath (p);
-    trace.open = true;
-    trace.last = p;
+    struct Extent
+    {
+        std::optional<juce::Rectangle<float>> bounds;
+        juce::Point<float> last;
+        bool open = false;
+        bool hasLine = false;
+    };
+    std::array<std::array<Extent, voicesDrawn>, channelsDrawn> byChannel {};
+    int channelCount = 0;
+
+    void reserve (int, int) noexcept {}
+    void channels (int count) noexcept { channelCount = std::max (channelCount, count); }
+    void close (int c, int v) noexcept { byChannel[(size_t)c][(size_t)v].open = false; }
+    void extend (int c, int v, juce::Point<float> p) noexcept
+    {
+        auto& trace = byChannel[(size_t)c][(size_t)v];
+        trace.hasLine = trace.hasLine || trace.open;
+        trace.bounds = enclose (trace.bounds, { p, p });
+        trace.open = true;
+        trace.last = p;
+    }
+};
+
+template <typename Sink>
+void closeChannel (Sink& sink, int channel) noexcept
+{
+    for (int v = 0; v < voicesDrawn; ++v)
+        sink.close (channel, v);
 }
 
 /** Adds one frame's points at x, or closes the traces the frame has no value for. */
-void addFrame (Traces& traces, const ModulationHistory::Frame& f, float x, const TraceView& view)
+template <typename Sink>
+void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const TraceView& view)
 {
-    traces.channels = std::max (traces.channels, f.channels);
+    sink.channels (f.channels);
     for (int c = 0; c < channelsDrawn; ++c)
     {
         if (c >= f.channels)
         {
-            closeChannel (traces, c);
+            closeChannel (sink, c);
             continue;
         }
         for (int v = 0; v < voicesDrawn; ++v)
         {
-            auto& trace = traces.byChannel[(size_t)c][(size_t)v];
             const auto value = f.value[c][v];
             if (f.voices > v && view.settings.voices > v && std::isfinite (value))
-                extend (trace, { x, yFor (view.axis, view.plotHeight, value) });
+                sink.extend (c, v, { x, yFor (view.axis, view.plotHeight, value) });
             else
-                close (trace);
+                sink.close (c, v);
         }
     }
+}
+
+/** Walks the frames of the window from the oldest drawn to the newest, as the traces are drawn. */
+template <typename Sink>
+void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view, Sink& sink)
+{
+    const auto spacing = traceSpacing (view.plotWidth, view.windowSeconds);
+    if (spacing.count == 0)
+        return;
+
+    // Room for every point up front: a path that grows point by point reallocates again and again.
+    sink.reserve (spacing.firstAge / spacing.step + 1, std::min (view.settings.voices, voicesDrawn));
+
+    const auto now = view.plotWidth - timeRightMargin;
+    // The clock's fraction is formed from its double counts: in float it would jitter once the
+    // stream has run for hours.
+    const auto frac = history.shownFraction();
+    for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
+    {
+        const auto& f = history.shownAged (age);
+        if (f.mode != view.settings.mode)
+        {
+            for (int c = 0; c < channelsDrawn; ++c)
+                closeChannel (sink, c);
+            continue;
+        }
+        const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
+        addFrame (sink, f, x, view);
+    }
+}
+
+juce::Rectangle<float> labelBox (juce::Point<float> last, bool above) noexcept
+{
+    return { last.x - labelLeft, last.y + (above ? -labelAbove : labelBelow), labelWidth, labelHeight };
+}
+
+ChannelLabels labelsFor (bool showLeft, juce::Point<float> left, bool showRight, juce::Point<float> right) noexcept
+{
+    const auto swapped = showLeft && showRight && right.y < left.y;
+    ChannelLabels labels;
+    if (showLeft)
+        labels.left = labelBox (left, !swapped);
+    if (showRight)
+        labels.right = labelBox (right, swapped);
+    return labels;
 }
 } // namespace
 
@@ -88,52 +179,42 @@ TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept
 Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view)
 {
     Traces traces;
-    const auto spacing = traceSpacing (view.plotWidth, view.windowSeconds);
-    if (spacing.count == 0)
-        return traces;
-
-    // Room for every point up front: a path that grows point by point reallocates again and again.
-    const auto points = spacing.firstAge / spacing.step + 1;
-    for (int c = 0; c < channelsDrawn; ++c)
-        for (int v = 0; v < std::min (view.settings.voices, voicesDrawn); ++v)
-            traces.byChannel[(size_t)c][(size_t)v].path.preallocateSpace (3 * points);
-
-    const auto now = view.plotWidth - timeRightMargin;
-    // The clock's fraction is formed from its double counts: in float it would jitter once the
-    // stream has run for hours.
-    const auto frac = history.shownFraction();
-    for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
-    {
-        const auto& f = history.shownAged (age);
-        if (f.mode != view.settings.mode)
-        {
-            closeAll (traces);
-            continue;
-        }
-        const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
-        addFrame (traces, f, x, view);
-    }
+    PathSink sink { traces };
+    visitTraces (history, view, sink);
     return traces;
+}
+
+TraceExtent traceExtent (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view)
+{
+    ExtentSink sink;
+    visitTraces (history, view, sink);
+    TraceExtent extent;
+    for (const auto& channel : sink.byChannel)
+        for (const auto& trace : channel)
+            if (trace.hasLine)
+                extent.points = enclose (extent.points, *trace.bounds);
+    const auto& left = sink.byChannel[0][0];
+    const auto& right = sink.byChannel[1][0];
+    extent.labels = labelsFor (left.hasLine, left.last, sink.channelCount >= 2 && right.hasLine, right.last);
+    return extent;
+}
+
+TraceExtent traceExtent (const Traces& traces)
+{
+    TraceExtent extent;
+    for (const auto& channel : traces.byChannel)
+        for (const auto& trace : channel)
+            if (!trace.path.isEmpty())
+                extent.points = enclose (extent.points, trace.path.getBounds());
+    extent.labels = channelLabels (traces);
+    return extent;
 }
 
 ChannelLabels channelLabels (const Traces& traces) noexcept
 {
     const auto& left = traces.left (0);
     const auto& right = traces.right (0);
-    const auto showLeft = !left.path.isEmpty();
-    const auto showRight = traces.stereo() && !right.path.isEmpty();
-    const auto swapped = showLeft && showRight && right.last.y < left.last.y;
-    const auto box = [] (juce::Point<float> last, bool above)
-    {
-        return juce::Rectangle<float> (last.x - labelLeft, last.y + (above ? -labelAbove : labelBelow), labelWidth,
-                                       labelHeight);
-    };
-    ChannelLabels labels;
-    if (showLeft)
-        labels.left = box (left.last, !swapped);
-    if (showRight)
-        labels.right = box (right.last, swapped);
-    return labels;
+    return labelsFor (!left.path.isEmpty(), left.last, traces.stereo() && !right.path.isEmpty(), right.last);
 }
 
 } // namespace vorlan::screen

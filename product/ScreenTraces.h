@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <optional>
 
 /** The voice traces of the modulation screen, built from the played-back history: one path per
     channel and voice, thinned to points at most 1.5 px apart, broken where the frames' mode is not
@@ -78,5 +79,19 @@ struct TraceView
     another mode (or an empty one) closes every trace, leaving a gap; a channel or voice a frame does
     not carry closes its trace; a value that is not finite closes its trace too. */
 Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view);
+
+/** Where the traces of the frames shown now lie, without building them: the bounds of every point
+    (none when no trace has a point; a flat trace has bounds without height) and the channel labels'
+    boxes, as the traces that `buildTraces` makes would give. It allocates nothing. */
+struct TraceExtent
+{
+    std::optional<juce::Rectangle<float>> points;
+    ChannelLabels labels;
+};
+
+TraceExtent traceExtent (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view);
+
+/** The same for traces already built. */
+TraceExtent traceExtent (const Traces& traces);
 
 } // namespace vorlan::screen

@@ -259,9 +259,13 @@ void VorlanPlates::paint (juce::Graphics& g)
     if (topPlate.isEmpty())
         return;
 
+    // Repaints of the plot above (every frame) reach this component too: legends and grooves are
+    // drawn only when the repaint reaches the plates, as the plate caches themselves do.
     const auto f = currentFinish();
     topCache.paint (g, *this, topPlate, f, topVariant);
     bottomCache.paint (g, *this, bottomPlate, f, bottomVariant);
+    if (!g.clipRegionIntersects (topPlate.getUnion (bottomPlate)))
+        return;
     paintLegends (g);
     paintGrooves (g);
 }

@@ -52,7 +52,7 @@ void VorlanScreen::step (double dt)
     }
     else if (history.position() != shownBefore)
     {
-        repaintPlot();
+        repaintTraces();
     }
 }
 
@@ -70,7 +70,20 @@ void VorlanScreen::followSettings (const Settings& s)
 void VorlanScreen::repaintPlot()
 {
     ++repaintRequests;
+    lastRepaint = plotArea;
     repaint (plotArea);
+}
+
+void VorlanScreen::repaintTraces()
+{
+    if (mouseInside)
+    {
+        repaintPlot();
+        return;
+    }
+    ++repaintRequests;
+    lastRepaint = inkOf (screen::traceExtent (history, traceView())).getUnion (tracesDrawn);
+    repaint (lastRepaint);
 }
 
 } // namespace vorlan

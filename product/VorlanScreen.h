@@ -69,8 +69,10 @@ public:
     const Axis& currentAxis() const noexcept { return axis; }
     float currentWindow() const noexcept { return window; }
     const History& playback() const noexcept { return history; }
-    /** How many times a frame asked for the plot to be repainted. */
+    /** How many times a frame asked for the plot to be repainted, in whole or where its traces are. */
     int plotRepaintRequests() const noexcept { return repaintRequests; }
+    /** The area the latest frame asked to repaint, in the screen's coordinates. */
+    juce::Rectangle<int> lastPlotRepaint() const noexcept { return lastRepaint; }
 
     //==============================================================================================
     // Drawing (VorlanScreenDraw.cpp).
@@ -87,6 +89,8 @@ public:
     /** How many times the cached stone background and the cached static plot layer were drawn. */
     int backgroundRenders() const noexcept { return backgroundRenderCount; }
     int staticLayerRenders() const noexcept { return staticRenderCount; }
+    /** How many times the grid under the static layer was drawn. */
+    int gridLayerRenders() const noexcept { return gridRenderCount; }
 
     //==============================================================================================
     // The mouse (VorlanScreenMouse.cpp).
@@ -117,6 +121,9 @@ private:
     /** Takes the settings read in a frame: refits the axis and window unless a drag holds them. */
     void followSettings (const Settings& s);
     void repaintPlot();
+    /** Repaints where the traces were drawn and where they go now, which is all that changes while
+        the picture only slides; the whole plot while the readout under the mouse follows it too. */
+    void repaintTraces();
 
     // Drawing.
     juce::String backgroundKeyFor (float scale) const;
@@ -125,13 +132,22 @@ private:
     void paintBackground (juce::Graphics& g, float scale) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);
+    /** Redraws the grid layer under it: stone, value and time grids with their labels, axis line. */
+    void renderGrid (float scale);
+    juce::String gridKeyFor() const;
     void paintValueGrid (juce::Graphics& g) const;
     void paintTimeGrid (juce::Graphics& g) const;
     void paintReference (juce::Graphics& g) const;
     void paintHandleGroup (juce::Graphics& g) const;
-    void paintTraces (juce::Graphics& g) const;
+    void paintTraces (juce::Graphics& g, const screen::Traces& shown) const;
+    /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot. */
+    juce::Rectangle<int> inkOf (const screen::TraceExtent& extent) const;
+    /** Keeps account of where the picture holds traces after a paint that drew `drawn` within `clip`. */
+    void noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn);
     void paintHoverReadout (juce::Graphics& g) const;
     float xForSecondsAgo (float seconds) const noexcept;
+    /** What the traces are drawn against now. */
+    screen::TraceView traceView() const noexcept;
 
     // The mouse.
     void updateHover (juce::Point<float> position);
@@ -149,6 +165,9 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
+    juce::Rectangle<int> lastRepaint;
+    /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
+    juce::Rectangle<int> tracesDrawn;
 
     // The mouse (hover over the DEPTH handle, its drag) and the cached layers of the drawing.
     bool hover = false;
@@ -159,10 +178,13 @@ private:
     float dragEdgeY = 0.0f;
     juce::Image background;
     juce::String backgroundKey;
+    juce::Image gridLayer;
+    juce::String gridKey;
     juce::Image staticLayer;
     juce::String staticKey;
     int backgroundRenderCount = 0;
     int staticRenderCount = 0;
+    int gridRenderCount = 0;
     /** Whether the drag holds a gesture on "rate": Sync may change during the drag, and only the
         gestures that were begun may be ended. */
     bool rateInGesture = false;

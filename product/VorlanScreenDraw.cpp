@@ -62,6 +62,11 @@ constexpr float arrowHalfHeight = 4.0f;
 constexpr float rateLabelWidth = 180.0f;
 constexpr float slowestRateHz = 0.01f;
 
+/** How far ink reaches beyond a trace's points (half the glow's width, anti-aliasing and device
+    pixel rounding), and beyond a channel label's box. */
+constexpr float traceInkMargin = 4.0f;
+constexpr float labelInkMargin = 2.0f;
+
 constexpr float dashLength = 6.0f;
 constexpr float dashGap = 4.0f;
 
@@ -132,7 +137,8 @@ void VorlanScreen::paint (juce::Graphics& g)
         staticKey.clear();
     }
     paintBackground (g, s);
-    if (plotArea.isEmpty())
+    // Repaints of the controls over the screen reach it too; the plot is left alone when they miss it.
+    if (plotArea.isEmpty() || !g.clipRegionIntersects (plotArea))
         return;
 
     const auto wantedStatic = staticKeyFor();
@@ -143,13 +149,42 @@ void VorlanScreen::paint (juce::Graphics& g)
     }
     onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), s);
 
+    const auto shown = traces();
+    const auto clip = g.getClipBounds();
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (plotArea);
         g.setOrigin (plotArea.getPosition());
-        paintTraces (g);
+        paintTraces (g, shown);
     }
+    noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
+}
+
+void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
+{
+    // A paint that covered every earlier trace leaves only its own; one that did not leaves older
+    // traces outside its clip, which a later repaint must still reach.
+    tracesDrawn = clip.contains (tracesDrawn) ? drawn : tracesDrawn.getUnion (drawn);
+}
+
+juce::Rectangle<int> VorlanScreen::inkOf (const screen::TraceExtent& extent) const
+{
+    juce::Rectangle<float> ink;
+    const auto add = [&ink] (juce::Rectangle<float> area, float margin)
+    {
+        const auto grown = area.expanded (margin);
+        ink = ink.isEmpty() ? grown : ink.getUnion (grown);
+    };
+    if (extent.points.has_value())
+        add (*extent.points, traceInkMargin);
+    if (!extent.labels.left.isEmpty())
+        add (extent.labels.left, labelInkMargin);
+    if (!extent.labels.right.isEmpty())
+        add (extent.labels.right, labelInkMargin);
+    return ink.translated ((float)plotArea.getX(), (float)plotArea.getY())
+        .getSmallestIntegerContainer()
+        .getIntersection (plotArea);
 }
 
 void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
@@ -198,22 +233,21 @@ void VorlanScreen::renderBackground (float scale)
 
 void VorlanScreen::render (float scale)
 {
-    const auto width = std::max (tovan::compat::roundPixelToInt (plotArea.getWidth() * (double)scale), 1);
-    const auto height = std::max (tovan::compat::roundPixelToInt (plotArea.getHeight() * (double)scale), 1);
-    staticLayer = juce::Image (juce::Image::RGB, width, height, true);
+    // The grid follows only the axis, the window and the plot: settings that move every frame
+    // (automated depth or rate) start from a copy of it instead of drawing it again.
+    const auto wantedGrid = gridKeyFor();
+    if (wantedGrid != gridKey)
+    {
+        renderGrid (scale);
+        gridKey = wantedGrid;
+    }
+    if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
+        staticLayer = juce::Image (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight(), false);
     juce::Graphics g (staticLayer);
-    // The plot's own part of the stone, then everything else in plot coordinates.
-    g.drawImageAt (background, -tovan::compat::roundPixelToInt (plotArea.getX() * (double)scale),
-                   -tovan::compat::roundPixelToInt (plotArea.getY() * (double)scale));
+    g.drawImageAt (gridLayer, 0, 0); // one format on both sides: rows are copied whole
     g.addTransform (juce::AffineTransform::scale (scale));
 
-    const auto W = (float)plotArea.getWidth(), H = plotHeight();
-    paintValueGrid (g);
-    paintTimeGrid (g);
-
-    g.setColour (axisLineColour.withAlpha (0.06f));
-    g.fillRect (timeLeft - 1.0f, 0.0f, 1.0f, H - axisLineBottomMargin);
-
+    const auto W = (float)plotArea.getWidth();
     const auto b = band (settings);
     const auto top = yFor (b.hi);
     g.setColour (bandColour.withAlpha (0.05f));
@@ -222,6 +256,31 @@ void VorlanScreen::render (float scale)
     paintReference (g);
     paintHandleGroup (g);
     ++staticRenderCount;
+}
+
+juce::String VorlanScreen::gridKeyFor() const
+{
+    return backgroundKey + "/" + plotArea.toString() + "/" + floatText (axis.lo) + ":" + floatText (axis.hi) + ":" +
+           floatText (axis.tick) + (axis.log ? "L" : "") + "/" + floatText (window);
+}
+
+void VorlanScreen::renderGrid (float scale)
+{
+    const auto width = std::max (tovan::compat::roundPixelToInt (plotArea.getWidth() * (double)scale), 1);
+    const auto height = std::max (tovan::compat::roundPixelToInt (plotArea.getHeight() * (double)scale), 1);
+    gridLayer = juce::Image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (gridLayer);
+    // The plot's own part of the stone, then the grid in plot coordinates.
+    g.drawImageAt (background, -tovan::compat::roundPixelToInt (plotArea.getX() * (double)scale),
+                   -tovan::compat::roundPixelToInt (plotArea.getY() * (double)scale));
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    const auto H = plotHeight();
+    paintValueGrid (g);
+    paintTimeGrid (g);
+    g.setColour (axisLineColour.withAlpha (0.06f));
+    g.fillRect (timeLeft - 1.0f, 0.0f, 1.0f, H - axisLineBottomMargin);
+    ++gridRenderCount;
 }
 
 float VorlanScreen::xForSecondsAgo (float seconds) const noexcept
@@ -327,14 +386,15 @@ void VorlanScreen::paintHandleGroup (juce::Graphics& g) const
                            juce::Justification::centredLeft, Weight::bold);
 }
 
-screen::Traces VorlanScreen::traces() const
+screen::TraceView VorlanScreen::traceView() const noexcept
 {
-    return screen::buildTraces (history, { settings, axis, (float)plotArea.getWidth(), plotHeight(), window });
+    return { settings, axis, (float)plotArea.getWidth(), plotHeight(), window };
 }
 
-void VorlanScreen::paintTraces (juce::Graphics& g) const
+screen::Traces VorlanScreen::traces() const { return screen::buildTraces (history, traceView()); }
+
+void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t) const
 {
-    const auto t = traces();
     const auto stereo = t.stereo();
     // Back to front: the extra voices first, dimmer and thinner, the main voice last.
     for (int voice = 3; voice >= 1; --voice)

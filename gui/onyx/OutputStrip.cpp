@@ -57,6 +57,7 @@ constexpr float keyBelowKnob = 95.2f;
 constexpr int keyWidth = 51;
 constexpr int keyHeight = 22;
 constexpr int repaintMargin = 4;
+constexpr float spanMargin = 2.0f;
 
 // Lamps, bars and legends (fixed x positions, made for a strip 76 wide)
 constexpr float lampY = 68.8f;
@@ -125,6 +126,8 @@ OutputStrip::OutputStrip (LevelMeterSource& meterSource, std::vector<Knob*> host
         if (knob != nullptr)
             addAndMakeVisible (*knob);
     setHelp (*this, help);
+    // A frame repaints at most the readout row and, per channel, a bar span and two hold markers.
+    frameRepaints.reserve (7);
 }
 
 OutputStrip::~OutputStrip() = default;
@@ -215,12 +218,52 @@ void OutputStrip::step (double dt)
             readout = std::max (readout, dbRight);
     }
 
-    // A silent strip stops repainting once its bars and holds have left the drawn range.
-    const auto drawn = [] (float db) { return std::max (db, lowestDrawnDb); };
-    const auto drawnTheSame = [&drawn] (const Channel& a, const Channel& b)
-    { return drawn (a.level) == drawn (b.level) && drawn (a.hold) == drawn (b.hold) && a.clip == b.clip; };
-    if (!drawnTheSame (before[0], channels[0]) || !drawnTheSame (before[1], channels[1]) || readout != readoutBefore)
-        repaint (animatedArea);
+    repaintChanges (before, readoutBefore);
+}
+
+void OutputStrip::repaintChanges (const std::array<Channel, 2>& before, float readoutBefore)
+{
+    // Only what moved is repainted: the readout and lamp row when either changed, and for each bar
+    // the span between its old and new top and the old and new hold markers. A silent strip stops
+    // repainting once its bars and holds have left the drawn range.
+    frameRepaints.clear();
+    const auto lampsChanged = before[0].clip != channels[0].clip || before[1].clip != channels[1].clip;
+    if (readout != readoutBefore || lampsChanged)
+        repaintPart (animatedArea.withBottom (static_cast<int> (std::floor (meterArea.getY()))));
+
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        const auto oldTop = barTop (before[c].level), newTop = barTop (channels[c].level);
+        if (oldTop != newTop)
+            repaintBarSpan (barX[c], std::min (oldTop, newTop), std::max (oldTop, newTop));
+
+        const auto oldHold = std::max (before[c].hold, lowestDrawnDb),
+                   newHold = std::max (channels[c].hold, lowestDrawnDb);
+        if (oldHold != newHold)
+            for (const auto hold : { oldHold, newHold })
+                if (hold > lowestDrawnDb)
+                    repaintBarSpan (barX[c], yForDb (hold) - holdThickness / 2.0f,
+                                    yForDb (hold) + holdThickness / 2.0f);
+    }
+}
+
+float OutputStrip::barTop (float level) const noexcept
+{
+    return level > lowestDrawnDb ? yForDb (level) : innerTop() + innerHeight();
+}
+
+void OutputStrip::repaintBarSpan (float x, float top, float bottom)
+{
+    // Wide enough for the snapping of bar and marker edges to device pixels and for the bar's lit
+    // top edge.
+    const auto span = juce::Rectangle<float>::leftTopRightBottom (x, top, x + barWidth, bottom).expanded (spanMargin);
+    repaintPart (span.getSmallestIntegerContainer().getIntersection (animatedArea));
+}
+
+void OutputStrip::repaintPart (juce::Rectangle<int> area)
+{
+    frameRepaints.push_back (area);
+    repaint (area);
 }
 
 void OutputStrip::update (Channel& channel, float db, bool fresh, double dt)
@@ -306,15 +349,21 @@ void OutputStrip::paint (juce::Graphics& g)
     const auto grid = DeviceGrid::of (g, *this).withMinimumScale (0.5f);
     paintStaticLayer (g, grid, finishOr (finish));
 
-    paintGlassText (g, readoutArea, readoutText(), readoutSize, {}, 1.0f, juce::Justification::centred,
-                    readout >= clipDb ? colours::clip : colours::pearlBright);
+    // A frame repaints only thin spans of the bars: what lies outside them is not drawn at all.
+    if (g.clipRegionIntersects (animatedArea.withBottom (static_cast<int> (std::ceil (meterArea.getY())))))
+    {
+        paintGlassText (g, readoutArea, readoutText(), readoutSize, {}, 1.0f, juce::Justification::centred,
+                        readout >= clipDb ? colours::clip : colours::pearlBright);
+        for (size_t c = 0; c < channels.size(); ++c)
+            if (channels[c].clip)
+                paintClipLed (g, { lampX[c], lampY }, lampRadius);
+    }
 
     for (size_t c = 0; c < channels.size(); ++c)
-    {
-        if (channels[c].clip)
-            paintClipLed (g, { lampX[c], lampY }, lampRadius);
-        paintBar (g, grid, barX[c], channels[c]);
-    }
+        if (g.clipRegionIntersects (juce::Rectangle<float> (barX[c], 0.0f, barWidth, static_cast<float> (getHeight()))
+                                        .expanded (spanMargin, 0.0f)
+                                        .getSmallestIntegerContainer()))
+            paintBar (g, grid, barX[c], channels[c]);
 }
 
 void OutputStrip::paintBar (juce::Graphics& g, const DeviceGrid& grid, float x, const Channel& channel) const

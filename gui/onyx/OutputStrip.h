@@ -25,8 +25,9 @@ class SegmentSwitch;
     knobs it is given below it. On every display frame it takes what the audio thread has added to
     a LevelMeterSource and runs its own ballistics: each bar falls 15 dB per second and jumps up at
     once, a hold marker stays 1.5 s and then steps down to the falling bar, and a clip lamp latches
-    at -0.001 dB or above. A click anywhere resets lamps, holds and readout. It repaints only the
-    meter and readout column, and only when something drawn there changed; the plate comes from its
+    at -0.001 dB or above. A click anywhere resets lamps, holds and readout. A frame repaints only
+    what moved in the meter and readout column: the spans between old and new bar tops and hold
+    markers, and the readout and lamps when they changed; the plate comes from its
     cache, and everything that does not move (plate, label, glass, lamps off, scale, tracks) from an
     image of its own drawn at the window's device scale, so that a frame copies it and draws only
     the readout, the lit lamps and the bars. It takes no keyboard focus and does not own the knobs.
@@ -71,8 +72,10 @@ public:
     juce::String readoutText() const;
     juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
     juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
-    /** The part of the strip a frame repaints. */
+    /** The part of the strip a frame may repaint; a frame repaints only what moved inside it. */
     juce::Rectangle<int> getAnimatedArea() const noexcept { return animatedArea; }
+    /** The areas the latest frame asked to repaint. */
+    const std::vector<juce::Rectangle<int>>& lastFrameRepaints() const noexcept { return frameRepaints; }
     /** How many times the cached static layer was drawn. */
     int staticLayerRenders() const noexcept { return staticLayerRenderCount; }
 
@@ -93,6 +96,7 @@ private:
     double clock = 0.0;
     juce::Rectangle<float> meterArea, readoutArea;
     juce::Rectangle<int> animatedArea;
+    std::vector<juce::Rectangle<int>> frameRepaints;
     PlateCache plate;
 
     /** The static layer as drawn at one device scale, sub-pixel position, size and finish: a frame
@@ -112,6 +116,11 @@ private:
 
     void step (double dt);
     void update (Channel& channel, float db, bool fresh, double dt);
+    void repaintChanges (const std::array<Channel, 2>& before, float readoutBefore);
+    /** Where a bar at a level begins: its top, or the meter's inner bottom when it is not drawn. */
+    float barTop (float level) const noexcept;
+    void repaintBarSpan (float x, float top, float bottom);
+    void repaintPart (juce::Rectangle<int> area);
     /** Draws the static layer from its cache, rendering it first when needed; draws it directly
         while the editor is being resized live, when every scale is a passing one. */
     void paintStaticLayer (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish);

@@ -380,16 +380,31 @@ void paintPearlKnob (juce::Graphics& g, Point<float> centre, float radius, float
 void paintPearlKnob (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius, float value,
                      bool ticks, float hover)
 {
+    paintPearlKnobBase (g, grid, centre, radius, ticks);
+    paintPearlKnobTop (g, grid, centre, radius, value, hover);
+}
+
+void paintPearlKnobBase (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius, bool ticks)
+{
     const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
     const auto c = knobGrid.snap (centre);
     const auto r = knobGrid.snapLength (radius);
     const auto lift = pearlKnobLift (r);
-    const auto angle = juce::degreesToRadians (pearlKnobAngle (value));
 
     if (ticks)
         paintKnobTicks (g, c, r, lift);
     paintKnobShadows (g, c, r, lift);
     paintKnobBody (g, c, r, lift);
+}
+
+void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius, float value,
+                        float hover)
+{
+    const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
+    const auto c = knobGrid.snap (centre);
+    const auto r = knobGrid.snapLength (radius);
+    const auto angle = juce::degreesToRadians (pearlKnobAngle (value));
+
     paintKnobRidge (g, c, r, angle);
     paintRidgeEdges (g, c, r, angle);
 

@@ -39,6 +39,13 @@ void paintLegend (juce::Graphics& g, const juce::String& text, float centreX, fl
 void paintPearlKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float value, bool ticks, float hover);
 void paintPearlKnob (juce::Graphics& g, const DeviceGrid& grid, juce::Point<float> centre, float radius, float value,
                      bool ticks, float hover);
+/** The pearl knob in two parts, which paintPearlKnob draws one after the other: what neither value
+    nor hover moves (ticks, shadows, the cylinder), which a knob can keep in an image, and what they
+    move (the ridge, its edges, the rim, the pointer). */
+void paintPearlKnobBase (juce::Graphics& g, const DeviceGrid& grid, juce::Point<float> centre, float radius,
+                         bool ticks);
+void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, juce::Point<float> centre, float radius, float value,
+                        float hover);
 
 /** A pearl key in its well with a line icon drawn on a 24 x 24 design grid; a key that is down sits
     lower and darker. Hover (0..1) brightens the face. */

@@ -246,5 +246,46 @@ TEST (Traces, SlideByTheClocksFractionEvenAfterHoursOfFrames)
     EXPECT_FLOAT_EQ (points.back().x, 666.0f) << "age 0 is held at now";
 }
 
+TEST (Traces, TheExtentWithoutPathsIsTheExtentOfTheBuiltTraces)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<Frame, int>> frames;
+        int voices;
+    };
+    const Case cases[] = {
+        { "stereo, two voices", { { frameOf (chorus, 2, 2, 12.0f), 900 } }, 2 },
+        { "mono, one stereo frame",
+          { { frameOf (chorus, 1, 2, 12.0f), 500 }, { frameOf (chorus, 2, 2, 14.0f), 1 } },
+          2 },
+        { "a gap of another mode",
+          { { frameOf (chorus, 2, 4, 11.0f), 300 }, { frameOf (flanger, 2, 4, 3.0f), 200 } },
+          4 },
+        { "flat and few", { { frameOf (chorus, 1, 1, 13.0f), 3 } }, 1 },
+        { "nothing of the shown mode", { { frameOf (flanger, 2, 2, 3.0f), 400 } }, 2 },
+    };
+    const Axis axis;
+    for (const auto& c : cases)
+    {
+        Recording r;
+        for (const auto& [frame, count] : c.frames)
+            r.add (frame, count);
+        Settings s;
+        s.voices = c.voices;
+        const TraceView view { s, axis, 682.0f, 188.0f, 10.0f / 3.0f };
+        const auto& history = r.caughtUp();
+        const auto built = traceExtent (buildTraces (history, view));
+        const auto walked = traceExtent (history, view);
+        EXPECT_EQ (walked.points.has_value(), built.points.has_value()) << c.name;
+        if (walked.points.has_value() && built.points.has_value())
+        {
+            EXPECT_EQ (*walked.points, *built.points) << c.name;
+        }
+        EXPECT_EQ (walked.labels.left, built.labels.left) << c.name;
+        EXPECT_EQ (walked.labels.right, built.labels.right) << c.name;
+    }
+}
+
 } // namespace
 } // namespace vorlan

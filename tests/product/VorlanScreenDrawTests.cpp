@@ -1,6 +1,7 @@
 #include "product/EngineFixture.h"
 #include "product/ScreenTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,14 @@ struct ScreenDrawing : ::testing::Test
 
     struct Renders
     {
-        int background, plot;
+        int background, plot, grid;
     };
     Renders rendersDuring (const std::function<void()>& action)
     {
-        const Renders before { screen.backgroundRenders(), screen.staticLayerRenders() };
+        const Renders before { screen.backgroundRenders(), screen.staticLayerRenders(), screen.gridLayerRenders() };
         action();
-        return { screen.backgroundRenders() - before.background, screen.staticLayerRenders() - before.plot };
+        return { screen.backgroundRenders() - before.background, screen.staticLayerRenders() - before.plot,
+                 screen.gridLayerRenders() - before.grid };
     }
 };
 
@@ -78,25 +80,25 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
     {
         const char* what;
         std::function<void()> action;
-        int background, plot;
+        int background, plot, grid;
     };
     const auto paint = [this] (float scale) { return [this, scale] { paintScreen (screen, scale); }; };
     const auto moveTo = [this] (Point p) { screen.mouseMove (mouseAt (screen, p)); };
     const auto handle = [this] { return screen.handleCentre() + productPlot.getPosition().toFloat(); };
 
     const Step steps[] = {
-        { "first paint", paint (2.0f), 1, 1 },
-        { "again", paint (2.0f), 0, 0 },
+        { "first paint", paint (2.0f), 1, 1, 1 },
+        { "again", paint (2.0f), 0, 0, 0 },
         { "frames arrive: only the traces move",
           [&]
           {
               run (30);
               paintScreen (screen, 2.0f);
           },
-          0, 0 },
-        { "a 1x display still renders at scale 2", paint (1.0f), 0, 0 },
-        { "scale 3", paint (3.0f), 1, 1 },
-        { "back to 2", paint (2.0f), 1, 1 },
+          0, 0, 0 },
+        { "a 1x display still renders at scale 2", paint (1.0f), 0, 0, 0 },
+        { "scale 3", paint (3.0f), 1, 1, 1 },
+        { "back to 2", paint (2.0f), 1, 1, 1 },
         { "the depth changes",
           [&]
           {
@@ -104,7 +106,7 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
               frame();
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 0 },
         { "drift changes nothing drawn in the layer",
           [&]
           {
@@ -112,7 +114,7 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
               frame();
               paintScreen (screen, 2.0f);
           },
-          0, 0 },
+          0, 0, 0 },
         { "the mouse over the plot, away from the handle",
           [&]
           {
@@ -121,41 +123,113 @@ TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
               moveTo ({ 420.0f, 90.0f });
               paintScreen (screen, 2.0f);
           },
-          0, 0 },
+          0, 0, 0 },
         { "the handle lights up",
           [&]
           {
               moveTo (handle());
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 0 },
         { "and goes dark",
           [&]
           {
               moveTo (handle() + Point (40.0f, 0.0f));
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 0 },
         { "a new plot rectangle",
           [&]
           {
               screen.setPlotArea (productPlot.withHeight (180));
               paintScreen (screen, 2.0f);
           },
-          0, 1 },
+          0, 1, 1 },
         { "a new size",
           [&]
           {
               screen.setSize (700, 536);
               paintScreen (screen, 2.0f);
           },
-          1, 1 },
+          1, 1, 1 },
     };
     for (const auto& s : steps)
     {
         const auto r = rendersDuring (s.action);
         EXPECT_EQ (r.background, s.background) << s.what;
         EXPECT_EQ (r.plot, s.plot) << s.what;
+        EXPECT_EQ (r.grid, s.grid) << s.what << ": the grid under the layer";
+    }
+}
+
+TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFullPicture)
+{
+    // A full paint after every frame against a picture kept up to date by painting only the area
+    // each frame asked for: a trace left behind or drawn outside that area shows as a difference.
+    const auto plotPixels = productPlot.getWidth() * productPlot.getHeight();
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        run (250); // a window full of the slow sweep
+        auto kept = paintScreen (screen, scale);
+        int largestRepaint = 0;
+        const auto frames = [&] (int count, const std::function<ModulationHistory::Frame (int)>& make)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto requests = screen.plotRepaintRequests();
+                for (int k = 0; k < 4; ++k, ++produced)
+                    processor.modulationHistory.push (make (produced));
+                screen.onFrame (t += 1.0 / 60.0);
+                if (screen.plotRepaintRequests() == requests)
+                    continue;
+                const auto area = screen.lastPlotRepaint();
+                largestRepaint = std::max (largestRepaint, area.getWidth() * area.getHeight());
+                juce::Graphics g (kept);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                if (g.reduceClipRegion (area))
+                    screen.paintEntireComponent (g, false);
+            }
+        };
+        // Where the cached layer is copied pixel for pixel (scale 2) the pictures are the same to the
+        // bit; where it is resampled, JUCE's resampler rounds a pixel by one level differently
+        // depending on where the painted span starts, so one level is allowed there.
+        const auto tolerance = scale == 2.0f ? 0 : 1;
+        const auto expectTheFullPicture = [&] (const char* after)
+        {
+            EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), tolerance), 0)
+                << after << " at " << scale;
+        };
+
+        frames (60, [] (int n) { return stereoChorus (13.5f + 1.4f * std::sin (0.02f * (float)n)); });
+        expectTheFullPicture ("a slow sweep");
+        EXPECT_LT (largestRepaint, plotPixels * 3 / 4) << "a slow sweep repaints its band, not the plot";
+
+        frames (60, [] (int n) { return stereoChorus (13.5f + 6.0f * std::sin (0.3f * (float)n)); });
+        expectTheFullPicture ("a sweep across the whole plot and beyond");
+
+        frames (40,
+                [] (int n)
+                {
+                    auto f = stereoChorus (12.0f + 0.02f * (float)(n % 50));
+                    f.channels = 1;
+                    return f;
+                });
+        expectTheFullPicture ("mono frames: the right traces and the R label go");
+
+        frames (40,
+                [] (int n)
+                {
+                    auto f = stereoChorus (14.0f);
+                    f.mode = n % 80 < 40 ? VorlanProcessor::flanger : VorlanProcessor::chorus;
+                    return f;
+                });
+        expectTheFullPicture ("frames of another mode leave a gap that slides");
+
+        frames (200, [] (int) { return stereoChorus (14.0f); });
+        expectTheFullPicture ("flat traces");
+        largestRepaint = 0;
+        frames (10, [] (int) { return stereoChorus (14.0f); });
+        EXPECT_LT (largestRepaint, plotPixels / 2) << "flat traces repaint a strip around them and their labels";
     }
 }
 

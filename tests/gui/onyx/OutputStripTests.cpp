@@ -1,10 +1,13 @@
 #include "gui/Knob.h"
+#include "gui/TovanEditor.h"
 #include "gui/onyx/OutputStrip.h"
 #include "gui/onyx/PlateRenderer.h"
 #include "gui/onyx/SegmentSwitch.h"
 #include "support/AllocationCounter.h"
+#include "support/TestProduct.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/onyx/ControlTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +272,112 @@ TEST_F (Strip, FramesNeitherRenderThePlateNorAllocate)
     }
     EXPECT_EQ (plateRenderCount(), rendered);
     EXPECT_EQ (allocations, 0);
+}
+
+juce::Image paintStrip (OutputStrip& strip, float scale)
+{
+    return test::paintImage (
+        strip.getWidth(), strip.getHeight(), [&strip] (juce::Graphics& g) { strip.paintEntireComponent (g, true); },
+        scale);
+}
+
+TEST_F (Strip, TheStaticLayerIsDrawnOnceAndThenCopiedPixelForPixel)
+{
+    feed (0.5f, 0.25f);
+    frames (1);
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto first = paintStrip (strip, scale);
+        const auto renders = strip.staticLayerRenders();
+        const auto second = paintStrip (strip, scale);
+        EXPECT_EQ (strip.staticLayerRenders(), renders) << "a second paint at " << scale << " renders no layer";
+        EXPECT_EQ (test::countDifferentPixels (first, second, 0), 0) << scale;
+        test::writePng (second,
+                        test::snapshotFolder().getChildFile ("output-strip-cached@" + juce::String (scale) + "x.png"));
+    }
+}
+
+/** The smallest editor around a strip without knobs, for the live-resize rule. */
+class StripEditor : public TovanEditor
+{
+public:
+    StripEditor (TovanProcessor& owner, LevelMeterSource& meter)
+        : TovanEditor (owner, "Strip", test::ScopedSkin::testAccent(), 820, 620)
+        , strip (meter, {}, "Peak")
+    {
+        content.addAndMakeVisible (strip);
+        finishSetup();
+    }
+
+    void layoutBody (juce::Rectangle<int>) override { strip.setBounds (722, 70, 76, 500); }
+
+    OutputStrip strip;
+};
+
+TEST (OutputStripLayer, WhileTheEditorIsResizedLiveTheStripPaintsDirectly)
+{
+    const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
+    test::TestProduct product;
+    LevelMeterSource meter;
+    StripEditor editor (product, meter);
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 2.0f);
+    const auto renders = editor.strip.staticLayerRenders();
+    EXPECT_GE (renders, 1);
+
+    editor.liveResizing = true;
+    const auto live = editor.strip.createComponentSnapshot (editor.strip.getLocalBounds(), true, 1.5f);
+    EXPECT_EQ (editor.strip.staticLayerRenders(), renders) << "no layer is drawn for a passing size";
+
+    editor.liveResizing = false;
+    const auto settled = editor.strip.createComponentSnapshot (editor.strip.getLocalBounds(), true, 1.5f);
+    EXPECT_EQ (editor.strip.staticLayerRenders(), renders + 1) << "the settled scale is drawn once";
+    EXPECT_LE (test::countDifferentPixels (live, settled, 2), 0) << "drawn directly or copied, the same picture";
+}
+
+TEST_F (Strip, AFrameRepaintsOnlyWhatMovedAndTheResultIsTheFullPicture)
+{
+    // A full paint after every frame against a picture kept up to date by painting only the areas
+    // each frame asked for: any pixel that a frame changes outside its areas shows as a difference.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        strip.mouseDown (test::pressAt (strip, { 30.0f, 200.0f }));
+        frames (200); // everything back at rest
+        auto kept = paintStrip (strip, scale);
+        int largestRepaint = 0;
+        const auto step = [&] (int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                frames (1);
+                juce::Graphics g (kept);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                for (const auto& area : strip.lastFrameRepaints())
+                {
+                    const juce::Graphics::ScopedSaveState saved (g);
+                    if (!g.reduceClipRegion (area))
+                        continue;
+                    // As a window does, the area is cleared first: the plate's corners are translucent.
+                    g.getInternalContext().setFill (juce::Colours::transparentBlack);
+                    g.getInternalContext().fillRect (area, true);
+                    strip.paintEntireComponent (g, true);
+                    largestRepaint = std::max (largestRepaint, area.getWidth() * area.getHeight());
+                }
+            }
+        };
+        const auto expectTheFullPicture = [&] (const char* after)
+        { EXPECT_EQ (test::countDifferentPixels (kept, paintStrip (strip, scale), 0), 0) << after << " at " << scale; };
+        feed (amplitude (-6.0f), amplitude (-20.0f));
+        step (120); // both bars fall, the holds wait 1.5 s and step down
+        expectTheFullPicture ("falling bars and holds");
+        feed (1.0f, amplitude (-3.0f));
+        step (1);
+        expectTheFullPicture ("a clip: the left lamp latches, the readout turns red");
+        feed (amplitude (-40.0f), amplitude (-70.0f));
+        step (120);
+        expectTheFullPicture ("bars and holds leaving the drawn range");
+        const auto column = strip.getAnimatedArea();
+        EXPECT_LT (largestRepaint, column.getWidth() * column.getHeight() / 2) << scale;
+    }
 }
 
 } // namespace

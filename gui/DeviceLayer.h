@@ -1,0 +1,43 @@
+#pragma once
+
+#include "gui/DevicePixels.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace tovan
+{
+
+/** An image of the part of a component's painting that does not change from frame to frame, drawn
+    at the device scale and sub-pixel position the component has on its window, so that it is
+    copied pixel for pixel instead of painted again. It is drawn again when the scale, the sub-pixel
+    position, the component's size or the caller's key (what else the painting depends on) changes.
+    The painting is done with the component's own device grid, so that what it snaps to device
+    pixels lands as it would when painted directly; anything translucent in it is composited once
+    onto the transparent image and then onto the window, which can differ from direct painting by
+    one level of a channel. Message thread only, inside paint calls. */
+class DeviceLayer
+{
+public:
+    using Key = std::array<float, 4>;
+
+    /** Draws the layer at the component's origin, painting it first with `paint` (in the
+        component's coordinates) when needed. */
+    void draw (juce::Graphics& g, const DeviceGrid& grid, juce::Point<int> size, const Key& key,
+               const std::function<void (juce::Graphics&)>& paint);
+
+    /** How many times the image was painted. */
+    int renders() const noexcept { return renderCount; }
+
+private:
+    juce::Image image;
+    float scale = 0.0f;
+    juce::Point<float> fraction;
+    juce::Point<int> drawnSize;
+    Key drawnKey {};
+    int renderCount = 0;
+};
+
+} // namespace tovan

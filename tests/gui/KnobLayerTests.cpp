@@ -1,0 +1,77 @@
+#include "gui/Knob.h"
+#include "gui/TovanEditor.h"
+#include "support/StateTestProduct.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+namespace tovan
+{
+namespace
+{
+/** The smallest editor around one onyx knob, where the product places its Rate knob. */
+class KnobEditor : public TovanEditor
+{
+public:
+    explicit KnobEditor (test::StateTestProduct& owner)
+        : TovanEditor (owner, "Knob", test::ScopedSkin::testAccent(), 820, 620)
+        , knob (owner.param ("gain"), &owner.undoManager, "Rate")
+    {
+        content.addAndMakeVisible (knob);
+        finishSetup();
+    }
+
+    void layoutBody (juce::Rectangle<int>) override { knob.setBounds (179, 256, 60, 86); }
+
+    /** The whole editor: a knob painted alone would not stand where the window puts it on the
+        device grid, which its layer relies on. */
+    juce::Image knobAt (float scale) { return createComponentSnapshot (getLocalBounds(), true, scale); }
+
+    Knob knob;
+};
+
+TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
+{
+    const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
+    Theme::lockedSkin() = Skin::onyx;         // as the product editor does
+    test::StateTestProduct product;
+    KnobEditor editor (product);
+    ASSERT_EQ (Theme::get().skin, Skin::onyx);
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto first = editor.knobAt (scale);
+        const auto renders = editor.knob.pearlLayerRenders();
+        const auto glassRenders = editor.knob.glassLayerRenders();
+        EXPECT_GE (renders, 1);
+        EXPECT_GE (glassRenders, 1);
+        const auto second = editor.knobAt (scale);
+        EXPECT_EQ (editor.knob.pearlLayerRenders(), renders) << "a second paint at " << scale << " paints no layer";
+        EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders) << scale;
+        EXPECT_EQ (test::countDifferentPixels (first, second, 0), 0) << scale;
+
+        editor.liveResizing = true;
+        const auto direct = editor.knobAt (scale);
+        EXPECT_EQ (editor.knob.pearlLayerRenders(), renders) << "while resized live the knob paints directly";
+        EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders);
+        editor.liveResizing = false;
+        // Translucent parts composited onto the layer first round a level or two differently; at a
+        // fractional scale the knob's soft shadow, resampled from its own image, also differs a little
+        // in a few pixels, because JUCE's resampler depends on where the painted span starts.
+        const auto allowed = scale == 1.5f ? 16 : 0;
+        EXPECT_LE (test::countDifferentPixels (second, direct, 2), allowed) << scale;
+        test::writePng (second, test::snapshotFolder().getChildFile ("knob-layer@" + juce::String (scale) + "x.png"));
+    }
+
+    const auto glassRenders = editor.knob.glassLayerRenders();
+    editor.knob.setEnabled (false);
+    editor.knob.setLabel ("Speed");
+    editor.knobAt (2.0f);
+    EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders) << "the glass stays as it is";
+    editor.knob.setSize (60, 90);
+    editor.knobAt (2.0f);
+    EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders + 1) << "a new layout";
+}
+
+} // namespace
+} // namespace tovan
