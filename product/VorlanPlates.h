@@ -65,6 +65,9 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Once the plates are placed, their stone is rendered on worker threads at the scale the first
+        paint is expected to use, so that the editor opens without rendering them on its way. */
+    void parentHierarchyChanged() override;
 
 private:
     VorlanProcessor& processor;
@@ -95,6 +98,7 @@ private:
     void setupDelayLimit();
     void paintLegends (juce::Graphics& g) const;
     void paintGrooves (juce::Graphics& g) const;
+    void preparePlates();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlanPlates)
 };

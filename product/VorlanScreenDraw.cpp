@@ -127,7 +127,8 @@ void VorlanScreen::paint (juce::Graphics& g)
     const auto wantedBackground = backgroundKeyFor (s);
     if (wantedBackground != backgroundKey)
     {
-        renderBackground (s);
+        if (!adoptBackground (wantedBackground))
+            renderBackground (s);
         backgroundKey = wantedBackground;
         staticKey.clear();
     }
@@ -185,15 +186,56 @@ juce::String VorlanScreen::staticKeyFor() const
     return key;
 }
 
+namespace
+{
+/** The screen's stone at a device scale; touches nothing shared, so any thread may draw it. */
+juce::Image stoneBackground (juce::Rectangle<int> bounds, float scale)
+{
+    const auto width = std::max (tovan::compat::roundPixelToInt (bounds.getWidth() * (double)scale), 1);
+    const auto height = std::max (tovan::compat::roundPixelToInt (bounds.getHeight() * (double)scale), 1);
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    onyx::paintStone (g, bounds.toFloat());
+    return image;
+}
+} // namespace
+
 void VorlanScreen::renderBackground (float scale)
 {
-    const auto width = std::max (tovan::compat::roundPixelToInt (getWidth() * (double)scale), 1);
-    const auto height = std::max (tovan::compat::roundPixelToInt (getHeight() * (double)scale), 1);
-    background = juce::Image (juce::Image::RGB, width, height, true);
-    juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    onyx::paintStone (g, getLocalBounds().toFloat());
+    background = stoneBackground (getLocalBounds(), scale);
     ++backgroundRenderCount;
+}
+
+void VorlanScreen::resized() { prepareBackground(); }
+
+void VorlanScreen::parentHierarchyChanged() { prepareBackground(); }
+
+void VorlanScreen::prepareBackground()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (getLocalBounds().isEmpty())
+        return;
+    const auto s = onyx::expectedCacheScale (*this, lowestCacheScale, highestCacheScale);
+    const auto wanted = backgroundKeyFor (s);
+    if (wanted == backgroundKey || (pendingBackground != nullptr && wanted == pendingBackgroundKey))
+        return;
+    pendingBackground.reset();
+    pendingBackgroundKey = wanted;
+    pendingBackground = std::make_unique<onyx::ImageRender> ([bounds = getLocalBounds(), s] (const std::atomic<bool>&)
+                                                             { return stoneBackground (bounds, s); });
+}
+
+bool VorlanScreen::adoptBackground (const juce::String& wanted)
+{
+    if (pendingBackground == nullptr)
+        return false;
+    const auto job = std::move (pendingBackground);
+    if (pendingBackgroundKey != wanted)
+        return false;
+    background = job->take();
+    ++backgroundRenderCount;
+    return true;
 }
 
 void VorlanScreen::render (float scale)

@@ -79,6 +79,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Once placed, the strip's plate is rendered on a worker thread at the scale its first paint is
+        expected to use (see PlateCache::prepare). */
+    void parentHierarchyChanged() override;
 
 private:
     LevelMeterSource& source;
