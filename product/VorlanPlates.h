@@ -68,6 +68,8 @@ public:
     /** Once the plates are placed, their stone is rendered on worker threads at the scale the first
         paint is expected to use, so that the editor opens without rendering them on its way. */
     void parentHierarchyChanged() override;
+    /** Whether a plate drawn ahead of the first paint waits to be taken by a paint. */
+    bool isDrawingPlates() const noexcept { return topCache.isRendering() || bottomCache.isRendering(); }
 
 private:
     VorlanProcessor& processor;

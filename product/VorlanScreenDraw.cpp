@@ -5,6 +5,7 @@
 
 #include "gui/DevicePixels.h"
 #include "gui/Theme.h"
+#include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
 #include "gui/compat/StringBounds.h"
 #include "gui/onyx/Palette.h"
@@ -223,7 +224,8 @@ void VorlanScreen::prepareBackground()
     pendingBackground.reset();
     pendingBackgroundKey = wanted;
     pendingBackground = std::make_unique<onyx::ImageRender> ([bounds = getLocalBounds(), s] (const std::atomic<bool>&)
-                                                             { return stoneBackground (bounds, s); });
+                                                             { return stoneBackground (bounds, s); },
+                                                             tovan::TovanEditor::artworkThreadsFor (*this));
 }
 
 bool VorlanScreen::adoptBackground (const juce::String& wanted)

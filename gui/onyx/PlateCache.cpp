@@ -63,9 +63,9 @@ float expectedPhysicalScale (const juce::Component& component)
 class PlateRender
 {
 public:
-    explicit PlateRender (const PlateKey& plate)
+    PlateRender (const PlateKey& plate, juce::ThreadPool* pool)
         : key (plate)
-        , render ([plate] (const std::atomic<bool>& cancelled) { return renderFor (plate, &cancelled); })
+        , render ([plate] (const std::atomic<bool>& cancelled) { return renderFor (plate, &cancelled); }, pool)
     {
     }
 
@@ -93,7 +93,7 @@ void PlateCache::prepare (const juce::Component& component, juce::Rectangle<int>
     if (pending != nullptr && pending->key.serves (plate))
         return;
     pending.reset();
-    pending = std::make_unique<PlateRender> (plate);
+    pending = std::make_unique<PlateRender> (plate, TovanEditor::artworkThreadsFor (component));
 }
 
 bool PlateCache::adoptPending (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant)
