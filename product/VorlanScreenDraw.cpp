@@ -189,12 +189,17 @@ juce::String VorlanScreen::staticKeyFor() const
 
 namespace
 {
-/** The screen's stone at a device scale; touches nothing shared, so any thread may draw it. */
-juce::Image stoneBackground (juce::Rectangle<int> bounds, float scale)
+juce::Image emptyBackground (juce::Rectangle<int> bounds, float scale)
 {
     const auto width = std::max (tovan::compat::roundPixelToInt (bounds.getWidth() * (double)scale), 1);
     const auto height = std::max (tovan::compat::roundPixelToInt (bounds.getHeight() * (double)scale), 1);
-    juce::Image image (juce::Image::RGB, width, height, true);
+    return { juce::Image::RGB, width, height, true };
+}
+
+/** Paints the screen's stone into an image from emptyBackground; touches nothing shared, so any
+    thread may do it. */
+juce::Image paintStoneInto (juce::Image image, juce::Rectangle<int> bounds, float scale)
+{
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     onyx::paintStone (g, bounds.toFloat());
@@ -204,7 +209,7 @@ juce::Image stoneBackground (juce::Rectangle<int> bounds, float scale)
 
 void VorlanScreen::renderBackground (float scale)
 {
-    background = stoneBackground (getLocalBounds(), scale);
+    background = paintStoneInto (emptyBackground (getLocalBounds(), scale), getLocalBounds(), scale);
     ++backgroundRenderCount;
 }
 
@@ -223,9 +228,11 @@ void VorlanScreen::prepareBackground()
         return;
     pendingBackground.reset();
     pendingBackgroundKey = wanted;
-    pendingBackground = std::make_unique<onyx::ImageRender> ([bounds = getLocalBounds(), s] (const std::atomic<bool>&)
-                                                             { return stoneBackground (bounds, s); },
-                                                             tovan::TovanEditor::artworkThreadsFor (*this));
+    // The image is made here, on the thread that will free it (see PlateCache).
+    pendingBackground = std::make_unique<onyx::ImageRender> (
+        [bounds = getLocalBounds(), s, image = emptyBackground (getLocalBounds(), s)] (const std::atomic<bool>&)
+        { return paintStoneInto (image, bounds, s); },
+        tovan::TovanEditor::artworkThreadsFor (*this));
 }
 
 bool VorlanScreen::adoptBackground (const juce::String& wanted)

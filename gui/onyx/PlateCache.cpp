@@ -37,15 +37,16 @@ struct PlateKey
     }
 };
 
-/** The plate as the cache renders it, with its glow and chamfer following from its width; a render
-    given a cancel flag gives up with a null image once the flag is set. */
-juce::Image renderFor (const PlateKey& key, const std::atomic<bool>* cancelled)
+juce::Point<float> glowFor (const PlateKey& key)
 {
-    const juce::Point<float> glow { glowAcross * static_cast<float> (key.size.x), glowHeight };
-    const auto chamfer = key.size.x < narrowPlateWidth ? 12.0f : 18.0f;
-    if (cancelled == nullptr)
-        return renderPlate (key.size, key.scale, key.finish, key.variant, glow, chamfer);
-    return detail::renderPlate (key.size, key.scale, key.finish, key.variant, glow, chamfer, {}, *cancelled);
+    return { glowAcross * static_cast<float> (key.size.x), glowHeight };
+}
+
+float chamferFor (const PlateKey& key) { return key.size.x < narrowPlateWidth ? 12.0f : 18.0f; }
+
+juce::Image renderFor (const PlateKey& key)
+{
+    return renderPlate (key.size, key.scale, key.finish, key.variant, glowFor (key), chamferFor (key));
 }
 
 float expectedPhysicalScale (const juce::Component& component)
@@ -65,7 +66,15 @@ class PlateRender
 public:
     PlateRender (const PlateKey& plate, juce::ThreadPool* pool)
         : key (plate)
-        , render ([plate] (const std::atomic<bool>& cancelled) { return renderFor (plate, &cancelled); }, pool)
+        , render (
+              // The image is made here, on the thread that will free it: memory a worker took from
+              // an allocator of its own would stay behind there when the editor closes.
+              [plate, image = detail::emptyPlate (plate.size, plate.scale)] (const std::atomic<bool>& cancelled)
+              {
+                  return detail::renderPlate (image, plate.size, plate.scale, plate.finish, plate.variant,
+                                              glowFor (plate), chamferFor (plate), cancelled);
+              },
+              pool)
     {
     }
 
@@ -135,7 +144,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
         scale = s;
         finish = wanted;
         variant = wantedVariant;
-        image = renderFor ({ size, scale, finish, variant }, nullptr);
+        image = renderFor ({ size, scale, finish, variant });
     }
     if (pending != nullptr && !pending->key.serves ({ size, scale, finish, variant }))
         pending.reset(); // a plate this paint did not want

@@ -925,14 +925,12 @@ int plateRenderCount() noexcept { return renders; }
 
 namespace
 {
-juce::Image renderLayers (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
-                          float chamfer, detail::PlateShortcuts shortcuts, Cancel cancelled)
+juce::Image renderLayers (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,
+                          juce::Point<float> glow, float chamfer, detail::PlateShortcuts shortcuts, Cancel cancelled)
 {
     ++renders;
     const auto w = std::max (size.x, 0), h = std::max (size.y, 0);
-    const auto imageSide = [scale] (int logical)
-    { return std::max (1, juce::roundToInt (static_cast<float> (logical + 2 * marginPixels) * scale)); };
-    juce::Image plate (juce::Image::ARGB, imageSide (w), imageSide (h), true);
+    jassert (plate.getBounds() == detail::emptyPlate (size, scale).getBounds());
     if (!(scale > 0.0f) || !std::isfinite (scale))
         return plate;
 
@@ -973,14 +971,20 @@ juce::Image renderLayers (juce::Point<int> size, float scale, Finish finish, int
 juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish finish, int variant,
                                  juce::Point<float> glow, float chamfer, PlateShortcuts shortcuts)
 {
-    return renderLayers (size, scale, finish, variant, glow, chamfer, shortcuts, Cancel {});
+    return renderLayers (emptyPlate (size, scale), size, scale, finish, variant, glow, chamfer, shortcuts, Cancel {});
 }
 
-juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish finish, int variant,
-                                 juce::Point<float> glow, float chamfer, PlateShortcuts shortcuts,
-                                 const std::atomic<bool>& cancelled)
+juce::Image detail::emptyPlate (juce::Point<int> size, float scale)
 {
-    return renderLayers (size, scale, finish, variant, glow, chamfer, shortcuts, Cancel { &cancelled });
+    const auto imageSide = [scale] (int logical)
+    { return std::max (1, juce::roundToInt (static_cast<float> (std::max (logical, 0) + 2 * marginPixels) * scale)); };
+    return { juce::Image::ARGB, imageSide (size.x), imageSide (size.y), true };
+}
+
+juce::Image detail::renderPlate (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,
+                                 juce::Point<float> glow, float chamfer, const std::atomic<bool>& cancelled)
+{
+    return renderLayers (std::move (plate), size, scale, finish, variant, glow, chamfer, {}, Cancel { &cancelled });
 }
 
 } // namespace tovan::onyx

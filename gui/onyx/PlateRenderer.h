@@ -71,11 +71,15 @@ struct PlateShortcuts
 juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
                          float chamfer, PlateShortcuts shortcuts);
 
-/** renderPlate that gives up, returning a null image, once `cancelled` is set (looked at between its
-    layers, a few milliseconds apart): for a render on a worker thread whose result is no longer
-    wanted. */
-juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
-                         float chamfer, PlateShortcuts shortcuts, const std::atomic<bool>& cancelled);
+/** The cleared image a plate of this size and scale is painted into. */
+juce::Image emptyPlate (juce::Point<int> size, float scale);
+
+/** renderPlate into `plate`, an image from emptyPlate for the same size and scale, for a render on a
+    worker thread: the image can be made where it will be freed, so that it comes from that thread's
+    allocator. Gives up, returning a null image, once `cancelled` is set (looked at between layers, a
+    few milliseconds apart). */
+juce::Image renderPlate (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,
+                         juce::Point<float> glow, float chamfer, const std::atomic<bool>& cancelled);
 /** The octagon of r with each corner cut at 45 degrees by c (c is not limited to r's size): the
     outline of a plate's body, its stone field and its shadows. */
 juce::Path chamfered (juce::Rectangle<float> r, float c);
