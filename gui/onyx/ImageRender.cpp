@@ -1,25 +1,7 @@
 #include "gui/onyx/ImageRender.h"
 
-#if JUCE_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace tovan::onyx
 {
-namespace
-{
-/** Work that is only ahead of its time yields to the threads that are due now: the message thread
-    building and showing the editor, and whatever else the host runs at normal priority. A paint that
-    waits for the image sleeps, so the worker then has the processor all the same. */
-void yieldToThreadsThatAreDue()
-{
-#if JUCE_LINUX
-    constexpr int niceness = 10;
-    setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), niceness); // on Linux, nice is per thread
-#endif
-}
-} // namespace
 
 ImageRender::Job::Job (ImageRender& r)
     : juce::ThreadPoolJob ("image render")
@@ -54,7 +36,6 @@ void ImageRender::runOnWorker()
 {
     if (!claim())
         return;
-    yieldToThreadsThatAreDue();
     result = work (cancelled);
     done.signal();
 }

@@ -20,8 +20,8 @@ namespace tovan::onyx
     that on any thread) and must touch nothing shared: no fonts, no shadow cache, no component. It
     may look at its cancel flag and give up early. Destroying a render sets the flag and waits for a
     worker that has begun, so no thread works for an owner that is gone; the pool must outlive it.
-    Workers run at a lower priority than the threads that are due now. Created, taken and destroyed
-    on one thread. */
+    Workers keep the normal priority: a paint that waits for one must not wait behind everything
+    else the host runs. Created, taken and destroyed on one thread. */
 class ImageRender
 {
 public:
