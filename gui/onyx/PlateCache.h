@@ -18,11 +18,12 @@ class PlateRender;
     more than 0.01) changes, and never for a scale change while the editor is being resized live.
 
     A component that knows its plate before its first paint (from its layout) may call prepare: the
-    plate is then rendered on a worker thread while the editor is still being built and shown, and
-    the paint that wants that very plate waits for it instead of rendering it again. The worker
-    draws only into its own image; the cache adopts the result on the message thread, so it still
-    holds at most one image. A render no longer wanted is cancelled, and the destructor cancels and
-    joins any render still running, so no thread outlives the cache.
+    plate is then rendered ahead (onyx::ImageRender, on the editor's artwork threads) while the
+    editor is still being built and shown, and the paint that wants that very plate takes it instead
+    of rendering it again. The worker draws only into the plate's own image; the cache adopts the
+    result on the message thread, so it still holds at most one image. A render no longer wanted is
+    cancelled, and the destructor cancels any render still under way and waits for its end, so no
+    worker draws for a cache that is gone.
 
     Message thread only (the worker is the cache's own business). */
 struct PlateCache
@@ -44,7 +45,7 @@ struct PlateCache
     void paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
                 int wantedVariant);
 
-    /** Starts rendering, on a worker thread, the plate that paint would render for `area` at the
+    /** Starts rendering ahead the plate that paint would render for `area` at the
         device scale the component is expected to be painted at (see expectedCacheScale). Does
         nothing when the image or the render already under way is that plate; a render under way
         for another plate is cancelled. An empty area starts nothing. */
