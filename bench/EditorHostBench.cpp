@@ -749,6 +749,10 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // A host has its own windows up long before its user opens a plug-in's editor, so its desktop
+    // exists already: JUCE's first questions to the windowing system (which on an X server without
+    // XSETTINGS start a gsettings process and wait for it) belong to no editor's opening.
+    juce::Desktop::getInstance();
     try
     {
         const auto options = parse (juce::StringArray (argv, argc));

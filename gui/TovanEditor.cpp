@@ -281,6 +281,14 @@ void TovanEditor::resized()
     }
 }
 
+juce::ThreadPool* TovanEditor::artworkThreadsFor (const juce::Component& component)
+{
+    auto* editor = dynamic_cast<const TovanEditor*> (&component);
+    if (editor == nullptr)
+        editor = component.findParentComponentOfClass<TovanEditor>();
+    return editor != nullptr ? &const_cast<TovanEditor*> (editor)->artworkThreads : nullptr;
+}
+
 void TovanEditor::setScaledSize (double scale)
 {
     setSize (juce::roundToInt (scale * designWidth), juce::roundToInt (scale * designHeight));

@@ -98,6 +98,13 @@ private:
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
 
 public:
+    /** The threads that draw cached artwork ahead of its first paint (onyx::ImageRender), in the
+        order it was asked for: two, so that the host keeps cores of its own. Declared before the
+        content, so that every render of the editor's components has ended before the pool does. */
+    juce::ThreadPool artworkThreads { 2 };
+    /** The artwork threads of the editor around a component; none outside an editor. */
+    static juce::ThreadPool* artworkThreadsFor (const juce::Component& component);
+
     Content content;
     HeaderBar header;
     FooterBar footer;

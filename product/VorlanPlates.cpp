@@ -224,10 +224,22 @@ void VorlanPlates::setPlates (juce::Rectangle<int> top, juce::Rectangle<int> bot
 
 bool VorlanPlates::hitTest (int x, int y) { return topPlate.contains (x, y) || bottomPlate.contains (x, y); }
 
+void VorlanPlates::parentHierarchyChanged() { preparePlates(); }
+
+void VorlanPlates::preparePlates()
+{
+    if (topPlate.isEmpty())
+        return;
+    const auto f = currentFinish();
+    topCache.prepare (*this, topPlate, f, topVariant);
+    bottomCache.prepare (*this, bottomPlate, f, bottomVariant);
+}
+
 void VorlanPlates::resized()
 {
     if (topPlate.isEmpty())
         return;
+    preparePlates();
 
     const auto column = (static_cast<float> (topPlate.getWidth()) - rightMargin - leftColumn) / 4.0f;
     const auto knobX = [column] (juce::Rectangle<int> plate, int k)

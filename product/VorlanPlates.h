@@ -65,6 +65,11 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Once the plates are placed, their stone is rendered on worker threads at the scale the first
+        paint is expected to use, so that the editor opens without rendering them on its way. */
+    void parentHierarchyChanged() override;
+    /** Whether a plate drawn ahead of the first paint waits to be taken by a paint. */
+    bool isDrawingPlates() const noexcept { return topCache.isRendering() || bottomCache.isRendering(); }
 
 private:
     VorlanProcessor& processor;
@@ -95,6 +100,7 @@ private:
     void setupDelayLimit();
     void paintLegends (juce::Graphics& g) const;
     void paintGrooves (juce::Graphics& g) const;
+    void preparePlates();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlanPlates)
 };

@@ -2,12 +2,15 @@
 
 #include "gui/ScrollingHistory.h"
 #include "gui/compat/FrameClock.h"
+#include "gui/onyx/ImageRender.h"
 #include "product/ModulationHistory.h"
 #include "product/ScreenModel.h"
 #include "product/ScreenText.h"
 #include "product/ScreenTraces.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace vorlan
 {
@@ -77,6 +80,12 @@ public:
     //==============================================================================================
     // Drawing (VorlanScreenDraw.cpp).
     void paint (juce::Graphics& g) override;
+    /** Once placed, the stone background is drawn on a worker thread at the scale the first paint
+        is expected to use, so that the editor opens without drawing it on its way. */
+    void resized() override;
+    void parentHierarchyChanged() override;
+    /** Whether a background drawn on a worker waits to be taken by a paint. */
+    bool isDrawingBackground() const noexcept { return pendingBackground != nullptr; }
 
     /** The texts of the handle group and the hover readout, for the settings and axis shown now. */
     juce::String depthText() const { return screen::depthText (settings); }
@@ -129,6 +138,9 @@ private:
     juce::String backgroundKeyFor (float scale) const;
     juce::String staticKeyFor() const;
     void renderBackground (float scale);
+    void prepareBackground();
+    /** Takes the background drawn on a worker when it is the wanted one. */
+    bool adoptBackground (const juce::String& wanted);
     void paintBackground (juce::Graphics& g, float scale) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);
@@ -185,6 +197,8 @@ private:
     int backgroundRenderCount = 0;
     int staticRenderCount = 0;
     int gridRenderCount = 0;
+    std::unique_ptr<tovan::onyx::ImageRender> pendingBackground;
+    juce::String pendingBackgroundKey;
     /** Whether the drag holds a gesture on "rate": Sync may change during the drag, and only the
         gestures that were begun may be ended. */
     bool rateInGesture = false;

@@ -5,6 +5,7 @@
 
 #include "gui/DevicePixels.h"
 #include "gui/Theme.h"
+#include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
 #include "gui/compat/StringBounds.h"
 #include "gui/onyx/Palette.h"
@@ -132,7 +133,8 @@ void VorlanScreen::paint (juce::Graphics& g)
     const auto wantedBackground = backgroundKeyFor (s);
     if (wantedBackground != backgroundKey)
     {
-        renderBackground (s);
+        if (!adoptBackground (wantedBackground))
+            renderBackground (s);
         backgroundKey = wantedBackground;
         staticKey.clear();
     }
@@ -220,15 +222,64 @@ juce::String VorlanScreen::staticKeyFor() const
     return key;
 }
 
+namespace
+{
+juce::Image emptyBackground (juce::Rectangle<int> bounds, float scale)
+{
+    const auto width = std::max (tovan::compat::roundPixelToInt (bounds.getWidth() * (double)scale), 1);
+    const auto height = std::max (tovan::compat::roundPixelToInt (bounds.getHeight() * (double)scale), 1);
+    return { juce::Image::RGB, width, height, true };
+}
+
+/** Paints the screen's stone into an image from emptyBackground; touches nothing shared, so any
+    thread may do it. */
+juce::Image paintStoneInto (juce::Image image, juce::Rectangle<int> bounds, float scale)
+{
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    onyx::paintStone (g, bounds.toFloat());
+    return image;
+}
+} // namespace
+
 void VorlanScreen::renderBackground (float scale)
 {
-    const auto width = std::max (tovan::compat::roundPixelToInt (getWidth() * (double)scale), 1);
-    const auto height = std::max (tovan::compat::roundPixelToInt (getHeight() * (double)scale), 1);
-    background = juce::Image (juce::Image::RGB, width, height, true);
-    juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    onyx::paintStone (g, getLocalBounds().toFloat());
+    background = paintStoneInto (emptyBackground (getLocalBounds(), scale), getLocalBounds(), scale);
     ++backgroundRenderCount;
+}
+
+void VorlanScreen::resized() { prepareBackground(); }
+
+void VorlanScreen::parentHierarchyChanged() { prepareBackground(); }
+
+void VorlanScreen::prepareBackground()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (getLocalBounds().isEmpty())
+        return;
+    const auto s = onyx::expectedCacheScale (*this, lowestCacheScale, highestCacheScale);
+    const auto wanted = backgroundKeyFor (s);
+    if (wanted == backgroundKey || (pendingBackground != nullptr && wanted == pendingBackgroundKey))
+        return;
+    pendingBackground.reset();
+    pendingBackgroundKey = wanted;
+    // The image is made here, on the thread that will free it (see PlateCache).
+    pendingBackground = std::make_unique<onyx::ImageRender> (
+        [bounds = getLocalBounds(), s, image = emptyBackground (getLocalBounds(), s)] (const std::atomic<bool>&)
+        { return paintStoneInto (image, bounds, s); },
+        tovan::TovanEditor::artworkThreadsFor (*this));
+}
+
+bool VorlanScreen::adoptBackground (const juce::String& wanted)
+{
+    if (pendingBackground == nullptr)
+        return false;
+    const auto job = std::move (pendingBackground);
+    if (pendingBackgroundKey != wanted)
+        return false;
+    background = job->take();
+    ++backgroundRenderCount;
+    return true;
 }
 
 void VorlanScreen::render (float scale)

@@ -322,11 +322,14 @@ void OutputStrip::resized()
     }
 
     staticLayer.image = {};
+    plate.prepare (*this, getLocalBounds(), finishOr (finish), plateVariant);
     auto animated =
         meterArea.isEmpty() ? readoutArea : (readoutArea.isEmpty() ? meterArea : meterArea.getUnion (readoutArea));
     animated = animated.expanded (static_cast<float> (repaintMargin));
     animatedArea = animated.withTop (0.0f).getSmallestIntegerContainer();
 }
+
+void OutputStrip::parentHierarchyChanged() { plate.prepare (*this, getLocalBounds(), finishOr (finish), plateVariant); }
 
 //==================================================================================================
 juce::ColourGradient OutputStrip::meterGradient (float alpha) const

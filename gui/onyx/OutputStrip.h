@@ -82,6 +82,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Once placed, the strip's plate is rendered on a worker thread at the scale its first paint is
+        expected to use (see PlateCache::prepare). */
+    void parentHierarchyChanged() override;
+    /** Whether the plate drawn ahead of the first paint waits to be taken by a paint. */
+    bool isDrawingPlate() const noexcept { return plate.isRendering(); }
 
 private:
     LevelMeterSource& source;

@@ -3,6 +3,7 @@
 #include "gui/DevicePixels.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
+#include "gui/onyx/ImageRender.h"
 #include "gui/onyx/PlateRenderer.h"
 
 namespace tovan::onyx
@@ -19,7 +20,108 @@ constexpr float glowAcross = 0.3f;
 
 constexpr float logicalPerUnit = 0.8f;
 constexpr float plateBottomMargin = 24.0f;
+
+/** What a plate image depends on. */
+struct PlateKey
+{
+    juce::Point<int> size;
+    float scale;
+    Finish finish;
+    int variant;
+
+    /** Whether an image of this key serves for the other one: the scale may differ a little. */
+    bool serves (const PlateKey& other) const noexcept
+    {
+        return size == other.size && std::abs (scale - other.scale) <= rerenderScaleChange && finish == other.finish &&
+               variant == other.variant;
+    }
+};
+
+juce::Point<float> glowFor (const PlateKey& key)
+{
+    return { glowAcross * static_cast<float> (key.size.x), glowHeight };
+}
+
+float chamferFor (const PlateKey& key) { return key.size.x < narrowPlateWidth ? 12.0f : 18.0f; }
+
+juce::Image renderFor (const PlateKey& key)
+{
+    return renderPlate (key.size, key.scale, key.finish, key.variant, glowFor (key), chamferFor (key));
+}
+
+float expectedPhysicalScale (const juce::Component& component)
+{
+    auto scale = juce::Component::getApproximateScaleFactorForComponent (&component);
+    if (auto* peer = component.getPeer())
+        scale *= static_cast<float> (peer->getPlatformScaleFactor());
+    else if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        scale *= static_cast<float> (display->scale);
+    return scale;
+}
 } // namespace
+
+/** A plate under way on a worker thread, with what it is rendered for. */
+class PlateRender
+{
+public:
+    PlateRender (const PlateKey& plate, juce::ThreadPool* pool)
+        : key (plate)
+        , render (
+              // The image is made here, on the thread that will free it: memory a worker took from
+              // an allocator of its own would stay behind there when the editor closes.
+              [plate, image = detail::emptyPlate (plate.size, plate.scale)] (const std::atomic<bool>& cancelled)
+              {
+                  return detail::renderPlate (image, plate.size, plate.scale, plate.finish, plate.variant,
+                                              glowFor (plate), chamferFor (plate), cancelled);
+              },
+              pool)
+    {
+    }
+
+    const PlateKey key;
+    ImageRender render;
+};
+
+PlateCache::PlateCache() = default;
+PlateCache::~PlateCache() = default;
+
+void PlateCache::prepare (const juce::Component& component, juce::Rectangle<int> area, Finish wanted, int wantedVariant)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (area.isEmpty())
+        return;
+    const PlateKey plate { { area.getWidth(), area.getHeight() },
+                           expectedCacheScale (component, lowestPlateScale, highestPlateScale),
+                           wanted,
+                           wantedVariant };
+    if (image.isValid() && PlateKey { size, scale, finish, variant }.serves (plate))
+    {
+        pending.reset();
+        return;
+    }
+    if (pending != nullptr && pending->key.serves (plate))
+        return;
+    pending.reset();
+    pending = std::make_unique<PlateRender> (plate, TovanEditor::artworkThreadsFor (component));
+}
+
+bool PlateCache::adoptPending (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant)
+{
+    if (pending == nullptr)
+        return false;
+    const auto job = std::move (pending);
+    if (!job->key.serves ({ wantedSize, wantedScale, wanted, wantedVariant }))
+        return false; // cancelled as it goes
+    auto rendered = job->render.take();
+    if (!rendered.isValid())
+        return false;
+    image = std::move (rendered);
+    size = job->key.size;
+    scale = job->key.scale;
+    finish = job->key.finish;
+    variant = job->key.variant;
+    return true;
+}
 
 void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
                         int wantedVariant)
@@ -34,17 +136,18 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
 
     const auto s = cacheScale (g, component, lowestPlateScale, highestPlateScale);
     const juce::Point<int> areaSize { area.getWidth(), area.getHeight() };
-    if (!image.isValid() || size != areaSize || std::abs (s - scale) > rerenderScaleChange || finish != wanted ||
-        variant != wantedVariant)
+    if ((!image.isValid() || size != areaSize || std::abs (s - scale) > rerenderScaleChange || finish != wanted ||
+         variant != wantedVariant) &&
+        !adoptPending (areaSize, s, wanted, wantedVariant))
     {
         size = areaSize;
         scale = s;
         finish = wanted;
         variant = wantedVariant;
-        const auto width = static_cast<float> (area.getWidth());
-        image = renderPlate (size, scale, finish, variant, { glowAcross * width, glowHeight },
-                             area.getWidth() < narrowPlateWidth ? 12.0f : 18.0f);
+        image = renderFor ({ size, scale, finish, variant });
     }
+    if (pending != nullptr && !pending->key.serves ({ size, scale, finish, variant }))
+        pending.reset(); // a plate this paint did not want
     // Images take the alpha of the current colour: a translucent colour left from earlier drawing must
     // not fade the plate.
     const juce::Graphics::ScopedSaveState opaque (g);
@@ -63,6 +166,15 @@ float cacheScale (juce::Graphics& g, const juce::Component& component, float lo,
         else
             editor->lastCacheScale = s;
     }
+    return juce::jlimit (lo, hi, s);
+}
+
+float expectedCacheScale (const juce::Component& component, float lo, float hi)
+{
+    auto s = juce::jlimit (lo, hi, expectedPhysicalScale (component));
+    if (auto* editor = component.findParentComponentOfClass<TovanEditor>();
+        editor != nullptr && editor->liveResizing && editor->lastCacheScale > 0.0f)
+        s = editor->lastCacheScale;
     return juce::jlimit (lo, hi, s);
 }
 

@@ -5,15 +5,27 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace tovan::onyx
 {
 
+class PlateRender;
+
 /** One cached plate image: a component that shows a plate holds one by value and calls paint from its
     own paint(). The plate is rendered again only when its size, finish, variant or device scale (by
     more than 0.01) changes, and never for a scale change while the editor is being resized live.
-    Message thread only. */
+
+    A component that knows its plate before its first paint (from its layout) may call prepare: the
+    plate is then rendered ahead (onyx::ImageRender, on the editor's artwork threads) while the
+    editor is still being built and shown, and the paint that wants that very plate takes it instead
+    of rendering it again. The worker draws only into the plate's own image; the cache adopts the
+    result on the message thread, so it still holds at most one image. A render no longer wanted is
+    cancelled, and the destructor cancels any render still under way and waits for its end, so no
+    worker draws for a cache that is gone.
+
+    Message thread only (the worker is the cache's own business). */
 struct PlateCache
 {
     juce::Image image;              ///< the rendered plate, with its 32 px shadow margin
@@ -22,11 +34,30 @@ struct PlateCache
     Finish finish = Finish::purple; ///< finish it was rendered with
     int variant = 0;                ///< texture variant it was rendered with
 
+    PlateCache();
+    ~PlateCache();
+    PlateCache (const PlateCache&) = delete;
+    PlateCache& operator= (const PlateCache&) = delete;
+
     /** Draws the plate for `area` (in the component's coordinates), rendering first when needed. Its
         shadow margin falls outside the area, and its pixels land on whole device pixels. The plate
         is drawn at full opacity whatever colour the context holds. An empty area draws nothing. */
     void paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
                 int wantedVariant);
+
+    /** Starts rendering ahead the plate that paint would render for `area` at the
+        device scale the component is expected to be painted at (see expectedCacheScale). Does
+        nothing when the image or the render already under way is that plate; a render under way
+        for another plate is cancelled. An empty area starts nothing. */
+    void prepare (const juce::Component& component, juce::Rectangle<int> area, Finish wanted, int wantedVariant);
+
+    /** Whether a render started by prepare is still to be adopted by a paint. */
+    bool isRendering() const noexcept { return pending != nullptr; }
+
+private:
+    std::unique_ptr<PlateRender> pending;
+
+    bool adoptPending (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant);
 };
 
 /** The device scale at which a component should render its cached images: the context's physical
@@ -34,6 +65,12 @@ struct PlateCache
     there before the drag (TovanEditor::lastCacheScale) is used instead, so images are only stretched;
     otherwise the chosen scale is stored there. A component outside an editor uses the limited scale. */
 float cacheScale (juce::Graphics& g, const juce::Component& component, float lo, float hi);
+
+/** cacheScale as it will most likely come out at the component's next paint, asked before any
+    paint: the physical scale is estimated from the transforms above the component and the scale of
+    its display (the primary one while it is not on the screen). Unlike cacheScale it stores nothing
+    in the editor. */
+float expectedCacheScale (const juce::Component& component, float lo, float hi);
 
 /** Draws an image rendered at `scale` device pixels per logical pixel, with its top-left at `position`
     (component coordinates) snapped to whole device pixels of the window (see DeviceGrid). When the

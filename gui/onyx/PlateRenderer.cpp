@@ -21,7 +21,7 @@ constexpr int marginPixels = 32;
 constexpr float stoneInset = 3.0f; // the stone field's distance from the body's edge
 constexpr float pi = juce::MathConstants<float>::pi;
 
-int renders = 0;
+std::atomic<int> renders { 0 };
 
 /** The numbers every layer shares: the plate in units, the stone field and the device scale k. */
 struct Geometry
@@ -585,18 +585,32 @@ void textureShade (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bo
     fillLinear (g, shade, texture, 2.0f / geo.k, visibleOnly);
 }
 
-/** The stone texture: noise pixels, then the layers drawn on it in units. */
+/** Whether a render should give up: asked between layers. */
+struct Cancel
+{
+    const std::atomic<bool>* flag = nullptr;
+
+    bool operator()() const noexcept { return flag != nullptr && flag->load (std::memory_order_relaxed); }
+};
+
+/** The stone texture: noise pixels, then the layers drawn on it in units. Null when cancelled. */
 juce::Image stoneTexture (const Palette& palette, int variant, const Geometry& geo,
-                          const detail::PlateShortcuts& shortcuts)
+                          const detail::PlateShortcuts& shortcuts, Cancel cancelled)
 {
     PlateRandom random (variant);
     auto texture = noiseTexture (palette, random, geo);
+    if (cancelled())
+        return {};
 
     juce::Graphics g (texture);
     g.addTransform (juce::AffineTransform::scale (geo.k));
     glowBlobs (g, random, geo, palette.tint, shortcuts.boundedBlobs);
     strata (g, random, geo);
+    if (cancelled())
+        return {};
     flowField (g, random, geo, palette, shortcuts.visibleFlowRuns);
+    if (cancelled())
+        return {};
     poleRings (g, geo, palette.tint);
     dotGrid (g, geo, palette.tint, shortcuts.batchedDots);
     scratches (g, random, geo, palette.tint);
@@ -909,14 +923,14 @@ juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int 
 
 int plateRenderCount() noexcept { return renders; }
 
-juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish finish, int variant,
-                                 juce::Point<float> glow, float chamfer, PlateShortcuts shortcuts)
+namespace
+{
+juce::Image renderLayers (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,
+                          juce::Point<float> glow, float chamfer, detail::PlateShortcuts shortcuts, Cancel cancelled)
 {
     ++renders;
     const auto w = std::max (size.x, 0), h = std::max (size.y, 0);
-    const auto imageSide = [scale] (int logical)
-    { return std::max (1, juce::roundToInt (static_cast<float> (logical + 2 * marginPixels) * scale)); };
-    juce::Image plate (juce::Image::ARGB, imageSide (w), imageSide (h), true);
+    jassert (plate.getBounds() == detail::emptyPlate (size, scale).getBounds());
     if (!(scale > 0.0f) || !std::isfinite (scale))
         return plate;
 
@@ -929,10 +943,14 @@ juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish fini
     geo.k = logicalPerUnit * scale;
 
     const auto& palette = paletteFor (finish);
-    const auto texture = stoneTexture (palette, variant, geo, shortcuts);
+    const auto texture = stoneTexture (palette, variant, geo, shortcuts, cancelled);
+    if (cancelled())
+        return {};
 
     const auto body = chamfered ({ 0.0f, 0.0f, geo.W, geo.H }, geo.C);
     shadows (plate, body, geo, shortcuts.uncoveredShadows);
+    if (cancelled())
+        return {};
 
     juce::Graphics g (plate);
     g.addTransform (juce::AffineTransform::translation (marginUnits, marginUnits).scaled (geo.k));
@@ -947,6 +965,26 @@ juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish fini
     }
     screws (g, geo, palette);
     return plate;
+}
+} // namespace
+
+juce::Image detail::renderPlate (juce::Point<int> size, float scale, Finish finish, int variant,
+                                 juce::Point<float> glow, float chamfer, PlateShortcuts shortcuts)
+{
+    return renderLayers (emptyPlate (size, scale), size, scale, finish, variant, glow, chamfer, shortcuts, Cancel {});
+}
+
+juce::Image detail::emptyPlate (juce::Point<int> size, float scale)
+{
+    const auto imageSide = [scale] (int logical)
+    { return std::max (1, juce::roundToInt (static_cast<float> (std::max (logical, 0) + 2 * marginPixels) * scale)); };
+    return { juce::Image::ARGB, imageSide (size.x), imageSide (size.y), true };
+}
+
+juce::Image detail::renderPlate (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,
+                                 juce::Point<float> glow, float chamfer, const std::atomic<bool>& cancelled)
+{
+    return renderLayers (std::move (plate), size, scale, finish, variant, glow, chamfer, {}, Cancel { &cancelled });
 }
 
 } // namespace tovan::onyx

@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace tovan::onyx
@@ -17,12 +18,14 @@ namespace tovan::onyx
     and `chamfer` the corner cut in plate units (0.8 logical pixels each). The image measures
     (size + 64) x scale device pixels: the plate sits in the middle with 32 logical pixels of shadow
     margin on every side. Every random choice comes from one stream seeded by the variant, so equal
-    arguments give byte-identical images. Costly: meant to run once per cache miss, on the message
-    thread. A scale that is not positive gives a transparent image. */
+    arguments give byte-identical images. Costly: meant to run once per cache miss. It touches nothing
+    shared (no fonts, no shadow cache), so plates may be rendered on several threads at once. A scale
+    that is not positive gives a transparent image. */
 juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
                          float chamfer);
 
-/** How many plates renderPlate has painted since the program started; tests count cache misses with it. */
+/** How many plates renderPlate has started since the program started, on any thread; tests count
+    cache misses with it. */
 int plateRenderCount() noexcept;
 
 namespace detail
@@ -67,6 +70,16 @@ struct PlateShortcuts
 
 juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,
                          float chamfer, PlateShortcuts shortcuts);
+
+/** The cleared image a plate of this size and scale is painted into. */
+juce::Image emptyPlate (juce::Point<int> size, float scale);
+
+/** renderPlate into `plate`, an image from emptyPlate for the same size and scale, for a render on a
+    worker thread: the image can be made where it will be freed, so that it comes from that thread's
+    allocator. Gives up, returning a null image, once `cancelled` is set (looked at between layers, a
+    few milliseconds apart). */
+juce::Image renderPlate (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,
+                         juce::Point<float> glow, float chamfer, const std::atomic<bool>& cancelled);
 /** The octagon of r with each corner cut at 45 degrees by c (c is not limited to r's size): the
     outline of a plate's body, its stone field and its shadows. */
 juce::Path chamfered (juce::Rectangle<float> r, float c);

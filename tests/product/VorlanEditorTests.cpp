@@ -1,4 +1,5 @@
 #include "gui/Help.h"
+#include "gui/onyx/PlateRenderer.h"
 #include "product/Ids.h"
 #include "tests/gui/KnobTestSupport.h"
 #include "tests/product/EditorTestSupport.h"
@@ -66,6 +67,25 @@ TEST_F (VorlanEditorTest, TheBodyIsLaidOutAtTheDesignSize)
     EXPECT_EQ (e.screen.getPlotArea(), juce::Rectangle<int> (22, 10, 682, 188));
     EXPECT_EQ (e.outputKnob.getParentComponent(), &e.outputStrip);
     EXPECT_EQ (e.outputKnob.getBounds(), juce::Rectangle<int> (8, 400, 60, 86));
+}
+
+TEST_F (VorlanEditorTest, ItsStoneIsDrawnAheadAndTheFirstPaintTakesIt)
+{
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto before = tovan::onyx::plateRenderCount();
+        auto& e = open();
+        EXPECT_TRUE (e.plates.isDrawingPlates()) << scale;
+        EXPECT_TRUE (e.outputStrip.isDrawingPlate()) << scale;
+        EXPECT_TRUE (e.screen.isDrawingBackground()) << scale;
+
+        e.createComponentSnapshot (e.getLocalBounds(), true, scale);
+        EXPECT_FALSE (e.plates.isDrawingPlates()) << scale;
+        EXPECT_FALSE (e.outputStrip.isDrawingPlate()) << scale;
+        EXPECT_FALSE (e.screen.isDrawingBackground()) << scale;
+        EXPECT_EQ (tovan::onyx::plateRenderCount() - before, 3) << "each plate once, at " << scale;
+        EXPECT_EQ (e.screen.backgroundRenders(), 1) << scale;
+    }
 }
 
 TEST_F (VorlanEditorTest, TheLayoutHoldsAtEveryStoredScale)

@@ -306,3 +306,139 @@ TEST (PlatesLayout, OpaqueAreaLeavesOutTheChamferedCorners)
 }
 } // namespace
 } // namespace tovan::onyx
+
+namespace tovan::onyx
+{
+namespace
+{
+/** A plate view that starts its plate as soon as it is laid out, as the product's plates do. */
+struct PreparedPlateView : PlateView
+{
+    void resized() override { cache.prepare (*this, getLocalBounds(), finish, variant); }
+};
+
+/** The image a view paints into a context of the given physical scale. */
+juce::Image paintedBy (PlateView& view, float scale)
+{
+    return test::paintImage (
+        view.getWidth(), view.getHeight(), [&view] (juce::Graphics& g) { view.paint (g); }, scale);
+}
+
+TEST (PlateCache, APlateDrawnAheadIsTheOneThePaintWouldHaveDrawn)
+{
+    struct Case
+    {
+        int w, h;
+        Finish finish;
+        int variant;
+        float paintScale;
+    };
+    // Outside an editor the expected scale is the display's (1 under Xvfb), limited to 2.
+    const Case cases[] = { { 682, 150, Finish::purple, 23, 1.0f },
+                           { 682, 150, Finish::black, 35, 2.0f },
+                           { 76, 500, Finish::purple, 37, 2.0f },
+                           { 119, 60, Finish::black, 37, 1.0f } };
+    for (const auto& c : cases)
+    {
+        PlateView serial;
+        serial.finish = c.finish;
+        serial.variant = c.variant;
+        serial.setSize (c.w, c.h);
+        const auto expected = paintedBy (serial, c.paintScale);
+
+        PreparedPlateView ahead;
+        ahead.finish = c.finish;
+        ahead.variant = c.variant;
+        const auto renders = rendersDuring (
+            [&]
+            {
+                ahead.setSize (c.w, c.h);
+                EXPECT_TRUE (ahead.cache.isRendering());
+                const auto painted = paintedBy (ahead, c.paintScale);
+                EXPECT_EQ (test::countDifferentPixels (painted, expected, 0), 0) << c.w << "x" << c.h;
+            });
+        EXPECT_EQ (renders, 1) << "the paint took the plate drawn ahead";
+        EXPECT_FALSE (ahead.cache.isRendering());
+        EXPECT_EQ (test::countDifferentPixels (ahead.cache.image, serial.cache.image, 0), 0);
+    }
+}
+
+TEST (PlateCache, APaintThatWantsAnotherPlateDrawsItAndDropsTheOneAhead)
+{
+    PlateView serial;
+    serial.variant = 35;
+    serial.setSize (300, 120);
+    const auto expected = paintedBy (serial, 3.0f);
+
+    struct Case
+    {
+        const char* change;
+        int variant;
+        float paintScale;
+    };
+    for (const auto& c : { Case { "variant", 35, 2.0f }, Case { "scale", 23, 3.0f } })
+    {
+        PreparedPlateView ahead; // drawn ahead at scale 2 with variant 23
+        ahead.setSize (300, 120);
+        ahead.variant = c.variant;
+        paintedBy (ahead, c.paintScale);
+        EXPECT_FALSE (ahead.cache.isRendering()) << c.change;
+        EXPECT_EQ (ahead.cache.variant, c.variant) << c.change;
+        EXPECT_FLOAT_EQ (ahead.cache.scale, c.paintScale) << c.change;
+    }
+
+    PreparedPlateView ahead;
+    ahead.setSize (300, 120);
+    ahead.variant = 35;
+    EXPECT_EQ (test::countDifferentPixels (paintedBy (ahead, 3.0f), expected, 0), 0);
+}
+
+TEST (PlateCache, ClosingWhilePlatesAreDrawnAheadLeavesNothingRunning)
+{
+    // Editors opened and closed at once, their plates still under way on the editor's threads and
+    // on threads of their own; every render ends with its cache (the sanitizers and the leak
+    // detector watch the rest).
+    for (int round = 0; round < 6; ++round)
+    {
+        const test::ScopedSkin onyx (Skin::onyx);
+        test::TestProduct product;
+        TwoPlateEditor editor (product);
+        PreparedPlateView loose;
+        loose.setSize (682, 150);
+        editor.top.cache.prepare (editor.top, { 0, 0, 682, 150 }, Finish::purple, 23);
+        editor.bottom.cache.prepare (editor.bottom, { 0, 0, 682, 150 }, Finish::black, 35);
+        EXPECT_TRUE (editor.top.cache.isRendering());
+        EXPECT_TRUE (loose.cache.isRendering());
+        if (round % 2 == 1)
+            juce::Thread::sleep (5 * round); // some mid-render, some still queued
+    }
+}
+
+TEST (PlateCache, ExpectsTheScaleTheFirstPaintWillUse)
+{
+    struct Case
+    {
+        float transformScale, expected;
+    };
+    // The display scale under Xvfb is 1: the transforms above decide, limited to 2..4.
+    for (const auto& c : { Case { 1.0f, 2.0f }, Case { 2.5f, 2.5f }, Case { 3.0f, 3.0f }, Case { 6.0f, 4.0f } })
+    {
+        juce::Component parent, child;
+        parent.addAndMakeVisible (child);
+        parent.setTransform (juce::AffineTransform::scale (c.transformScale));
+        EXPECT_FLOAT_EQ (expectedCacheScale (child, 2.0f, 4.0f), c.expected) << c.transformScale;
+    }
+
+    const test::ScopedSkin onyx (Skin::onyx);
+    test::TestProduct product;
+    TwoPlateEditor editor (product);
+    editor.liveResizing = true;
+    editor.lastCacheScale = 2.5f;
+    EXPECT_FLOAT_EQ (expectedCacheScale (editor.top, 2.0f, 4.0f), 2.5f) << "frozen while resized live";
+    editor.lastCacheScale = 0.0f;
+    EXPECT_FLOAT_EQ (expectedCacheScale (editor.top, 2.0f, 4.0f), 2.0f);
+    EXPECT_FLOAT_EQ (editor.lastCacheScale, 0.0f) << "expecting stores nothing";
+}
+
+} // namespace
+} // namespace tovan::onyx
