@@ -28,6 +28,9 @@ public:
     void draw (juce::Graphics& g, const DeviceGrid& grid, juce::Point<int> size, const Key& key,
                const std::function<void (juce::Graphics&)>& paint);
 
+    /** Lets the image go, so that the next draw paints it again (a layout that changed). */
+    void forget() noexcept { image = {}; }
+
     /** How many times the image was painted. */
     int renders() const noexcept { return renderCount; }
 

@@ -321,7 +321,7 @@ void OutputStrip::resized()
         c -= knobPitchUnits * plateUnit;
     }
 
-    staticLayer.image = {};
+    staticLayer.forget();
     plate.prepare (*this, getLocalBounds(), finishOr (finish), plateVariant);
     auto animated =
         meterArea.isEmpty() ? readoutArea : (readoutArea.isEmpty() ? meterArea : meterArea.getUnion (readoutArea));
@@ -402,34 +402,8 @@ void OutputStrip::paintStaticLayer (juce::Graphics& g, const DeviceGrid& grid, F
         return;
     }
 
-    // The layer is drawn with the sub-pixel part of the strip's device position, so that its pixels
-    // are the very ones direct drawing would make, and copied at the whole part.
-    const auto origin = grid.offset * grid.scale;
-    const juce::Point<float> whole { std::floor (origin.x), std::floor (origin.y) };
-    const auto fraction = origin - whole;
-    const juce::Point<int> size { getWidth(), getHeight() };
-    auto& layer = staticLayer;
-    if (!layer.image.isValid() || layer.scale != grid.scale || layer.fraction.getDistanceFrom (fraction) > 1.0e-3f ||
-        layer.size != size || layer.finish != plateFinish)
-    {
-        layer.scale = grid.scale;
-        layer.fraction = fraction;
-        layer.size = size;
-        layer.finish = plateFinish;
-        layer.image = juce::Image (
-            juce::Image::ARGB,
-            std::max (1, static_cast<int> (std::ceil (static_cast<float> (size.x) * grid.scale + fraction.x))),
-            std::max (1, static_cast<int> (std::ceil (static_cast<float> (size.y) * grid.scale + fraction.y))), true);
-        juce::Graphics layerGraphics (layer.image);
-        layerGraphics.addTransform (juce::AffineTransform::scale (grid.scale).translated (fraction));
-        paintStatic (layerGraphics, grid, plateFinish);
-        ++staticLayerRenderCount;
-    }
-
-    // Images take the alpha of the current colour: whatever a parent left there must not fade it.
-    const juce::Graphics::ScopedSaveState opaque (g);
-    g.setOpacity (1.0f);
-    drawImageOnGrid (g, grid, layer.image, whole / grid.scale - grid.offset, grid.scale);
+    staticLayer.draw (g, grid, { getWidth(), getHeight() }, { static_cast<float> (plateFinish), 0.0f, 0.0f, 0.0f },
+                      [&] (juce::Graphics& layer) { paintStatic (layer, grid, plateFinish); });
 }
 
 void OutputStrip::paintStatic (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DeviceLayer.h"
 #include "gui/DevicePixels.h"
 #include "gui/compat/FrameClock.h"
 #include "gui/onyx/Palette.h"
@@ -77,7 +78,7 @@ public:
     /** The areas the latest frame asked to repaint. */
     const std::vector<juce::Rectangle<int>>& lastFrameRepaints() const noexcept { return frameRepaints; }
     /** How many times the cached static layer was drawn. */
-    int staticLayerRenders() const noexcept { return staticLayerRenderCount; }
+    int staticLayerRenders() const noexcept { return staticLayer.renders(); }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -104,18 +105,9 @@ private:
     std::vector<juce::Rectangle<int>> frameRepaints;
     PlateCache plate;
 
-    /** The static layer as drawn at one device scale, sub-pixel position, size and finish: a frame
-        copies it instead of drawing the glass, scale and tracks again. */
-    struct StaticLayer
-    {
-        juce::Image image;
-        float scale = 0.0f;
-        juce::Point<float> fraction;
-        juce::Point<int> size;
-        Finish finish = Finish::purple;
-    };
-    StaticLayer staticLayer;
-    int staticLayerRenderCount = 0;
+    /** What does not move (plate, label, glass, lamps off, scale, tracks), as drawn at the window's
+        device scale for the finish: a frame copies it instead of drawing them again. */
+    DeviceLayer staticLayer;
 
     compat::FrameClock frames;
 
