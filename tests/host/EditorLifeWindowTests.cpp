@@ -20,6 +20,7 @@ constexpr int kRounds = 30;
     the windowing system's images) have been built; growth is counted from here. */
 constexpr int kWarmUpRounds = 5;
 constexpr int kOpenMs = 250;
+constexpr int kFirstShownMs = 5000;
 constexpr int kClosedMs = 60;
 /** What the resident memory may drift by over the rounds after warm-up: far below what one round's
     plate images alone hold (about 2.5 MB each at scale 2), well above the allocator's own wobble. */
@@ -73,13 +74,15 @@ TEST (EditorLifeWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat
     {
         {
             EditorWindow window (plugin, kWindowTopLeft);
-            pumpMessages (kOpenMs);
-            ASSERT_NE (plugin.getActiveEditor(), nullptr) << "round " << round;
-            // The editor was really drawn, or nothing it caches was built.
+            // The editor was really drawn, or nothing it caches was built. The first open builds fonts
+            // and artwork and may take longer than the others on a busy machine.
             if (round == 0)
             {
-                EXPECT_GT (litShare (window.screenBounds()), 0.3) << "the editor did not appear on the screen";
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return litShare (window.screenBounds()) > 0.3; }, kFirstShownMs))
+                    << "the editor did not appear on the screen";
             }
+            pumpMessages (kOpenMs);
+            ASSERT_NE (plugin.getActiveEditor(), nullptr) << "round " << round;
         }
         pumpMessages (kClosedMs);
         EXPECT_EQ (plugin.getActiveEditor(), nullptr) << "round " << round;
