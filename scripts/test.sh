@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: unit, integration and GUI tests under Xvfb, the built bundle through a VST3
-# host, and then the unit tests again built with the address and undefined-behaviour sanitizers.
+# host, the outside checkers (Steinberg's VST3 validator and pluginval) on the built bundle when
+# ../shared/tools/ holds them, and then the unit tests again built with the address and
+# undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,24 @@ run_ctest() {
 }
 
 run_ctest build
+
+# The outside checkers judge the bundle as hosts and plug-in makers do. They are not part of the
+# project; where they are absent (a user's machine) the run says so and goes on.
+bundle="build/KaldenDezerador_artefacts/Release/VST3/Kalden Dezerador.vst3"
+checkers="$(cd .. && pwd)/shared/tools"
+if [ -x "$checkers/vst3-validator" ] && [ -x "$checkers/pluginval" ]; then
+  start=$SECONDS
+  HOME="$home" "$checkers/vst3-validator" -e "$bundle" >"$home/vst3-validator.log" 2>&1 ||
+    { cat "$home/vst3-validator.log"; echo "vst3-validator failed"; exit 1; }
+  echo "vst3-validator passed ($((SECONDS - start)) s)"
+  start=$SECONDS
+  HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+    "$checkers/pluginval" --strictness-level 10 --validate-in-process --validate "$bundle" \
+    >"$home/pluginval.log" 2>&1 || { cat "$home/pluginval.log"; echo "pluginval failed"; exit 1; }
+  echo "pluginval passed at strictness 10 ($((SECONDS - start)) s)"
+else
+  echo "Plug-in checkers not found in $checkers: skipped"
+fi
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_SANITIZE=ON \
   -DTOVAN_BUILD_BENCH=OFF -DTOVAN_BUILD_HOST_TESTS=OFF >/dev/null
