@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/dsp/FastMath.h"
+#include "product/dsp/LimiterGain.h"
 #include "product/dsp/Pair.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ struct FeedbackLimiter
     }
 
     /** The gain the present state applies: tanh(a) / a for a = sqrt(2 x level). */
-    float gain() const noexcept { return (float)fastmath::tanhRatioOfSquare (2.0 * (double)level); }
+    float gain() const noexcept { return limiterGain::of (level); }
 
     /** y scaled by the gain once the state has followed it; a clear state passes y untouched. */
     float process (float y) noexcept
@@ -52,24 +53,22 @@ struct FeedbackLimiter
         return level == 0.0f ? y : y * gain();
     }
 
-    /** What process returns for each y[i], given the level the state reached by following it. The
-        series for every sample in a loop the compiler vectorises, then the rare loud ones again. */
+    /** What process returns for each y[i], given the level the state reached by following it. A block
+        of quiet levels takes the series in a loop the compiler vectorises; any loud one sends the
+        block through the rows of the gain's table. */
     static void limitBlock (const float* levels, const float* y, int count, float* out) noexcept
     {
-        int loud = 0;
+        auto loud = 0;
         for (int i = 0; i < count; ++i)
-        {
-            out[i] = y[i] * (float)fastmath::tanhRatioSeriesOfTwice ((double)levels[i]);
-            loud += (int)!(levels[i] < 0.125f);
-        }
+            loud |= (int)!(levels[i] < limiterGain::kSeriesLimit);
         if (loud == 0)
-            return;
-        for (int i = 0; i < count; ++i)
         {
-            const auto u = 2.0 * (double)levels[i];
-            if (!(u < 0.25))
-                out[i] = y[i] * (float)fastmath::tanhRatioOfSquare (u);
+            for (int i = 0; i < count; ++i)
+                out[i] = y[i] * (float)fastmath::tanhRatioSeriesOfTwice ((double)levels[i]);
+            return;
         }
+        for (int i = 0; i < count; ++i)
+            out[i] = y[i] * limiterGain::of (levels[i]);
     }
 
 private:
@@ -137,14 +136,17 @@ struct FeedbackLimiterPair
         level = l;
     }
 
-    [[gnu::always_inline]] FloatPair gain() const noexcept
+    /** followBlock without noting the levels. */
+    [[gnu::noinline]] void followBlock (const float* left, const float* right, int count) noexcept
     {
-        const auto l = toDouble (level);
-        if (allOf (l < 0.125))
-            return toFloat (fastmath::tanhRatioSeriesOfTwice (l));
-        return pairOf ((float)fastmath::tanhRatioOfSquare (2.0 * l[0]),
-                       (float)fastmath::tanhRatioOfSquare (2.0 * l[1]));
+        auto p = power, l = level;
+        for (int i = 0; i < count; ++i)
+            follow (pairOf (left[i], right[i]), p, l);
+        power = p;
+        level = l;
     }
+
+    [[gnu::always_inline]] FloatPair gain() const noexcept { return limiterGain::of (level); }
 
     [[gnu::always_inline]] FloatPair process (FloatPair y) noexcept
     {

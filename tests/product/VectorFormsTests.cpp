@@ -5,6 +5,7 @@
 #include "product/dsp/AllpassStage.h"
 #include "product/dsp/FastMath.h"
 #include "product/dsp/FeedbackLimiter.h"
+#include "product/dsp/LimiterGain.h"
 #include "product/dsp/Line.h"
 #include "support/Signals.h"
 
@@ -63,6 +64,51 @@ TEST (FastMath, TanhRatioAgreesWithTheLibraryAndTheUndoubledSeriesIsExact)
         ls.push_back (levels (random));
     for (auto l : ls)
         ASSERT_TRUE (sameBits (fastmath::tanhRatioSeriesOfTwice (l), fastmath::tanhRatioSeries (2.0 * l))) << l;
+}
+
+TEST (LimiterGain, TableGivesTheExactRatioToAFloatsRounding)
+{
+    // Levels across every row and either side of each row's edges, from silence to beyond the table.
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> position (1.0f, 2.0f);
+    std::vector<float> levels { 0.0f, 1e-12f, 0.1249999f, 0.125f, 0.15625f, 65535.99f, 65536.0f, 1e30f };
+    for (int octave = -4; octave <= 17; ++octave)
+        for (int k = 0; k < 20000; ++k)
+            levels.push_back (std::ldexp (position (random), octave));
+    for (float edge = 0.125f; edge < 70000.0f; edge *= 1.25f)
+        for (auto l : { std::nextafter (edge, 0.0f), edge, std::nextafter (edge, 1e9f) })
+            levels.push_back (l);
+
+    int differing = 0;
+    for (auto level : levels)
+    {
+        const auto exact = (long double)fastmath::tanhRatioOfSquare (2.0 * (double)level);
+        const auto gain = limiterGain::of (level);
+        const auto formula = (float)exact;
+        // At most one rounding step from the exact formula's float, and that only near a tie.
+        ASSERT_LE (std::abs ((long double)gain - exact), std::abs (std::nextafter (formula, 0.0f) - formula)) << level;
+        differing += gain != formula;
+    }
+    EXPECT_LT (differing, (int)levels.size() / 10000) << "of " << levels.size();
+
+    const auto a = std::sqrt (2.0 * 4.5);
+    EXPECT_NEAR (limiterGain::of (4.5f), std::tanh (a) / a, 1e-7);
+    EXPECT_TRUE (std::isnan (limiterGain::of (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (limiterGain::of (std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+TEST (LimiterGain, PairsMatchScalarsInEveryMixOfRows)
+{
+    const float levels[] = { 0.0f,   0.01f,    0.124f,
+                             0.125f, 0.3f,     7.7f,
+                             900.0f, 70000.0f, std::numeric_limits<float>::infinity() };
+    for (auto a : levels)
+        for (auto b : levels)
+        {
+            const auto pair = limiterGain::of (pairOf (a, b));
+            ASSERT_TRUE (sameBits (pair[0], limiterGain::of (a)) && sameBits (pair[1], limiterGain::of (b)))
+                << a << ", " << b;
+        }
 }
 
 /** A signal that is quiet, then loud enough to leave the series, then silent. */

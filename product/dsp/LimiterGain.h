@@ -1,0 +1,108 @@
+#pragma once
+
+#include "product/dsp/FastMath.h"
+#include "product/dsp/Pair.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace vorlan::dsp
+{
+
+/** The feedback limiter's gain tanh(a) / a for a = sqrt (2 level), from a float level, without a
+    square root, an exponential or a division, so that loud feedback costs what quiet feedback does.
+
+    The level's float bits pick a row of polynomials: row 0 for levels below 0.125 holds the Taylor
+    series in the level itself (fastmath::tanhRatioSeriesOfTwice, bit for bit); each further row covers
+    a quarter of an octave of level, from 0.125 up to kHighestLevel, with a degree-9 polynomial in the
+    position x within it (-0.5 .. 0.5, read exactly from the low 21 bits of the mantissa). The rows are
+    fitted at Chebyshev points in long double when the library loads; each is within 2e-13 of the exact
+    ratio, far below a float's rounding step, so the gain as a float is the exact formula's except where
+    that lies within 2e-13 of halfway between two floats. Levels at or above kHighestLevel, infinity and
+    NaN take the exact formula (fastmath::tanhRatioOfSquare). */
+namespace limiterGain
+{
+constexpr int kCoefficients = 10;
+// Octaves above 0.125 (2^-3) the rows cover, four rows each: levels up to 2^16.
+constexpr int kOctaves = 19;
+constexpr int kRows = 1 + 4 * kOctaves;
+constexpr float kSeriesLimit = 0.125f;
+constexpr float kHighestLevel = 65536.0f;
+
+/** Row k's coefficients, lowest power first; row 0 with the odd ones negated, so that every row is
+    evaluated as the sum of c[k] x^k. */
+struct Table
+{
+    alignas (64) double rows[kRows][kCoefficients];
+};
+extern const Table table;
+
+// A float's bits shifted down by 21 count quarter octaves; 0.125 is the first row after row 0.
+constexpr std::int32_t kRowShift = 21;
+constexpr std::int32_t kSeriesLimitQuarters = 0x3e000000 >> kRowShift;
+constexpr std::uint32_t kPositionBits = (1u << kRowShift) - 1u;
+constexpr std::uint32_t kOneBits = 0x3f800000u;
+
+/** The row of a level: 0 below 0.125, kRows or more beyond the table (infinity, NaN, negative). */
+[[gnu::always_inline]] inline int rowOf (float level) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &level, sizeof bits);
+    const auto quarters = (std::int32_t) (bits >> kRowShift) - kSeriesLimitQuarters + 1;
+    return quarters < 0 ? 0 : quarters;
+}
+
+/** The polynomial's argument: the level itself in row 0, its position within the quarter octave else. */
+[[gnu::always_inline]] inline double argumentOf (float level, int row) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &level, sizeof bits);
+    const auto within = ((bits & kPositionBits) << 2) | kOneBits;
+    float oneToTwo;
+    std::memcpy (&oneToTwo, &within, sizeof oneToTwo);
+    return row == 0 ? (double)level : (double)oneToTwo - 1.5;
+}
+
+/** The sum of c[k] x^k in Estrin's scheme, grouped as fastmath::tanhRatioSeriesOfTwice groups it. */
+template <typename Real, typename Coefficients>
+[[gnu::always_inline]] inline Real polynomial (const Coefficients& c, Real x) noexcept
+{
+    const auto x2 = x * x;
+    const auto x4 = x2 * x2;
+    const auto x8 = x4 * x4;
+    return ((c[0] + x * c[1]) + x2 * (c[2] + x * c[3])) + x4 * ((c[4] + x * c[5]) + x2 * (c[6] + x * c[7])) +
+           x8 * (c[8] + x * c[9]);
+}
+
+/** The gain for one level. */
+[[gnu::always_inline]] inline float of (float level) noexcept
+{
+    const auto row = rowOf (level);
+    if (row >= kRows)
+        return (float)fastmath::tanhRatioOfSquare (2.0 * (double)level);
+    return (float)polynomial (table.rows[row], argumentOf (level, row));
+}
+
+/** The gains for two levels, each lane as of computes it. */
+[[gnu::always_inline]] inline FloatPair of (FloatPair level) noexcept
+{
+    const auto l = toDouble (level);
+    // Both quiet (the common case of a quiet signal): the series alone, with its coefficients taken
+    // whole from memory rather than looked up by the level, which would lengthen the limiter's
+    // chain from sample to sample.
+    if (allOf (l < (double)kSeriesLimit))
+        return toFloat (fastmath::tanhRatioSeriesOfTwice (l));
+
+    const int rows[2] = { rowOf (level[0]), rowOf (level[1]) };
+    if (rows[0] >= kRows || rows[1] >= kRows)
+        return pairOf (of (level[0]), of (level[1]));
+    const auto* first = table.rows[rows[0]];
+    const auto* second = table.rows[rows[1]];
+    DoublePair c[kCoefficients];
+    for (int k = 0; k < kCoefficients; ++k)
+        c[k] = DoublePair { first[k], second[k] };
+    return toFloat (polynomial (c, DoublePair { argumentOf (level[0], rows[0]), argumentOf (level[1], rows[1]) }));
+}
+} // namespace limiterGain
+
+} // namespace vorlan::dsp
