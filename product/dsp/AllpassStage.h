@@ -77,23 +77,21 @@ struct AllpassCascade
 {
     /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
     Real through[Stages + 1];
-    /** The gain on what is fed back, and that gain carried through to the output. */
-    Real feedback, throughFeedback;
 
     template <typename Stage>
-    [[gnu::always_inline]] void setGains (const Stage* stages, Real feedbackGain) noexcept
+    [[gnu::always_inline]] void setGains (const Stage* stages) noexcept
     {
         through[0] = Real {} + 1.0f;
         for (int j = 0; j < Stages; ++j)
             through[j + 1] = through[j] * stages[j].inputGain;
-        feedback = feedbackGain;
-        throughFeedback = through[Stages] * feedbackGain;
     }
 
     /** One sample: the output for the input x + fed x feedback, each stage's state stepped on by the input
-        it receives. */
+        it receives. The feedback gain carried through to the output does not depend on fed, so it is
+        worked out beside the path from one sample's output to the next. */
     template <bool Feedback, typename Stage, typename StateOf>
-    [[gnu::always_inline]] Real process (Real x, Real fed, const Stage* stages, StateOf&& stateOf) const noexcept
+    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, const Stage* stages,
+                                         StateOf&& stateOf) const noexcept
     {
         // rests[j]: what stage j (from 1 on) receives from the states ahead of it.
         Real rests[Stages];
@@ -104,6 +102,7 @@ struct AllpassCascade
             rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
         }
         const auto direct = through[Stages] * x + rest;
+        const auto throughFeedback = through[Stages] * feedback;
         const auto y = Feedback ? direct + throughFeedback * fed : direct;
 
         const auto u = Feedback ? x + fed * feedback : x;
