@@ -18,6 +18,18 @@ namespace
 {
 /** The drift of a channel where none acts. */
 constexpr float kNoDrift[VorlanProcessor::chunkSize] {};
+
+/** The LFO phases of a channel over a chunk: channel 0's own, or channel 1's offset by the spread
+    (worked out into offset). A separate pass, so that the sines after it vectorise. */
+template <typename Controls>
+const double* channelPhases (int channel, int count, const Controls& k, double* offset) noexcept
+{
+    if (channel == 0)
+        return k.phase;
+    for (int i = 0; i < count; ++i)
+        offset[i] = k.phase[i] + k.spreadTurns[i];
+    return offset;
+}
 } // namespace
 
 void VorlanProcessor::renderChunked (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback)
@@ -57,11 +69,7 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
     if constexpr (ModeNumber != throughZero)
         feedThroughZeroLines (channelData, plan);
 
-    // A steady block (no control moves) takes its control values once.
     ChunkControls k;
-    const auto steady = isSteady (plan);
-    if (steady)
-        holdSteadyControls (plan, Feedback, k);
 
     // Count is the voice count of the delay modes and the stage count of the phaser.
     constexpr auto frameVoices = ModeNumber == phaser || ModeNumber == throughZero ? 1 : Count;
@@ -75,8 +83,7 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
     {
         const auto count = std::min (chunkSize, plan.numSamples - start);
         markHistoryFrames (k.history, count);
-        if (!steady)
-            stepMovingControls (count, plan, Feedback, k);
+        stepControls (count, plan, Feedback, k);
         stepPhases (count, k);
         stepDrift (count, plan, k);
 
@@ -163,11 +170,11 @@ void VorlanProcessor::chunkTaps (int channel, int count, const ChunkControls& k,
     // loops over the samples that the compiler can vectorise. Only further voices need the cosine;
     // without it the compiler drops its polynomial.
     const auto* driftOf = k.drifting ? k.drift[channel] : kNoDrift;
-    double sines[chunkSize], cosines[chunkSize];
+    double offsetPhases[chunkSize], sines[chunkSize], cosines[chunkSize];
+    const auto* phases = channelPhases (channel, count, k, offsetPhases);
     for (int i = 0; i < count; ++i)
     {
-        const auto phase = channel == 0 ? k.phase[i] : k.phase[i] + k.spreadTurns[i];
-        const auto lfo = dsp::fastmath::sinCosTwoPi (phase);
+        const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
         sines[i] = lfo.sin;
         if constexpr (Voices > 1)
             cosines[i] = lfo.cos;
@@ -232,7 +239,7 @@ void VorlanProcessor::chunkDelayPair (float* const* lanes, const float* const* i
                 for (int i = 0; i < count; ++i)
                     delays[c][l][i] = taps[c][l][i] * plan.samplesPerMs;
         const FeedbackLoop loop { { &lines[0], &lines[1] }, &limiter, &fed };
-        runFeedbackChunk<Voices> (loop, inputs, delays, count, k.feedback, plan.voiceNorm, wet);
+        runFeedbackChunk<Voices> (loop, inputs, delays, count, k.feedback.values, plan.voiceNorm, wet);
     }
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < count; ++i)
@@ -258,18 +265,19 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         if (c < plan.channels)
             lines[(size_t)c].writeBlock (inputs[c], count);
         const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
-        const auto phaseOf = [&k, c] (int i) { return c == 0 ? k.phase[i] : k.phase[i] + k.spreadTurns[i]; };
+        double offsetPhases[chunkSize];
+        const auto* phases = channelPhases (c, count, k, offsetPhases);
         const auto sweptFrequency = [&] (int i, double sine)
         { return sweptPhaserHz (driftOf[i], k.depth[i], (float)sine, k.centreHz[i], plan.highestPhaserHz); };
         // The refresh points' sines in one vectorised pass, then the frames' own.
         double sines[refreshes];
         for (int r = 0; r < used; ++r)
-            sines[r] = dsp::fastmath::sinCosTwoPi (phaseOf (r * 8)).sin;
+            sines[r] = dsp::fastmath::sinCosTwoPi (phases[r * 8]).sin;
         for (int r = 0; r < used; ++r)
             frequencies[c][0][r * 8] = sweptFrequency (r * 8, sines[r]);
         for (int i = 0; i < count; ++i)
             if ((i & 7) != 0 && k.history[i])
-                frequencies[c][0][i] = sweptFrequency (i, dsp::fastmath::sinCosTwoPi (phaseOf (i)).sin);
+                frequencies[c][0][i] = sweptFrequency (i, dsp::fastmath::sinCosTwoPi (phases[i]).sin);
     }
 
     // Every refresh's cutoffs of every stage and lane in one pass, then into pairs.
@@ -361,7 +369,7 @@ void VorlanProcessor::chunkThroughZeroPair (float* const* lanes, const float* co
     auto limiter = dsp::FeedbackLimiterPair::of (left.limiter, right.limiter);
     auto fed = dsp::pairOf (left.feedbackState, right.feedbackState);
     const FeedbackLoop loop { { &left.swept, &right.swept }, &limiter, &fed };
-    runFeedbackChunk<0> (loop, inputs, delays, count, k.feedback, 1.0f, wet);
+    runFeedbackChunk<0> (loop, inputs, delays, count, k.feedback.values, 1.0f, wet);
     limiter.storeTo (left.limiter, right.limiter);
     left.feedbackState = fed[0];
     right.feedbackState = fed[1];
@@ -384,17 +392,19 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
     // the chunk goes in runs of k samples: write the run's first sample, read the whole run, follow
     // the limiter through it, limit it, then write the rest of the run, each pass over the samples.
     // Voices is 0 for the single plain read of the through-zero flanger.
+    // The run is the whole samples of the shortest read as the line clamps it (a NaN reads at 1), found
+    // as the least whole part, which vectorises where a least float would not.
     constexpr auto reads = Voices == 0 ? 1 : Voices;
     const auto longest = (float)(loop.lines[0]->size - 4);
-    auto shortest = longest;
+    auto runLength = (int)longest;
     for (int c = 0; c < 2; ++c)
         for (int l = 0; l < reads; ++l)
             for (int i = 0; i < count; ++i)
             {
                 const auto d = delays[c][l][i];
-                shortest = d >= 1.0f ? std::min (shortest, d) : 1.0f;
+                const auto clamped = d >= 1.0f ? (d < longest ? d : longest) : 1.0f;
+                runLength = std::min (runLength, (int)clamped);
             }
-    const auto runLength = std::max (1, (int)shortest);
 
     // Local copies: the stores of the levels could otherwise be the limiter's own, which would keep
     // its state in memory from sample to sample.

@@ -1,7 +1,12 @@
 // The control values of the chunked loops: for each sample of a chunk, what the sample loop steps to
 // for it (smoothers, the feedback ramp, the fades, the input ramp, the mix law, the LFO phase and the
 // drift), each control stepped over the whole chunk in turn. The controls are independent of each
-// other, so the order in which they step does not change any value.
+// other, so the order in which they step does not change any value. A control that stands still
+// keeps the values it was filled with, so a block in which nothing moves costs next to nothing here.
+//
+// The loops step copies of the engine's state in locals and store them back after the chunk: the
+// compiler cannot tell the stores of the values from the state's own, and would otherwise keep the
+// state in memory from sample to sample.
 
 #include "product/EngineFormulas.h"
 
@@ -13,164 +18,301 @@ using namespace engine;
 
 namespace
 {
-/** The smoother's value at each of count samples, as step gives them; a settled one keeps its value. */
-void stepSmoother (dsp::Smoother& smoother, int count, float* values) noexcept
+/** The smoothers that move in a chunk, each stepped through the chunk into its values. They are
+    stepped two at a time, so that their chains from sample to sample run side by side. */
+class MovingSmoothers
 {
-    if (smoother.isSettled())
+public:
+    void add (dsp::Smoother& smoother, float* values) noexcept
     {
-        std::fill (values, values + count, smoother.value());
-        return;
+        smoothers[size] = &smoother;
+        destinations[size] = values;
+        ++size;
     }
+
+    void step (int count) noexcept
+    {
+        int j = 0;
+        for (; j + 1 < size; j += 2)
+            stepTwo (*smoothers[j], destinations[j], *smoothers[j + 1], destinations[j + 1], count);
+        if (j < size)
+            stepOne (*smoothers[j], destinations[j], count);
+    }
+
+private:
+    static void stepOne (dsp::Smoother& smoother, float* values, int count) noexcept
+    {
+        auto local = smoother;
+        for (int i = 0; i < count; ++i)
+            values[i] = local.step();
+        smoother = local;
+    }
+
+    static void stepTwo (dsp::Smoother& first, float* firstValues, dsp::Smoother& second, float* secondValues,
+                         int count) noexcept
+    {
+        auto a = first, b = second;
+        for (int i = 0; i < count; ++i)
+        {
+            firstValues[i] = a.step();
+            secondValues[i] = b.step();
+        }
+        first = a;
+        second = b;
+    }
+
+    static constexpr int capacity = 11;
+    dsp::Smoother* smoothers[capacity] {};
+    float* destinations[capacity] {};
+    int size = 0;
+};
+
+/** The mix law's gains for every sample of a chunk, in a loop that wider vectors shorten. */
+VORLAN_WIDE_VECTORS void mixLawOver (int count, const float* w, const float* b, float* dry, float* wet) noexcept
+{
     for (int i = 0; i < count; ++i)
-        values[i] = smoother.step();
+    {
+        const auto gains = mixLaw (w[i], b[i]);
+        dry[i] = gains.dry;
+        wet[i] = gains.wet;
+    }
 }
 
+// Whether any of the values lies above or below a limit, counted in loops the compiler vectorises.
 bool anyAbove (const float* values, int count, float limit) noexcept
 {
-    auto any = false;
+    auto above = 0;
     for (int i = 0; i < count; ++i)
-        any |= values[i] > limit;
-    return any;
+        above += values[i] > limit ? 1 : 0;
+    return above > 0;
 }
 
 bool anyBelow (const float* values, int count, float limit) noexcept
 {
-    auto any = false;
+    auto below = 0;
     for (int i = 0; i < count; ++i)
-        any |= values[i] < limit;
-    return any;
+        below += values[i] < limit ? 1 : 0;
+    return below > 0;
 }
 } // namespace
 
-void VorlanProcessor::holdSteadyControls (const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept
+void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept
 {
-    // A steady block: every value as the sample loop takes it on its first sample, for every sample.
-    updateMixLaw (wetSmoother.value(), blendSmoother.value());
-    const auto configGain = smoothstep (configFade);
-    const auto outputGain = smoothstep (outputFade);
-    const auto fill = [] (float* values, float value) { std::fill (values, values + chunkSize, value); };
-    fill (k.depth, depthSmoother.value());
-    fill (k.delayMs, delayExp (delaySmoother.value()));
-    fill (k.centreHz, centreExp (centreSmoother.value()));
-    fill (k.throughZeroDepth, throughZeroDepthSmoother.value());
-    fill (k.feedback, feedback ? feedbackRamp.getTargetValue() * configGain : 0.0f);
-    fill (k.dry, mixDry);
-    fill (k.wet, mixWet * configGain);
-    fill (k.outGain, outputExp (outputSmoother.value()));
-    fill (k.mono, monoSmoother.value());
-    fill (k.outputGain, outputGain);
-    fill (k.ramp, 1.0f);
-    fill (k.driftAmount, driftSmoother.value());
-    std::fill (k.increment, k.increment + chunkSize, (double)rateExp (rateSmoother.value()) / engineRate);
-    std::fill (k.spreadTurns, k.spreadTurns + chunkSize, (double)(spreadSmoother.value() / (float)processedVoices));
-    k.ramping = false;
-    k.monoChecking = plan.channels == 2 && monoSmoother.value() > 0.0f;
-    k.fading = outputGain < 1.0f;
-}
-
-void VorlanProcessor::stepMovingControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept
-{
-    float rateLog[chunkSize], delayLog[chunkSize], outputLog[chunkSize], centreLog[chunkSize], spread[chunkSize],
-        w[chunkSize], b[chunkSize], configGain[chunkSize];
-    const auto mixStill = wetSmoother.isSettled() && blendSmoother.isSettled();
-    stepSmoother (rateSmoother, count, rateLog);
-    stepSmoother (wetSmoother, count, w);
-    stepSmoother (blendSmoother, count, b);
-    stepSmoother (depthSmoother, count, k.depth);
-    stepSmoother (delaySmoother, count, delayLog);
-    stepSmoother (outputSmoother, count, outputLog);
-    stepSmoother (throughZeroDepthSmoother, count, k.throughZeroDepth);
-    stepSmoother (spreadSmoother, count, spread);
-    stepSmoother (driftSmoother, count, k.driftAmount);
-    stepSmoother (monoSmoother, count, k.mono);
-    stepSmoother (centreSmoother, count, centreLog);
-
-    // The exponentials, computed again only where the logarithm moved.
-    for (int i = 0; i < count; ++i)
+    // Still smoothers hold their value; the moving ones are stepped together, then what is made of
+    // their values is worked out.
+    MovingSmoothers moving;
+    const auto linear = [&moving] (Smoother& smoother, PerSample<float>& out)
     {
-        k.increment[i] = (double)rateExp (rateLog[i]) / engineRate;
-        k.delayMs[i] = delayExp (delayLog[i]);
-        k.outGain[i] = outputExp (outputLog[i]);
-        k.centreHz[i] = centreExp (centreLog[i]);
+        if (smoother.isSettled())
+            out.hold (smoother.value());
+        else
+            moving.add (smoother, out.moving());
+    };
+    const auto moves = [&moving] (Smoother& smoother, float* values)
+    {
+        if (smoother.isSettled())
+            return false;
+        moving.add (smoother, values);
+        return true;
+    };
+
+    linear (depthSmoother, k.depth);
+    linear (throughZeroDepthSmoother, k.throughZeroDepth);
+    linear (driftSmoother, k.driftAmount);
+    linear (monoSmoother, k.mono);
+    float delayLogs[chunkSize], outputLogs[chunkSize], centreLogs[chunkSize], rateLogs[chunkSize], spreads[chunkSize];
+    const auto delayMoves = moves (delaySmoother, delayLogs);
+    const auto outputMoves = moves (outputSmoother, outputLogs);
+    const auto centreMoves = moves (centreSmoother, centreLogs);
+    const auto rateMoves = moves (rateSmoother, rateLogs);
+    const auto spreadMoves = moves (spreadSmoother, spreads);
+    MixLawInputs mix;
+    mix.moving = !wetSmoother.isSettled() || !blendSmoother.isSettled();
+    if (mix.moving)
+    {
+        moving.add (wetSmoother, mix.w);
+        moving.add (blendSmoother, mix.b);
     }
-    const auto voices = (float)processedVoices;
-    for (int i = 0; i < count; ++i)
-        k.spreadTurns[i] = (double)(spread[i] / voices);
+    moving.step (count);
 
-    for (int i = 0; i < count; ++i)
+    // A smoothed logarithm's exponential, computed again only where the logarithm moved.
+    const auto exponential =
+        [count] (bool moved, Smoother& smoother, CachedExp& cache, const float* logs, PerSample<float>& out)
     {
-        configFade = moveFade (configFade, plan.configDiffers, fadeStep);
-        outputFade = moveFade (outputFade, plan.outputFadeDown, fadeStep);
-        configGain[i] = smoothstep (configFade);
-        k.outputGain[i] = smoothstep (outputFade);
-        const auto ramp = inputRamp;
-        if (ramp < 1.0f)
-            inputRamp = std::min (1.0f, ramp + inputRampStep);
-        k.ramp[i] = ramp;
-    }
-    for (int i = 0; i < count; ++i)
-        k.feedback[i] = (feedback ? feedbackRamp.getNextValue() : 0.0f) * configGain[i];
+        if (!moved)
+            return out.hold (cache (smoother.value()));
+        auto* values = out.moving();
+        auto local = cache;
+        for (int i = 0; i < count; ++i)
+            values[i] = local (logs[i]);
+        cache = local;
+    };
+    exponential (delayMoves, delaySmoother, delayExp, delayLogs, k.delayMs);
+    exponential (outputMoves, outputSmoother, outputExp, outputLogs, k.outGain);
+    exponential (centreMoves, centreSmoother, centreExp, centreLogs, k.centreHz);
 
-    // The mix law once for a chunk where it stands still, else for every sample in a loop the compiler
-    // vectorises; the sample loop's cache then holds the last sample's gains.
-    if (mixStill)
+    if (rateMoves)
     {
-        updateMixLaw (w[0], b[0]);
-        std::fill (k.dry, k.dry + count, mixDry);
-        std::fill (k.wet, k.wet + count, mixWet);
+        float rateHz[chunkSize];
+        auto local = rateExp;
+        for (int i = 0; i < count; ++i)
+            rateHz[i] = local (rateLogs[i]);
+        rateExp = local;
+        auto* increments = k.increment.moving();
+        for (int i = 0; i < count; ++i)
+            increments[i] = (double)rateHz[i] / engineRate;
     }
     else
     {
+        k.increment.hold ((double)rateExp (rateSmoother.value()) / engineRate);
+    }
+
+    const auto voices = (float)processedVoices;
+    if (spreadMoves)
+    {
+        auto* turns = k.spreadTurns.moving();
+        for (int i = 0; i < count; ++i)
+            turns[i] = (double)(spreads[i] / voices);
+    }
+    else
+    {
+        k.spreadTurns.hold ((double)(spreadSmoother.value() / voices));
+    }
+
+    stepGains (count, plan, feedback, mix, k);
+
+    const auto mono = k.mono.holding ? k.mono[0] > 0.0f : anyAbove (k.mono.values, count, 0.0f);
+    k.monoChecking = plan.channels == 2 && mono;
+}
+
+void VorlanProcessor::stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,
+                                 ChunkControls& k) noexcept
+{
+    // The fades, the input ramp, the feedback ramp and the mix law, and the gains they make.
+    const auto fadesStill =
+        configFade == (plan.configDiffers ? 0.0f : 1.0f) && outputFade == (plan.outputFadeDown ? 0.0f : 1.0f);
+    float configGains[chunkSize];
+    if (fadesStill)
+    {
+        std::fill (configGains, configGains + count, smoothstep (configFade));
+        k.outputGain.hold (smoothstep (outputFade));
+    }
+    else
+    {
+        auto* outputGains = k.outputGain.moving();
+        auto config = configFade, output = outputFade;
         for (int i = 0; i < count; ++i)
         {
-            const auto gains = mixLaw (w[i], b[i]);
-            k.dry[i] = gains.dry;
-            k.wet[i] = gains.wet;
+            config = moveFade (config, plan.configDiffers, fadeStep);
+            output = moveFade (output, plan.outputFadeDown, fadeStep);
+            configGains[i] = smoothstep (config);
+            outputGains[i] = smoothstep (output);
         }
-        mixSourceWet = w[count - 1];
-        mixSourceBlend = b[count - 1];
-        mixDry = k.dry[count - 1];
-        mixWet = k.wet[count - 1];
+        configFade = config;
+        outputFade = output;
     }
-    for (int i = 0; i < count; ++i)
-        k.wet[i] *= configGain[i];
 
-    k.ramping = anyBelow (k.ramp, count, 1.0f);
-    k.monoChecking = plan.channels == 2 && anyAbove (k.mono, count, 0.0f);
-    k.fading = anyBelow (k.outputGain, count, 1.0f);
+    if (inputRamp >= 1.0f)
+    {
+        k.ramp.hold (1.0f);
+    }
+    else
+    {
+        auto* ramps = k.ramp.moving();
+        auto ramp = inputRamp;
+        for (int i = 0; i < count; ++i)
+        {
+            ramps[i] = ramp;
+            if (ramp < 1.0f)
+                ramp = std::min (1.0f, ramp + inputRampStep);
+        }
+        inputRamp = ramp;
+    }
+
+    if (fadesStill && !feedbackRamp.isSmoothing())
+    {
+        k.feedback.hold (feedback ? feedbackRamp.getTargetValue() * configGains[0] : 0.0f);
+    }
+    else
+    {
+        auto* feedbacks = k.feedback.moving();
+        auto ramp = feedbackRamp;
+        for (int i = 0; i < count; ++i)
+            feedbacks[i] = (feedback ? ramp.getNextValue() : 0.0f) * configGains[i];
+        feedbackRamp = ramp;
+    }
+
+    // The mix law once where it stands still, else for every sample in a loop the compiler vectorises;
+    // the sample loop's cache then holds the last sample's gains.
+    float wetGains[chunkSize];
+    auto wetHeld = false;
+    if (!mix.moving)
+    {
+        updateMixLaw (wetSmoother.value(), blendSmoother.value());
+        k.dry.hold (mixDry);
+        wetHeld = fadesStill;
+        if (wetHeld)
+            k.wet.hold (mixWet * configGains[0]);
+        else
+            std::fill (wetGains, wetGains + count, mixWet);
+    }
+    else
+    {
+        auto* dry = k.dry.moving();
+        mixLawOver (count, mix.w, mix.b, dry, wetGains);
+        mixSourceWet = mix.w[count - 1];
+        mixSourceBlend = mix.b[count - 1];
+        mixDry = dry[count - 1];
+        mixWet = wetGains[count - 1];
+    }
+    if (!wetHeld)
+    {
+        auto* wet = k.wet.moving();
+        for (int i = 0; i < count; ++i)
+            wet[i] = wetGains[i] * configGains[i];
+    }
+
+    k.ramping = !k.ramp.holding;
+    k.fading = k.outputGain.holding ? k.outputGain[0] < 1.0f : anyBelow (k.outputGain.values, count, 1.0f);
 }
 
 void VorlanProcessor::stepPhases (int count, ChunkControls& k) noexcept
 {
+    auto phase = lfoPhase, error = phaseError;
     for (int i = 0; i < count; ++i)
     {
-        lfoPhase += k.increment[i];
-        if (phaseError != 0.0)
+        phase += k.increment[i];
+        if (error != 0.0)
         {
-            const auto d = std::abs (phaseError) < 1e-9 ? phaseError : phaseError * phaseLockCoefficient;
-            lfoPhase += d;
-            phaseError -= d;
+            const auto d = std::abs (error) < 1e-9 ? error : error * phaseLockCoefficient;
+            phase += d;
+            error -= d;
         }
-        if (lfoPhase >= 1.0)
-            lfoPhase -= 1.0;
-        else if (lfoPhase < 0.0)
-            lfoPhase += 1.0;
-        k.phase[i] = lfoPhase;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        else if (phase < 0.0)
+            phase += 1.0;
+        k.phase[i] = phase;
     }
+    lfoPhase = phase;
+    phaseError = error;
 }
 
 void VorlanProcessor::stepDrift (int count, const BlockPlan& plan, ChunkControls& k) noexcept
 {
     // At 0 the generators stand still and give 0 (the chunked loops then read zeros).
-    k.drifting = anyAbove (k.driftAmount, count, 0.0f);
+    k.drifting = k.driftAmount.holding ? k.driftAmount[0] > 0.0f : anyAbove (k.driftAmount.values, count, 0.0f);
     if (!k.drifting)
         return;
-    for (int c = 0; c < plan.channels; ++c)
-        for (int i = 0; i < count; ++i)
-            k.drift[c][i] = drift[(size_t)c].process (k.driftAmount[i]);
-    // A mono block runs its channel in both lanes; the right channel's generator stays where it is.
-    if (plan.channels == 1)
-        std::copy (k.drift[0], k.drift[0] + count, k.drift[1]);
+    if (plan.channels == 2)
+    {
+        dsp::DriftGenerator::processPair (drift[0], drift[1], k.driftAmount.values, count, k.drift[0], k.drift[1]);
+        return;
+    }
+    // A mono block runs its channel in both lanes: a twin of the left generator drives the second, and
+    // the right channel's generator stays where it is.
+    auto twin = drift[0];
+    dsp::DriftGenerator::processPair (drift[0], twin, k.driftAmount.values, count, k.drift[0], k.drift[1]);
 }
 
 } // namespace vorlan

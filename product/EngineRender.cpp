@@ -30,21 +30,6 @@ void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& p
                              });
 }
 
-bool VorlanProcessor::isSteady (const BlockPlan& plan) const noexcept
-{
-    // Nothing glides, fades or locks in this block: every per-sample control value is the same from
-    // the first sample to the last, so it is computed once.
-    const Smoother* smoothers[] = {
-        &depthSmoother, &delaySmoother, &rateSmoother,   &spreadSmoother,           &driftSmoother, &centreSmoother,
-        &monoSmoother,  &wetSmoother,   &outputSmoother, &throughZeroDepthSmoother, &blendSmoother
-    };
-    for (const auto* smoother : smoothers)
-        if (!smoother->isSettled())
-            return false;
-    return !feedbackRamp.isSmoothing() && phaseError == 0.0 && inputRamp >= 1.0f &&
-           configFade == (plan.configDiffers ? 0.0f : 1.0f) && outputFade == (plan.outputFadeDown ? 0.0f : 1.0f);
-}
-
 template <int ModeNumber, int Count>
 void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback)
 {

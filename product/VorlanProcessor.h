@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 
 namespace vorlan
@@ -142,19 +143,49 @@ private:
         bool history;
     };
 
-    /** The control values of every sample of a chunk, each as the sample loop steps it: the LFO phase
-        of channel 0 and the offset of channel 1, the values the signal paths take, the drift of each
-        channel, the mono check, the output fade's gain, the input ramp and the history samples. The
-        flags say whether the drift, the ramp, the mono check or the output fade act anywhere in it. */
+    /** One control's value at every sample of a chunk. A still control is filled once and kept for
+        the chunks after as long as its value stays the same (to the bit); a moving one is written
+        sample by sample. */
+    template <typename Real>
+    struct PerSample
+    {
+        Real values[chunkSize];
+        Real held {};
+        bool holding = false;
+
+        [[gnu::always_inline]] Real operator[] (int i) const noexcept { return values[i]; }
+
+        void hold (Real value) noexcept
+        {
+            if (holding && std::memcmp (&held, &value, sizeof value) == 0)
+                return;
+            std::fill (values, values + chunkSize, value);
+            held = value;
+            holding = true;
+        }
+
+        /** Where the moving values go; nothing is held any more. */
+        Real* moving() noexcept
+        {
+            holding = false;
+            return values;
+        }
+    };
+
+    /** The control values of every sample of a chunk, each as the sample loop steps it: the LFO's
+        increment and phase for channel 0 and the offset of channel 1, the values the signal paths take,
+        the drift of each channel, the mono check, the output fade's gain, the input ramp and the history
+        samples. The flags say whether the drift, the ramp, the mono check or the output fade act
+        anywhere in it. */
     struct ChunkControls
     {
-        double increment[chunkSize], phase[chunkSize], spreadTurns[chunkSize];
-        float depth[chunkSize], delayMs[chunkSize], centreHz[chunkSize], throughZeroDepth[chunkSize],
-            feedback[chunkSize], dry[chunkSize], wet[chunkSize], outGain[chunkSize], mono[chunkSize],
-            outputGain[chunkSize], ramp[chunkSize], driftAmount[chunkSize];
+        PerSample<double> increment, spreadTurns;
+        double phase[chunkSize];
+        PerSample<float> depth, delayMs, centreHz, throughZeroDepth, feedback, dry, wet, outGain, mono, outputGain,
+            ramp, driftAmount;
         float drift[2][chunkSize];
         bool history[chunkSize];
-        bool drifting, ramping, monoChecking, fading;
+        bool drifting = false, ramping = false, monoChecking = false, fading = false;
     };
 
     static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }
@@ -181,7 +212,6 @@ private:
     }
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    bool isSteady (const BlockPlan& plan) const noexcept;
 
     // The sample loop: every control value stepped and every channel's path run sample by sample. It
     // is the reference the chunked loops are checked against, and runs blocks without channels.
@@ -206,8 +236,15 @@ private:
     void renderChunkedChosen (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
     template <int ModeNumber, int Count, bool Feedback>
     void renderChunkedBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    void holdSteadyControls (const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept;
-    void stepMovingControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept;
+    /** The wet share and the blend over a chunk, where they move. */
+    struct MixLawInputs
+    {
+        bool moving;
+        float w[chunkSize], b[chunkSize];
+    };
+    void stepControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept;
+    void stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,
+                    ChunkControls& k) noexcept;
     void stepPhases (int count, ChunkControls& k) noexcept;
     void stepDrift (int count, const BlockPlan& plan, ChunkControls& k) noexcept;
     template <int ModeNumber, int Voices>

@@ -137,7 +137,7 @@ struct FeedbackLimiterPair
     }
 
     /** followBlock without noting the levels. */
-    [[gnu::noinline]] void followBlock (const float* left, const float* right, int count) noexcept
+    [[gnu::always_inline]] void followBlock (const float* left, const float* right, int count) noexcept
     {
         auto p = power, l = level;
         for (int i = 0; i < count; ++i)
