@@ -302,15 +302,26 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         cascades[r].setGains (coefficients[r]);
     }
 
+    // What the loop from sample to sample takes, as pairs made beforehand, so that it only loads them;
+    // and what it gives, mixed with the dry signal after it.
+    const auto both = [] (float value) { return dsp::pairOf (value, value); };
+    dsp::FloatPair inputPairs[chunkSize], feedbacks[chunkSize], carried[chunkSize], outputs[chunkSize];
+    for (int i = 0; i < count; ++i)
+    {
+        inputPairs[i] = dsp::pairOf (inputs[0][i], inputs[1][i]);
+        feedbacks[i] = both (k.feedback[i]);
+        carried[i] = cascades[i / 8].carried (feedbacks[i]);
+    }
+
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)
         states[j] = dsp::pairOf (allpass[0][(size_t)j].state, allpass[1][(size_t)j].state);
     auto limiter = dsp::FeedbackLimiterPair::of (limiters[0], limiters[1]);
     // The limiter's state in locals, so that it stays in registers along the chain from sample to sample.
     auto power = limiter.power, level = limiter.level;
+    dsp::limiterGain::RowPair gainRows;
     auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
     const auto stateOf = [&states] (int j) -> dsp::FloatPair& { return states[j]; };
-    const auto both = [] (float value) { return dsp::pairOf (value, value); };
     for (int r = 0; r < used; ++r)
     {
         const auto* stages = coefficients[r];
@@ -318,16 +329,16 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         const auto end = std::min (count, r * 8 + 8);
         for (int i = r * 8; i < end; ++i)
         {
-            const auto xin = dsp::pairOf (inputs[0][i], inputs[1][i]);
-            const auto y = cascade.template process<Feedback> (xin, fed, both (k.feedback[i]), stages, stateOf);
+            const auto y =
+                cascade.template process<Feedback> (inputPairs[i], fed, feedbacks[i], carried[i], stages, stateOf);
             limiter.follow (y, power, level);
-            fed = Feedback ? y * dsp::limiterGain::of (level) : y;
-            const auto x = dsp::pairOf (lanes[0][i], lanes[1][i]);
-            const auto out = (x * both (k.dry[i]) + y * both (k.wet[i])) * both (k.outGain[i]);
-            lanes[0][i] = out[0];
-            lanes[1][i] = out[1];
+            fed = Feedback ? y * dsp::limiterGain::following (level, gainRows) : y;
+            outputs[i] = y;
         }
     }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+            lanes[c][i] = (lanes[c][i] * k.dry[i] + outputs[i][c] * k.wet[i]) * k.outGain[i];
 
     for (int j = 0; j < Stages; ++j)
         for (int c = 0; c < 2; ++c)

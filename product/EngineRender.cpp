@@ -244,7 +244,8 @@ float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleV
 
     dsp::AllpassCascade<float, Stages> cascade;
     cascade.setGains (stages.data());
-    const auto y = cascade.template process<Feedback> (tap.xin, feedbackSample[channel], v.feedback, stages.data(),
+    const auto y = cascade.template process<Feedback> (tap.xin, feedbackSample[channel], v.feedback,
+                                                       cascade.carried (v.feedback), stages.data(),
                                                        [&stages] (int j) -> float& { return stages[(size_t)j].state; });
 
     feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], y);

@@ -86,11 +86,14 @@ struct AllpassCascade
             through[j + 1] = through[j] * stages[j].inputGain;
     }
 
+    /** The feedback gain carried through the stages to the output. It does not depend on what is fed
+        back, so it is worked out beside the path from one sample's output to the next. */
+    [[gnu::always_inline]] Real carried (Real feedback) const noexcept { return through[Stages] * feedback; }
+
     /** One sample: the output for the input x + fed x feedback, each stage's state stepped on by the input
-        it receives. The feedback gain carried through to the output does not depend on fed, so it is
-        worked out beside the path from one sample's output to the next. */
+        it receives; carriedFeedback is carried (feedback). */
     template <bool Feedback, typename Stage, typename StateOf>
-    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, const Stage* stages,
+    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, Real carriedFeedback, const Stage* stages,
                                          StateOf&& stateOf) const noexcept
     {
         // rests[j]: what stage j (from 1 on) receives from the states ahead of it.
@@ -102,8 +105,7 @@ struct AllpassCascade
             rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
         }
         const auto direct = through[Stages] * x + rest;
-        const auto throughFeedback = through[Stages] * feedback;
-        const auto y = Feedback ? direct + throughFeedback * fed : direct;
+        const auto y = Feedback ? direct + carriedFeedback * fed : direct;
 
         const auto u = Feedback ? x + fed * feedback : x;
         stateOf (0) += stages[0].twoG * (u - stateOf (0));

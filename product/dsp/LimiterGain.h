@@ -15,7 +15,7 @@ namespace vorlan::dsp
     The level's float bits pick a row of polynomials: row 0 for levels below 0.125 holds the Taylor
     series in the level itself (fastmath::tanhRatioSeriesOfTwice, bit for bit); each further row covers
     a quarter of an octave of level, from 0.125 up to kHighestLevel, with a degree-9 polynomial in the
-    position x within it (-0.5 .. 0.5, read exactly from the low 21 bits of the mantissa). The rows are
+    position t within it (1 .. 2, made exactly from the low 21 bits of the mantissa). The rows are
     fitted at Chebyshev points in long double when the library loads; each is within 2e-13 of the exact
     ratio, far below a float's rounding step, so the gain as a float is the exact formula's except where
     that lies within 2e-13 of halfway between two floats. Levels at or above kHighestLevel, infinity and
@@ -52,7 +52,8 @@ constexpr std::uint32_t kOneBits = 0x3f800000u;
     return quarters < 0 ? 0 : quarters;
 }
 
-/** The polynomial's argument: the level itself in row 0, its position within the quarter octave else. */
+/** The polynomial's argument: the level itself in row 0, its position within the quarter octave else
+    (the mantissa's bits below the quarter, as the mantissa of a number from 1 to 2). */
 [[gnu::always_inline]] inline double argumentOf (float level, int row) noexcept
 {
     std::uint32_t bits;
@@ -60,7 +61,16 @@ constexpr std::uint32_t kOneBits = 0x3f800000u;
     const auto within = ((bits & kPositionBits) << 2) | kOneBits;
     float oneToTwo;
     std::memcpy (&oneToTwo, &within, sizeof oneToTwo);
-    return row == 0 ? (double)level : (double)oneToTwo - 1.5;
+    return row == 0 ? (double)level : (double)oneToTwo;
+}
+
+/** argumentOf for two levels, in vector operations. */
+[[gnu::always_inline]] inline DoublePair argumentsOf (FloatPair level, int firstRow, int secondRow) noexcept
+{
+    const auto bits = (IntPair)level;
+    const auto within = ((bits & (std::int32_t)kPositionBits) << 2) | (std::int32_t)kOneBits;
+    const auto inSeries = Int64Pair { firstRow == 0 ? -1 : 0, secondRow == 0 ? -1 : 0 };
+    return inSeries ? toDouble (level) : toDouble ((FloatPair)within);
 }
 
 /** The sum of c[k] x^k in Estrin's scheme, grouped as fastmath::tanhRatioSeriesOfTwice groups it. */
@@ -83,25 +93,63 @@ template <typename Real, typename Coefficients>
     return (float)polynomial (table.rows[row], argumentOf (level, row));
 }
 
-/** The gains for two levels, each lane as of computes it. */
-[[gnu::always_inline]] inline FloatPair of (FloatPair level) noexcept
+/** The rows two levels fall in; what a chain of gains from sample to sample expects next. */
+struct RowPair
 {
-    const auto l = toDouble (level);
-    // Both quiet (the common case of a quiet signal): the series alone, with its coefficients taken
-    // whole from memory rather than looked up by the level, which would lengthen the limiter's
-    // chain from sample to sample.
-    if (allOf (l < (double)kSeriesLimit))
-        return toFloat (fastmath::tanhRatioSeriesOfTwice (l));
+    int rows[2] { -1, -1 };
 
-    const int rows[2] = { rowOf (level[0]), rowOf (level[1]) };
-    if (rows[0] >= kRows || rows[1] >= kRows)
-        return pairOf (of (level[0]), of (level[1]));
-    const auto* first = table.rows[rows[0]];
-    const auto* second = table.rows[rows[1]];
+    bool operator== (const RowPair& other) const noexcept
+    {
+        return rows[0] == other.rows[0] && rows[1] == other.rows[1];
+    }
+};
+
+[[gnu::always_inline]] inline RowPair rowsOf (FloatPair level) noexcept
+{
+    return { { rowOf (level[0]), rowOf (level[1]) } };
+}
+
+/** The gains for two levels in the rows given (both within the table), each lane as of computes it. */
+[[gnu::always_inline]] inline FloatPair inRows (FloatPair level, RowPair rows) noexcept
+{
+    const auto* first = table.rows[rows.rows[0]];
+    const auto* second = table.rows[rows.rows[1]];
     DoublePair c[kCoefficients];
     for (int k = 0; k < kCoefficients; ++k)
         c[k] = DoublePair { first[k], second[k] };
-    return toFloat (polynomial (c, DoublePair { argumentOf (level[0], rows[0]), argumentOf (level[1], rows[1]) }));
+    return toFloat (
+        polynomial (c, DoublePair { argumentOf (level[0], rows.rows[0]), argumentOf (level[1], rows.rows[1]) }));
+}
+
+/** The gains for two levels, each lane as of computes it. */
+[[gnu::always_inline]] inline FloatPair of (FloatPair level) noexcept
+{
+    const auto rows = rowsOf (level);
+    if (rows.rows[0] == 0 && rows.rows[1] == 0)
+        return toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (level)));
+    if (rows.rows[0] >= kRows || rows.rows[1] >= kRows)
+        return pairOf (of (level[0]), of (level[1]));
+    return inRows (level, rows);
+}
+
+/** of for a level that follows the one before it, given the rows that one fell in (updated here).
+    The level of a limiter moves slowly, so its rows rarely change from one sample to the next: the
+    coefficients are taken from the expected rows, whose addresses do not wait for the level, and only
+    a change of row (a branch the processor predicts) takes the longer way. Quiet levels in row 0 take
+    the series with its coefficients whole from memory. */
+[[gnu::always_inline]] inline FloatPair following (FloatPair level, RowPair& expected) noexcept
+{
+    const auto rows = rowsOf (level);
+    if (__builtin_expect (!(rows == expected), 0))
+    {
+        // Beyond the table no row is expected, so the next level looks again.
+        const auto within = rows.rows[0] < kRows && rows.rows[1] < kRows;
+        expected = within ? rows : RowPair {};
+        return of (level);
+    }
+    if (expected.rows[0] == 0 && expected.rows[1] == 0)
+        return toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (level)));
+    return inRows (level, expected);
 }
 } // namespace limiterGain
 
