@@ -145,7 +145,8 @@ void printTables (const BestTimeReporter& reporter, const std::string& title)
         std::printf ("\n");
     };
 
-    std::printf ("\n%s: ours / peer (best of %d shuffled repetitions; * above target)\n", title.c_str(), kRepetitions);
+    std::printf ("\n%s: ours / peer (processor time, best of %d shuffled repetitions; * above target)\n",
+                 title.c_str(), kRepetitions);
     header ("case");
     std::printf ("%-22s", "target");
     for (const auto& m : list)

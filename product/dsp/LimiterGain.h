@@ -97,16 +97,13 @@ template <typename Real, typename Coefficients>
 struct RowPair
 {
     int rows[2] { -1, -1 };
-
-    bool operator== (const RowPair& other) const noexcept
-    {
-        return rows[0] == other.rows[0] && rows[1] == other.rows[1];
-    }
 };
 
-[[gnu::always_inline]] inline RowPair rowsOf (FloatPair level) noexcept
+/** The rows of two levels, as rowOf gives them, in vector operations. */
+[[gnu::always_inline]] inline IntPair rowsOf (FloatPair level) noexcept
 {
-    return { { rowOf (level[0]), rowOf (level[1]) } };
+    const auto quarters = (IntPair)((UIntPair)level >> kRowShift) - (kSeriesLimitQuarters - 1);
+    return quarters < 0 ? IntPair {} : quarters;
 }
 
 /** The gains for two levels in the rows given (both within the table), each lane as of computes it. */
@@ -117,38 +114,37 @@ struct RowPair
     DoublePair c[kCoefficients];
     for (int k = 0; k < kCoefficients; ++k)
         c[k] = DoublePair { first[k], second[k] };
-    return toFloat (
-        polynomial (c, DoublePair { argumentOf (level[0], rows.rows[0]), argumentOf (level[1], rows.rows[1]) }));
+    return toFloat (polynomial (c, argumentsOf (level, rows.rows[0], rows.rows[1])));
 }
 
 /** The gains for two levels, each lane as of computes it. */
 [[gnu::always_inline]] inline FloatPair of (FloatPair level) noexcept
 {
-    const auto rows = rowsOf (level);
-    if (rows.rows[0] == 0 && rows.rows[1] == 0)
+    if (allOf (level < kSeriesLimit))
         return toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (level)));
+    const RowPair rows { { rowOf (level[0]), rowOf (level[1]) } };
     if (rows.rows[0] >= kRows || rows.rows[1] >= kRows)
         return pairOf (of (level[0]), of (level[1]));
     return inRows (level, rows);
 }
 
 /** of for a level that follows the one before it, given the rows that one fell in (updated here).
-    The level of a limiter moves slowly, so its rows rarely change from one sample to the next: the
-    coefficients are taken from the expected rows, whose addresses do not wait for the level, and only
-    a change of row (a branch the processor predicts) takes the longer way. Quiet levels in row 0 take
-    the series with its coefficients whole from memory. */
+    Quiet levels (row 0) take the series with its coefficients whole from memory. Louder ones take the
+    coefficients of the rows expected: the level of a limiter moves slowly, so its rows rarely change
+    from one sample to the next, and the addresses of the expected rows do not wait for the level. Only
+    a change of row (a branch the processor predicts) takes the longer way. */
 [[gnu::always_inline]] inline FloatPair following (FloatPair level, RowPair& expected) noexcept
 {
+    if (allOf (level < kSeriesLimit))
+        return toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (level)));
     const auto rows = rowsOf (level);
-    if (__builtin_expect (!(rows == expected), 0))
+    if (__builtin_expect (anyOf (rows != IntPair { expected.rows[0], expected.rows[1], 0, 0 }), 0))
     {
         // Beyond the table no row is expected, so the next level looks again.
-        const auto within = rows.rows[0] < kRows && rows.rows[1] < kRows;
-        expected = within ? rows : RowPair {};
+        const auto within = rows[0] < kRows && rows[1] < kRows;
+        expected = within ? RowPair { { rows[0], rows[1] } } : RowPair {};
         return of (level);
     }
-    if (expected.rows[0] == 0 && expected.rows[1] == 0)
-        return toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (level)));
     return inRows (level, expected);
 }
 } // namespace limiterGain

@@ -29,6 +29,7 @@ namespace vorlan::dsp
 using FloatPair = float __attribute__ ((vector_size (16)));
 using DoublePair = double __attribute__ ((vector_size (16)));
 using IntPair = std::int32_t __attribute__ ((vector_size (16)));
+using UIntPair = std::uint32_t __attribute__ ((vector_size (16)));
 using Int64Pair = std::int64_t __attribute__ ((vector_size (16)));
 using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
 
@@ -79,6 +80,16 @@ using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
     return (_mm_movemask_ps ((__m128)mask) & 3) != 0;
 #else
     return (mask[0] | mask[1]) != 0;
+#endif
+}
+
+/** Whether both lanes in use of a comparison hold. */
+[[gnu::always_inline]] inline bool allOf (IntPair mask) noexcept
+{
+#if defined(__SSE2__)
+    return (_mm_movemask_ps ((__m128)mask) & 3) == 3;
+#else
+    return (mask[0] & mask[1]) != 0;
 #endif
 }
 
