@@ -68,15 +68,19 @@ struct AllpassPair
 
 /** A cascade of all-pass stages (AllpassStage or AllpassPair, with states of type Real) worked out so
     that its input reaches its output through a single gain. Each stage gives inputGain c + stateGain
-    state, so the output is the product of the input gains times the input, plus what the states alone
-    give. A feedback path from the output back to the input is then one multiply and add long instead of
-    one per stage, and that path is what bounds a phaser with feedback. One channel (float) and both at
-    once (FloatPair) run the same operations, so either gives the same samples. */
+    state, so the output is the product of the input gains times the input, plus each state times its
+    own gain to the output (its stateGain times the input gains of the stages after it), summed in a
+    tree. A feedback path from the output back to the input is then one multiply and add long instead
+    of one per stage, and the states reach the output in a few steps instead of one per stage: those
+    two paths are what bound a phaser with feedback. One channel (float) and both at once (FloatPair)
+    run the same operations, so either gives the same samples. */
 template <typename Real, int Stages>
 struct AllpassCascade
 {
     /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
     Real through[Stages + 1];
+    /** toOutput[j]: the gain of stage j's state on its way to the output. */
+    Real toOutput[Stages];
 
     template <typename Stage>
     [[gnu::always_inline]] void setGains (const Stage* stages) noexcept
@@ -84,6 +88,12 @@ struct AllpassCascade
         through[0] = Real {} + 1.0f;
         for (int j = 0; j < Stages; ++j)
             through[j + 1] = through[j] * stages[j].inputGain;
+        auto after = Real {} + 1.0f;
+        for (int j = Stages - 1; j >= 0; --j)
+        {
+            toOutput[j] = stages[j].stateGain * after;
+            after = after * stages[j].inputGain;
+        }
     }
 
     /** The feedback gain carried through the stages to the output. It does not depend on what is fed
@@ -96,7 +106,13 @@ struct AllpassCascade
     [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, Real carriedFeedback, const Stage* stages,
                                          StateOf&& stateOf) const noexcept
     {
-        // rests[j]: what stage j (from 1 on) receives from the states ahead of it.
+        Real weighted[Stages];
+        for (int j = 0; j < Stages; ++j)
+            weighted[j] = toOutput[j] * stateOf (j);
+        const auto direct = through[Stages] * x + treeSum<0, Stages> (weighted);
+        const auto y = Feedback ? direct + carriedFeedback * fed : direct;
+
+        // What each stage (from 1 on) receives from the states ahead of it, stage after stage.
         Real rests[Stages];
         auto rest = stages[0].stateGain * stateOf (0);
         for (int j = 1; j < Stages; ++j)
@@ -104,14 +120,22 @@ struct AllpassCascade
             rests[j] = rest;
             rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
         }
-        const auto direct = through[Stages] * x + rest;
-        const auto y = Feedback ? direct + carriedFeedback * fed : direct;
-
         const auto u = Feedback ? x + fed * feedback : x;
         stateOf (0) += stages[0].twoG * (u - stateOf (0));
         for (int j = 1; j < Stages; ++j)
             stateOf (j) += stages[j].twoG * ((through[j] * u + rests[j]) - stateOf (j));
         return y;
+    }
+
+private:
+    /** values[First] + ... + values[First + Count - 1], in halves. */
+    template <int First, int Count>
+    [[gnu::always_inline]] static Real treeSum (const Real* values) noexcept
+    {
+        if constexpr (Count == 1)
+            return values[First];
+        else
+            return treeSum<First, Count / 2> (values) + treeSum<First + Count / 2, Count - Count / 2> (values);
     }
 };
 
