@@ -400,8 +400,8 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
 {
     // Sample by sample, each line is written (input plus the last limited output times the feedback)
     // and then read. A read at least k samples back never reaches the samples written after it, so
-    // the chunk goes in runs of k samples: write the run's first sample, read the whole run, follow
-    // the limiter through it, limit it, then write the rest of the run, each pass over the samples.
+    // the chunk goes in runs of k samples: write the run's first sample, read the whole run, run the
+    // limiter through it, then write the rest of the run, each pass over the samples.
     // Voices is 0 for the single plain read of the through-zero flanger.
     // The run is the whole samples of the shortest read as the line clamps it (a NaN reads at 1), found
     // as the least whole part, which vectorises where a least float would not.
@@ -447,11 +447,11 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
         }
 
         float levels[2][chunkSize];
-        limiter.followBlock (wet[0] + start, wet[1] + start, run, levels[0], levels[1]);
-
+        if (!limiter.processBlock (wet[0] + start, wet[1] + start, run, limited[0], limited[1], levels[0], levels[1]))
+            for (int c = 0; c < 2; ++c)
+                dsp::limiterGain::applyBlock (levels[c], wet[c] + start, run, limited[c]);
         for (int c = 0; c < 2; ++c)
         {
-            dsp::FeedbackLimiter::limitBlock (levels[c], wet[c] + start, run, limited[c]);
             float in[chunkSize];
             for (int i = 1; i < run; ++i)
                 in[i - 1] = x[c][start + i] + limited[c][i - 1] * feedback[start + i];

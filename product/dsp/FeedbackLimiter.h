@@ -53,24 +53,6 @@ struct FeedbackLimiter
         return level == 0.0f ? y : y * gain();
     }
 
-    /** What process returns for each y[i], given the level the state reached by following it. A block
-        of quiet levels takes the series in a loop the compiler vectorises; any loud one sends the
-        block through the rows of the gain's table. */
-    static void limitBlock (const float* levels, const float* y, int count, float* out) noexcept
-    {
-        auto loud = 0;
-        for (int i = 0; i < count; ++i)
-            loud |= (int)!(levels[i] < limiterGain::kSeriesLimit);
-        if (loud == 0)
-        {
-            for (int i = 0; i < count; ++i)
-                out[i] = y[i] * (float)fastmath::tanhRatioSeriesOfTwice ((double)levels[i]);
-            return;
-        }
-        for (int i = 0; i < count; ++i)
-            out[i] = y[i] * limiterGain::of (levels[i]);
-    }
-
 private:
     static float onePole (double seconds, double sampleRate) noexcept
     {
@@ -119,24 +101,40 @@ struct FeedbackLimiterPair
         }
     }
 
-    /** follow through count samples of both lanes, noting the level after each. Kept out of line:
-        inlined into a large loop the compiler tends to keep the state in memory, which puts a store
-        and a load on the chain from sample to sample. */
-    [[gnu::noinline]] void followBlock (const float* left, const float* right, int count, float* leftLevels,
-                                        float* rightLevels) noexcept
+    /** process through count samples of both lanes, noting the level after each, as far as the gains go
+        in the series (levels below 0.125): those need not wait for each other, so they are worked out
+        beside the follower's chain from sample to sample rather than after it. Returns false when a
+        level left the series; the caller then limits the block with limiterGain::applyBlock from the
+        levels. Kept out of line: inlined into a large loop the compiler tends to keep the state in
+        memory, which puts a store and a load on the chain. */
+    [[gnu::noinline]] bool processBlock (const float* left, const float* right, int count, float* leftOut,
+                                         float* rightOut, float* leftLevels, float* rightLevels) noexcept
     {
         auto p = power, l = level;
+        auto quiet = true;
         for (int i = 0; i < count; ++i)
         {
-            follow (pairOf (left[i], right[i]), p, l);
+            const auto y = pairOf (left[i], right[i]);
+            follow (y, p, l);
             leftLevels[i] = l[0];
             rightLevels[i] = l[1];
+            if (allOf (l < limiterGain::kSeriesLimit))
+            {
+                const auto out = y * toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (l)));
+                leftOut[i] = out[0];
+                rightOut[i] = out[1];
+            }
+            else
+            {
+                quiet = false;
+            }
         }
         power = p;
         level = l;
+        return quiet;
     }
 
-    /** followBlock without noting the levels. */
+    /** follow through count samples of both lanes. */
     [[gnu::always_inline]] void followBlock (const float* left, const float* right, int count) noexcept
     {
         auto p = power, l = level;

@@ -93,6 +93,44 @@ template <typename Real, typename Coefficients>
     return (float)polynomial (table.rows[row], argumentOf (level, row));
 }
 
+/** y[i] times the gain of levels[i], for count samples (out may be y). Where four samples in turn fall
+    in the same row (the level of a limiter moves slowly, so they mostly do), they take that row's
+    coefficients once and work out the four gains two by two in vector operations; the others go one by
+    one. */
+inline void applyBlock (const float* levels, const float* y, int count, float* out) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        FloatQuad level, input;
+        std::memcpy (&level, levels + i, sizeof level);
+        std::memcpy (&input, y + i, sizeof input);
+        const auto bits = (IntQuad)level;
+        const auto quarters = (IntQuad)((UIntQuad)bits >> kRowShift) - (kSeriesLimitQuarters - 1);
+        const auto rows = quarters < 0 ? IntQuad {} : quarters;
+        const auto row = rows[0];
+        if (row < kRows && rows[1] == row && rows[2] == row && rows[3] == row)
+        {
+            DoublePair c[kCoefficients];
+            for (int k = 0; k < kCoefficients; ++k)
+                c[k] = DoublePair {} + table.rows[row][k];
+            const auto within = ((bits & (std::int32_t)kPositionBits) << 2) | (std::int32_t)kOneBits;
+            const auto x = row == 0 ? level : (FloatQuad)within;
+            const auto low = toFloat (polynomial (c, toDouble (x)));
+            const auto high = toFloat (polynomial (c, toDouble (__builtin_shufflevector (x, x, 2, 3, 0, 1))));
+            const FloatQuad result = input * __builtin_shufflevector (low, high, 0, 1, 4, 5);
+            std::memcpy (out + i, &result, sizeof result);
+        }
+        else
+        {
+            for (int j = i; j < i + 4; ++j)
+                out[j] = y[j] * of (levels[j]);
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = y[i] * of (levels[i]);
+}
+
 /** The rows two levels fall in; what a chain of gains from sample to sample expects next. */
 struct RowPair
 {

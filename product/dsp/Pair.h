@@ -33,6 +33,12 @@ using UIntPair = std::uint32_t __attribute__ ((vector_size (16)));
 using Int64Pair = std::int64_t __attribute__ ((vector_size (16)));
 using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
 
+/** Four samples of one channel side by side, for block forms (the same registers as the pairs, with all
+    four lanes in use). Each lane does exactly the scalar operations. */
+using FloatQuad = float __attribute__ ((vector_size (16)));
+using IntQuad = std::int32_t __attribute__ ((vector_size (16)));
+using UIntQuad = std::uint32_t __attribute__ ((vector_size (16)));
+
 [[gnu::always_inline]] inline FloatPair pairOf (float left, float right) noexcept
 {
     return FloatPair { left, right, 0.0f, 0.0f };

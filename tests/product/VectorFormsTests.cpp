@@ -143,20 +143,25 @@ TEST (FeedbackLimiter, PairAndBlockFormsMatchTheScalarForm)
         ASSERT_TRUE (sameBits (pair.level[0], scalar[0].level) && sameBits (pair.power[1], scalar[1].power));
     }
 
-    // followBlock and limitBlock in stretches of 37.
+    // processBlock (with applyBlock where a level left the series) in stretches of 37, and followBlock
+    // (the state alone) beside it.
+    auto followed = blockPair;
     for (size_t start = 0; start < left.size(); start += 37)
     {
         const auto n = (int)std::min<size_t> (37, left.size() - start);
-        float l[2][37], out[37];
-        blockPair.followBlock (left.data() + start, right.data() + start, n, l[0], l[1]);
-        const std::vector<float>* inputs[2] = { &left, &right };
-        for (int c = 0; c < 2; ++c)
+        float out[2][37], noted[2][37];
+        if (!blockPair.processBlock (left.data() + start, right.data() + start, n, out[0], out[1], noted[0], noted[1]))
         {
-            FeedbackLimiter::limitBlock (l[c], inputs[c]->data() + start, n, out);
-            for (int i = 0; i < n; ++i)
-                ASSERT_TRUE (sameBits (out[i], expected[c][start + (size_t)i]))
-                    << "channel " << c << " sample " << start + i;
+            limiterGain::applyBlock (noted[0], left.data() + start, n, out[0]);
+            limiterGain::applyBlock (noted[1], right.data() + start, n, out[1]);
         }
+        followed.followBlock (left.data() + start, right.data() + start, n);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (out[c][i], expected[c][start + (size_t)i]))
+                    << "channel " << c << " sample " << start + i;
+        ASSERT_TRUE (sameBits (followed.level[0], blockPair.level[0]) &&
+                     sameBits (followed.power[1], blockPair.power[1]));
     }
 }
 
