@@ -110,12 +110,14 @@ struct FeedbackLimiterPair
     [[gnu::noinline]] bool processBlock (const float* left, const float* right, int count, float* leftOut,
                                          float* rightOut, float* leftLevels, float* rightLevels) noexcept
     {
+        // A copy whose rates the stores below cannot touch, so they stay in registers.
+        const auto rates = *this;
         auto p = power, l = level;
         auto quiet = true;
         for (int i = 0; i < count; ++i)
         {
             const auto y = pairOf (left[i], right[i]);
-            follow (y, p, l);
+            rates.follow (y, p, l);
             leftLevels[i] = l[0];
             rightLevels[i] = l[1];
             if (allOf (l < limiterGain::kSeriesLimit))
@@ -137,9 +139,10 @@ struct FeedbackLimiterPair
     /** follow through count samples of both lanes. */
     [[gnu::always_inline]] void followBlock (const float* left, const float* right, int count) noexcept
     {
+        const auto rates = *this;
         auto p = power, l = level;
         for (int i = 0; i < count; ++i)
-            follow (pairOf (left[i], right[i]), p, l);
+            rates.follow (pairOf (left[i], right[i]), p, l);
         power = p;
         level = l;
     }
