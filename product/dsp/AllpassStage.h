@@ -77,6 +77,10 @@ struct AllpassPair
 template <typename Real, int Stages>
 struct AllpassCascade
 {
+    /** Up to this many stages the states are stepped stage after stage; beyond it, the path from the
+        input through every stage would lengthen the feedback path of the next sample but one. */
+    static constexpr int kStagesInTurn = 6;
+
     /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
     Real through[Stages + 1];
     /** toOutput[j]: the gain of stage j's state on its way to the output. */
@@ -112,18 +116,33 @@ struct AllpassCascade
         const auto direct = through[Stages] * x + treeSum<0, Stages> (weighted);
         const auto y = Feedback ? direct + carriedFeedback * fed : direct;
 
-        // What each stage (from 1 on) receives from the states ahead of it, stage after stage.
-        Real rests[Stages];
-        auto rest = stages[0].stateGain * stateOf (0);
-        for (int j = 1; j < Stages; ++j)
-        {
-            rests[j] = rest;
-            rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
-        }
         const auto u = Feedback ? x + fed * feedback : x;
-        stateOf (0) += stages[0].twoG * (u - stateOf (0));
-        for (int j = 1; j < Stages; ++j)
-            stateOf (j) += stages[j].twoG * ((through[j] * u + rests[j]) - stateOf (j));
+        if constexpr (Stages <= kStagesInTurn)
+        {
+            // The stages in turn, each from the input it receives: the fewest operations.
+            auto c = u;
+            for (int j = 0; j < Stages; ++j)
+            {
+                const auto out = stages[j].inputGain * c + stages[j].stateGain * stateOf (j);
+                stateOf (j) += stages[j].twoG * (c - stateOf (j));
+                c = out;
+            }
+        }
+        else
+        {
+            // Each stage's input as the input's gain on its way there plus what the states ahead of it
+            // give, so that the path from u to the last stage stays short however many stages there are.
+            Real rests[Stages];
+            auto rest = stages[0].stateGain * stateOf (0);
+            for (int j = 1; j < Stages; ++j)
+            {
+                rests[j] = rest;
+                rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
+            }
+            stateOf (0) += stages[0].twoG * (u - stateOf (0));
+            for (int j = 1; j < Stages; ++j)
+                stateOf (j) += stages[j].twoG * ((through[j] * u + rests[j]) - stateOf (j));
+        }
         return y;
     }
 
