@@ -86,9 +86,16 @@ struct FeedbackLimiterPair
     /** follow on a state held elsewhere (in locals of a loop, which then stay in registers). */
     [[gnu::always_inline]] void follow (FloatPair y, FloatPair& p, FloatPair& l) const noexcept
     {
+        // The power moves by attack towards a larger y^2 and by release towards a smaller one. With
+        // attack above release, the step by attack is the larger of the two exactly when y^2 is above
+        // the power (rounding keeps the order, and a NaN falls to the step by release, the second
+        // operand), so the larger of both steps is the one the comparison would pick, without the
+        // comparison on the chain from sample to sample.
         const auto y2 = y * y;
-        const FloatPair rate = y2 > p ? pairOf (attack, attack) : pairOf (release, release);
-        p += (y2 - p) * rate;
+        const auto towards = y2 - p;
+        const auto byAttack = p + towards * attack;
+        const auto byRelease = p + towards * release;
+        p = byAttack > byRelease ? byAttack : byRelease;
         l += (p - l) * smooth;
         // A branch (rarely taken once a signal flows) rather than a selection, which would put the
         // comparison on the chain from one sample's state to the next.
