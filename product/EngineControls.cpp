@@ -67,6 +67,13 @@ private:
     int size = 0;
 };
 
+/** The exponentials of count logarithms, in a loop that wider vectors shorten. */
+VORLAN_WIDE_VECTORS void exponentialsOf (int count, const float* logs, float* values) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = dsp::fastmath::expOf (logs[i]);
+}
+
 /** The mix law's gains for every sample of a chunk, in a loop that wider vectors shorten. */
 VORLAN_WIDE_VECTORS void mixLawOver (int count, const float* w, const float* b, float* dry, float* wet) noexcept
 {
@@ -135,29 +142,30 @@ void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedb
     }
     moving.step (count);
 
-    // A smoothed logarithm's exponential, computed again only where the logarithm moved.
-    const auto exponential =
-        [count] (bool moved, Smoother& smoother, CachedExp& cache, const float* logs, PerSample<float>& out)
+    // A smoothed logarithm's exponential: once where it stands still (as the sample loop's cache keeps
+    // it), else for every sample, the cache then holding the last.
+    const auto exponentials = [count] (CachedExp& cache, const float* logs, float* values)
     {
-        if (!moved)
-            return out.hold (cache (smoother.value()));
-        auto* values = out.moving();
-        auto local = cache;
-        for (int i = 0; i < count; ++i)
-            values[i] = local (logs[i]);
-        cache = local;
+        exponentialsOf (count, logs, values);
+        cache.source = logs[count - 1];
+        cache.result = values[count - 1];
     };
-    exponential (delayMoves, delaySmoother, delayExp, delayLogs, k.delayMs);
-    exponential (outputMoves, outputSmoother, outputExp, outputLogs, k.outGain);
-    exponential (centreMoves, centreSmoother, centreExp, centreLogs, k.centreHz);
+    const auto exponentialOf = [&] (bool moved, Smoother& smoother, CachedExp& cache, const float* logs,
+                                    PerSample<float>& out)
+    {
+        if (moved)
+            exponentials (cache, logs, out.moving());
+        else
+            out.hold (cache (smoother.value()));
+    };
+    exponentialOf (delayMoves, delaySmoother, delayExp, delayLogs, k.delayMs);
+    exponentialOf (outputMoves, outputSmoother, outputExp, outputLogs, k.outGain);
+    exponentialOf (centreMoves, centreSmoother, centreExp, centreLogs, k.centreHz);
 
     if (rateMoves)
     {
         float rateHz[chunkSize];
-        auto local = rateExp;
-        for (int i = 0; i < count; ++i)
-            rateHz[i] = local (rateLogs[i]);
-        rateExp = local;
+        exponentials (rateExp, rateLogs, rateHz);
         auto* increments = k.increment.moving();
         for (int i = 0; i < count; ++i)
             increments[i] = (double)rateHz[i] / engineRate;

@@ -121,7 +121,7 @@ private:
             if (x != source)
             {
                 source = x;
-                result = std::exp (x);
+                result = dsp::fastmath::expOf (x);
             }
             return result;
         }

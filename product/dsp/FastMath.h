@@ -53,26 +53,33 @@ template <typename Real>
     return { realOf (sine ^ ((quarter & 2u) << 62)), realOf (cosine ^ (((quarter + 1u) & 2u) << 62)) };
 }
 
-/** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-11 Taylor polynomial of r
-    (error below 1e-14) and the power of two put straight into the exponent bits. */
-[[gnu::always_inline]] inline double expNonPositive (double x) noexcept
+/** exp(x) for |x| < 700: x = k ln2 + r with k the nearest whole number to x / ln2 (taken by the same
+    rounding shift as sinCosTwoPi, so loops over samples vectorise) and |r| <= ln2 / 2, a degree-11
+    Taylor polynomial of r (error below 1e-14) and the power of two put straight into the exponent bits.
+    Rounded to float, it is the correctly rounded exponential except within 1e-14 of a tie, which the
+    C library's expf does not always manage. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real exp (Real x) noexcept
 {
     constexpr double kLog2e = 1.4426950408889634;
     constexpr double kLn2High = 0.6931471803691238;
     constexpr double kLn2Low = 1.9082149292705877e-10;
-    const auto k = (std::int64_t) (x * kLog2e - 0.5);
-    const auto r = (x - (double)k * kLn2High) - (double)k * kLn2Low;
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x * kLog2e + kRoundingShift;
+    const auto k = shifted - kRoundingShift;
+    const auto r = (x - k * kLn2High) - k * kLn2Low;
     const auto r2 = r * r;
     const auto r4 = r2 * r2;
     const auto r8 = r4 * r4;
     const auto p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) +
                    r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) +
                    r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
-    const auto bits = (std::uint64_t) (k + 1023) << 52;
-    double scale;
-    std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    // The low bits of the shifted value hold k in two's complement.
+    return p * realOf ((bitsOf (shifted) + 1023u) << 52);
 }
+
+/** The engine's exponential of a float (a smoothed logarithm): exp in double, rounded to float. */
+[[gnu::always_inline]] inline float expOf (float x) noexcept { return (float)exp ((double)x); }
 
 /** The Taylor series of tanh(a) / a in u = a^2, for 0 <= u < 0.25 (a below 0.5), where it converges
     fast (ratio about u / 2.47 per term) and needs no square root. Estrin's scheme: four short chains
@@ -147,7 +154,7 @@ inline double tanhRatioOfSquare (double u) noexcept
     const auto a = std::sqrt (u);
     if (!(a < 20.0))
         return 1.0 / a; // tanh(a) is 1 in double here; NaN stays NaN
-    const auto e = expNonPositive (-2.0 * a);
+    const auto e = exp (-2.0 * a);
     return (1.0 - e) / ((1.0 + e) * a);
 }
 

@@ -45,6 +45,28 @@ TEST (FastMath, SineAndCosineAgreeWithTheLibraryAndPairsWithScalars)
     }
 }
 
+TEST (FastMath, ExponentialRoundsAsTheExactOneAndPairsMatchScalars)
+{
+    // Every 4001st float from -30 to 30 (the smoothed logarithms of delay, rate, centre and gain lie well
+    // inside): as a float, the exponential is the exact one's rounding but within 1e-14 of a tie.
+    int n = 0, differing = 0;
+    for (auto x = -30.0f; x <= 30.0f;)
+    {
+        const auto exact = (float)std::exp ((long double)x);
+        const auto ours = fastmath::expOf (x);
+        ASSERT_LE (std::abs (ours - exact), std::abs (std::nextafter (exact, 0.0f) - exact)) << x;
+        differing += ours != exact;
+        ++n;
+        const auto pair = fastmath::exp (DoublePair { (double)x, -(double)x });
+        ASSERT_TRUE (sameBits (pair[0], fastmath::exp ((double)x)) && sameBits (pair[1], fastmath::exp (-(double)x)))
+            << x;
+        for (int k = 0; k < 4001; ++k)
+            x = std::nextafter (x, 100.0f);
+    }
+    EXPECT_LT (differing, n / 100000) << "of " << n;
+    EXPECT_EQ (fastmath::expOf (0.0f), 1.0f);
+}
+
 TEST (FastMath, TanhRatioAgreesWithTheLibraryAndTheUndoubledSeriesIsExact)
 {
     for (double u = 0.0; u < 2000.0; u = u * 1.07 + 1e-6)
