@@ -167,16 +167,15 @@ void VorlanProcessor::chunkTaps (int channel, int count, const ChunkControls& k,
                                  float (*taps)[chunkSize]) noexcept
 {
     // The tap of each voice in ms (the through-zero sweep's), as the sample loop computes it, in simple
-    // loops over the samples that the compiler can vectorise. Only further voices need the cosine;
-    // without it the compiler drops its polynomial.
+    // loops over the samples that the compiler can vectorise. Only further voices need the cosine.
     const auto* driftOf = k.drifting ? k.drift[channel] : kNoDrift;
     double offsetPhases[chunkSize], sines[chunkSize], cosines[chunkSize];
     const auto* phases = channelPhases (channel, count, k, offsetPhases);
     for (int i = 0; i < count; ++i)
     {
-        const auto lfo = dsp::fastmath::sinCosTwoPi (phases[i]);
+        const auto lfo = lfoAt<ModeNumber, Voices> (phases[i]);
         sines[i] = lfo.sin;
-        if constexpr (Voices > 1)
+        if constexpr (needsCosine<ModeNumber, Voices>)
             cosines[i] = lfo.cos;
     }
     if constexpr (ModeNumber == throughZero)
@@ -272,12 +271,12 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         // The refresh points' sines in one vectorised pass, then the frames' own.
         double sines[refreshes];
         for (int r = 0; r < used; ++r)
-            sines[r] = dsp::fastmath::sinCosTwoPi (phases[r * 8]).sin;
+            sines[r] = lfoAt<phaser, Stages> (phases[r * 8]).sin;
         for (int r = 0; r < used; ++r)
             frequencies[c][0][r * 8] = sweptFrequency (r * 8, sines[r]);
         for (int i = 0; i < count; ++i)
             if ((i & 7) != 0 && k.history[i])
-                frequencies[c][0][i] = sweptFrequency (i, dsp::fastmath::sinCosTwoPi (phases[i]).sin);
+                frequencies[c][0][i] = sweptFrequency (i, lfoAt<phaser, Stages> (phases[i]).sin);
     }
 
     // Every refresh's cutoffs of every stage and lane in one pass, then into pairs.

@@ -150,8 +150,8 @@ void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedb
         cache.source = logs[count - 1];
         cache.result = values[count - 1];
     };
-    const auto exponentialOf = [&] (bool moved, Smoother& smoother, CachedExp& cache, const float* logs,
-                                    PerSample<float>& out)
+    const auto exponentialOf =
+        [&] (bool moved, Smoother& smoother, CachedExp& cache, const float* logs, PerSample<float>& out)
     {
         if (moved)
             exponentials (cache, logs, out.moving());

@@ -101,6 +101,23 @@ template <bool Feedback, typename Limiter, typename Value>
     return y;
 }
 
+/** Whether a mode's loop needs the cosine of the LFO as well as its sine: only further chorus voices,
+    turned on from the first, do (Count is the voice count of the delay modes, the stage count of the
+    phaser). */
+template <int ModeNumber, int Count>
+constexpr bool needsCosine =
+    ModeNumber != VorlanProcessor::phaser&& ModeNumber != VorlanProcessor::throughZero&& Count > 1;
+
+/** The LFO's sine (and where needed its cosine) at a phase in turns. */
+template <int ModeNumber, int Count>
+[[gnu::always_inline]] inline dsp::fastmath::SinCos lfoAt (double phase) noexcept
+{
+    if constexpr (needsCosine<ModeNumber, Count>)
+        return dsp::fastmath::sinCosTwoPi (phase);
+    else
+        return { dsp::fastmath::sinTwoPi (phase), 0.0 };
+}
+
 /** Calls visit with Mode and the one of Counts that count is, or else with Last, each as a type. */
 template <int Mode, int Last, int... Counts, typename Visit>
 void visitCount (int count, Visit&& visit)

@@ -101,7 +101,7 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
             {
                 const auto x = channelData[c][i];
                 const auto phase = lfoPhase + (c == 1 ? (double)(spread / voices) : 0.0);
-                Tap tap { x, x * ramp, drift[(size_t)c].process (driftAmount), dsp::fastmath::sinCosTwoPi (phase) };
+                Tap tap { x, x * ramp, drift[(size_t)c].process (driftAmount), lfoAt<ModeNumber, Count> (phase) };
                 channelData[c][i] = processChannel<ModeNumber, Count, Feedback> (c, tap, v, plan);
             }
 

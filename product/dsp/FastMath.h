@@ -53,6 +53,31 @@ template <typename Real>
     return { realOf (sine ^ ((quarter & 2u) << 62)), realOf (cosine ^ (((quarter + 1u) & 2u) << 62)) };
 }
 
+/** sin of 2 pi x for |x| < 2^48, for where the cosine is not needed: the argument is reduced exactly to
+    half turns and the Taylor polynomial of degree 17 taken over the half turn around it (error below
+    1e-13, far below a float's rounding step), in u = t^2 by Estrin's scheme; an odd half turn flips the
+    sign. About half the work of sinCosTwoPi. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real sinTwoPi (Real x) noexcept
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    // Adding 1.5 x 2^52 rounds to a whole number of half turns, which then also sits in the low bits.
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x * 2.0 + kRoundingShift;
+    const auto half = bitsOf (shifted);
+    const auto t = (x - (shifted - kRoundingShift) * 0.5) * kTwoPi;
+    const auto u = t * t;
+    const auto u2 = u * u;
+    const auto u4 = u2 * u2;
+    const auto u8 = u4 * u4;
+    const auto s =
+        t *
+        ((((1.0 - u * (1.0 / 6.0)) + u2 * (1.0 / 120.0 - u * (1.0 / 5040.0))) +
+          u4 * ((1.0 / 362880.0 - u * (1.0 / 39916800.0)) + u2 * (1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0)))) +
+         u8 * (1.0 / 355687428096000.0));
+    return realOf (bitsOf (s) ^ ((half & 1u) << 63));
+}
+
 /** exp(x) for |x| < 700: x = k ln2 + r with k the nearest whole number to x / ln2 (taken by the same
     rounding shift as sinCosTwoPi, so loops over samples vectorise) and |r| <= ln2 / 2, a degree-11
     Taylor polynomial of r (error below 1e-14) and the power of two put straight into the exponent bits.

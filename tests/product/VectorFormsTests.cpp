@@ -38,10 +38,14 @@ TEST (FastMath, SineAndCosineAgreeWithTheLibraryAndPairsWithScalars)
         EXPECT_NEAR (scalar.sin, std::sin (2.0 * M_PI * x), 1e-11) << x;
         EXPECT_NEAR (scalar.cos, std::cos (2.0 * M_PI * x), 1e-11) << x;
 
+        EXPECT_NEAR (fastmath::sinTwoPi (x), std::sin (2.0 * M_PI * x), 1e-11) << x;
         const auto pair = fastmath::sinCosTwoPi (DoublePair { x, xs[k + 1] });
         const auto second = fastmath::sinCosTwoPi (xs[k + 1]);
         ASSERT_TRUE (sameBits (pair.sin[0], scalar.sin) && sameBits (pair.cos[0], scalar.cos)) << x;
         ASSERT_TRUE (sameBits (pair.sin[1], second.sin) && sameBits (pair.cos[1], second.cos)) << xs[k + 1];
+        const auto sines = fastmath::sinTwoPi (DoublePair { x, xs[k + 1] });
+        ASSERT_TRUE (sameBits (sines[0], fastmath::sinTwoPi (x)) && sameBits (sines[1], fastmath::sinTwoPi (xs[k + 1])))
+            << x;
     }
 }
 
