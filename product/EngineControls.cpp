@@ -9,6 +9,7 @@
 // state in memory from sample to sample.
 
 #include "product/EngineFormulas.h"
+#include "product/dsp/RunningSum.h"
 
 #include <algorithm>
 
@@ -286,8 +287,10 @@ void VorlanProcessor::stepGains (int count, const BlockPlan& plan, bool feedback
 
 void VorlanProcessor::stepPhases (int count, ChunkControls& k) noexcept
 {
+    // One add at a time where the rate glides or the tempo lock corrects; where the increment holds,
+    // the stretches between binades of the phase (and its wrap) all at once.
     auto phase = lfoPhase, error = phaseError;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
         phase += k.increment[i];
         if (error != 0.0)
@@ -300,7 +303,17 @@ void VorlanProcessor::stepPhases (int count, ChunkControls& k) noexcept
             phase -= 1.0;
         else if (phase < 0.0)
             phase += 1.0;
-        k.phase[i] = phase;
+        k.phase[i++] = phase;
+
+        if (k.increment.holding && error == 0.0)
+        {
+            const auto steps = dsp::RunningSum::sameBinade (phase, k.increment.held, 1.0, count - i, k.phase + i);
+            if (steps > 0)
+            {
+                i += steps;
+                phase = k.phase[i - 1];
+            }
+        }
     }
     lfoPhase = phase;
     phaseError = error;

@@ -7,6 +7,7 @@
 #include "product/dsp/FeedbackLimiter.h"
 #include "product/dsp/LimiterGain.h"
 #include "product/dsp/Line.h"
+#include "product/dsp/RunningSum.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,36 @@ TEST (FeedbackLimiter, PairAndBlockFormsMatchTheScalarForm)
         ASSERT_TRUE (sameBits (followed.level[0], blockPair.level[0]) &&
                      sameBits (followed.power[1], blockPair.power[1]));
     }
+}
+
+TEST (RunningSum, SameBinadeGivesTheSumsOfAddsOneByOne)
+{
+    // Increments of LFO rates and drift steps, exactly halfway ties, starts low in a binade and just
+    // below its top and below 1.
+    std::mt19937 random (23);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<std::pair<double, double>> cases { { 0.5, 0x1p-53 * 1.5 }, { 0.25, 0x1p-54 * 2.5 },
+                                                   { 0.999999, 1e-5 },     { 0.4999999, 2e-7 },
+                                                   { 1e-6, 1.25e-5 },      { 0.75, 0x1p-20 + 0x1p-54 } };
+    for (int n = 0; n < 20000; ++n)
+        cases.emplace_back (unit (random) * std::exp2 (-(int)(unit (random) * 20.0)),
+                            std::exp2 (-8.0 - unit (random) * 22.0));
+
+    int shortcuts = 0;
+    for (const auto& [start, inc] : cases)
+    {
+        double sums[64];
+        const auto steps = RunningSum::sameBinade (start, inc, 1.0, 64, sums);
+        shortcuts += steps > 0;
+        auto sum = start;
+        for (int k = 0; k < steps; ++k)
+        {
+            sum += inc;
+            ASSERT_TRUE (sameBits (sums[k], sum)) << start << " + " << inc << ", step " << k;
+            ASSERT_LT (sum, 1.0);
+        }
+    }
+    EXPECT_GT (shortcuts, (int)cases.size() / 2);
 }
 
 TEST (Line, BlockReadsMatchTheScalarRead)
