@@ -9,6 +9,7 @@
 #include "product/EngineFormulas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorlan
 {
@@ -16,6 +17,21 @@ using namespace engine;
 
 namespace
 {
+/** Whether a feedback path writes each input unchanged in this chunk: its feedback holds at 0, so each
+    write is the input plus 0 times a finite limited sample, which is the input itself except for an
+    input of -0 (which plus +0 gives +0). */
+template <typename Controls>
+bool feedsNothingBack (const Controls& k, const float* const* inputs, int count) noexcept
+{
+    if (!(k.feedback.holding && k.feedback.held == 0.0f))
+        return false;
+    auto negativeZeros = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+            negativeZeros += inputs[c][i] == 0.0f && std::signbit (inputs[c][i]) ? 1 : 0;
+    return negativeZeros == 0;
+}
+
 /** The drift of a channel where none acts. */
 constexpr float kNoDrift[VorlanProcessor::chunkSize] {};
 
@@ -378,8 +394,27 @@ void VorlanProcessor::chunkThroughZeroPair (float* const* lanes, const float* co
 
     auto limiter = dsp::FeedbackLimiterPair::of (left.limiter, right.limiter);
     auto fed = dsp::pairOf (left.feedbackState, right.feedbackState);
-    const FeedbackLoop loop { { &left.swept, &right.swept }, &limiter, &fed };
-    runFeedbackChunk<0> (loop, inputs, delays, count, k.feedback.values, 1.0f, wet);
+    if (feedsNothingBack (k, inputs, count))
+    {
+        // Each write is the input plus 0: the input itself, so the swept lines take the whole chunk as
+        // the reference lines do. The limiter only follows; of its output only the last sample is
+        // kept, for the feedback to come.
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& line = throughZeroChannels[(size_t)c].swept;
+            const auto first = line.writePos;
+            line.writeBlock (inputs[c], count);
+            line.readsBefore (first, delays[c][0], count, wet[c]);
+        }
+        limiter.followBlock (wet[0], wet[1], count);
+        const auto last = dsp::pairOf (wet[0][count - 1], wet[1][count - 1]);
+        fed = last * dsp::limiterGain::of (limiter.level);
+    }
+    else
+    {
+        const FeedbackLoop loop { { &left.swept, &right.swept }, &limiter, &fed };
+        runFeedbackChunk<0> (loop, inputs, delays, count, k.feedback.values, 1.0f, wet);
+    }
     limiter.storeTo (left.limiter, right.limiter);
     left.feedbackState = fed[0];
     right.feedbackState = fed[1];
