@@ -41,6 +41,12 @@ void focusRing (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     g.drawRoundedRectangle (ring, radius + 3.0f, 2.0f);
 }
 
+void focusRingInside (juce::Graphics& g, juce::Rectangle<float> bounds, float radius)
+{
+    constexpr float ringOutset = 3.0f, ringHalfStroke = 1.0f;
+    focusRing (g, bounds.reduced (ringOutset + ringHalfStroke), std::max (radius - ringOutset, 0.0f));
+}
+
 void led (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colour c)
 {
     const auto lamp = juce::Rectangle<float> (5.0f, 5.0f).withCentre (centre);

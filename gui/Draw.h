@@ -13,6 +13,11 @@ void raised (juce::Graphics& g, juce::Rectangle<float> r, float radius, juce::Co
     on the dark and onyx skins. */
 void focusRing (juce::Graphics& g, juce::Rectangle<float> r, float radius);
 
+/** The same ring drawn just inside `bounds`, for a control that fills its whole component: the
+    ring of focusRing would fall outside the component and be clipped away. The stroke covers the
+    outermost 2 px of the bounds; `radius` is the corner of the bounds' own shape. */
+void focusRingInside (juce::Graphics& g, juce::Rectangle<float> bounds, float radius);
+
 /** A lamp of diameter 5: lit in c with a glow, or unlit in the theme's off colour with a dark rim. */
 void led (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colour c);
 

@@ -39,9 +39,23 @@ void TovanProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int 
         return;
 
     reportImpliedLatency();
+    endBypassCompareOnUndo (parameterIndex);
 
     if (openGestures.count (parameterIndex) > 0)
         recordUndoableValue (parameterIndex);
+}
+
+// The comparison switched bypass through a gesture, so undo and redo can switch it back. Ending the
+// comparison there too keeps the forced loudness match from outliving it: the effect would
+// otherwise play with a gain change the user never asked for.
+void TovanProcessor::endBypassCompareOnUndo (int parameterIndex)
+{
+    if (!bypassCompareActive || !undoManager.isPerformingUndoRedo() || bypassParameter == nullptr ||
+        parameterIndex != bypassParameter->getParameterIndex())
+        return;
+
+    levelMatchEnabled.exchange (savedLevelMatch);
+    bypassCompareActive = false;
 }
 
 void TovanProcessor::reportImpliedLatency()

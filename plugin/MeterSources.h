@@ -11,7 +11,9 @@ namespace tovan
 
     Thread contract: one writer (the audio thread) adds blocks; readers on the message thread take
     each accumulator by exchanging it with 0, so every sample is counted by exactly one read. A
-    reader treats a non-zero sampleCount as new data and mirrors channel 0 when numChannels < 2.
+    reader treats a non-zero sampleCount or peak as new data (the writer raises the peak before it
+    adds the count, so a read in between sees the peak alone) and mirrors channel 0 when
+    numChannels < 2.
 */
 struct LevelMeterSource
 {

@@ -15,13 +15,6 @@ const juce::String makerFolder { "Norvane Engineering" };
 const juce::String reservedDefault { "Default" };
 const juce::String reservedInit { "Init" };
 
-/** "Default" and "Init" name the reserved loads; a user preset of either name could never be
-    told apart from them. */
-bool isReservedName (const juce::String& name)
-{
-    return name.equalsIgnoreCase (reservedDefault) || name.equalsIgnoreCase (reservedInit);
-}
-
 /** The file name without its preset extension; empty for a file named only ".tovanpreset". */
 juce::String presetNameOf (const juce::File& file)
 {
@@ -50,6 +43,13 @@ juce::String readDescription (const juce::File& file)
     return presetfile::read (file).getProperty (presetfile::description).toString();
 }
 } // namespace
+
+/** "Default" and "Init" name the reserved loads; a user preset of either name could never be
+    told apart from them. */
+bool PresetManager::isReservedName (const juce::String& name)
+{
+    return name.equalsIgnoreCase (reservedDefault) || name.equalsIgnoreCase (reservedInit);
+}
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::String productShortName,
                               std::vector<FactoryPreset> presets)

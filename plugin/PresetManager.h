@@ -66,6 +66,9 @@ public:
     bool saveCurrentAsDefault();
     bool clearUserDefault();
 
+    /** True for the names of the reserved loads ("Default", "Init", in any letter case), which no
+        user preset may take. */
+    static bool isReservedName (const juce::String& name);
     bool saveUserPreset (const juce::String& name, const juce::String& description);
     bool deleteUserPreset (int entry);
     bool renameUserPreset (int entry, const juce::String& newName);

@@ -122,6 +122,9 @@ public:
     bool bypassCompareActive = false;
     bool savedLevelMatch = false;
 
+    /** The loudness match's current gain in dB, as the audio thread last stored it. */
+    float matchGainDb() const noexcept { return loudnessMatch.gainDb.load(); }
+
 protected:
     /** The largest delay of the dry path in samples; larger latencies still reach the host. */
     static constexpr int maxDryDelay = 65536;
@@ -189,6 +192,7 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
     void reportImpliedLatency();
     void recordUndoableValue (int parameterIndex);
+    void endBypassCompareOnUndo (int parameterIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovanProcessor)
 };

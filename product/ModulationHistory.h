@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 
 namespace vorlan
 {
@@ -44,10 +45,18 @@ public:
     }
 
     /** Message thread: hands every readable frame, oldest first, to take (a callable taking a const
-        Frame&), frees them and returns how many there were. */
+        Frame&), frees them and returns how many there were.
+
+        One reader at a time: a second reader that arrives while a pull runs (a second screen on the
+        same processor, or a pull from inside take) gets nothing, rather than releasing the same frames
+        a second time, which would move the read position past the write position. */
     template <typename Callable>
     int pull (Callable&& take)
     {
+        if (reading.exchange (true, std::memory_order_acquire))
+            return 0;
+        const ReadingGuard guard { reading };
+
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
         fifo.prepareToRead (capacity, start1, size1, start2, size2);
         for (int i = 0; i < size1; ++i)
@@ -60,6 +69,15 @@ public:
 
     juce::AbstractFifo fifo { capacity };
     std::array<Frame, capacity> frames {};
+
+private:
+    struct ReadingGuard
+    {
+        std::atomic<bool>& flag;
+        ~ReadingGuard() { flag.store (false, std::memory_order_release); }
+    };
+
+    std::atomic<bool> reading { false };
 };
 
 static_assert (sizeof (ModulationHistory::Frame) == 44, "the frame is a 44-byte plain record");

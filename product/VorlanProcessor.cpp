@@ -1,6 +1,8 @@
 #include "product/VorlanProcessor.h"
 
+#include "gui/Theme.h"
 #include "plugin/Params.h"
+#include "product/VorlanEditor.h"
 
 namespace vorlan
 {
@@ -66,7 +68,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     return layout;
 }
 
-juce::AudioProcessorEditor* VorlanProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+// The product's editor wears only the onyx skin: the lock keeps the user's skin choice away from it.
+juce::AudioProcessorEditor* VorlanProcessor::createEditor()
+{
+    tovan::Theme::lockedSkin() = tovan::Skin::onyx;
+    return new VorlanEditor (*this);
+}
 
 } // namespace vorlan
 

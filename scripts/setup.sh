@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache libx11-dev libxtst-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,13 @@ inline double roundPixel (double value) { return std::round (value); }
 inline float roundPixel (float value) { return std::round (value); }
 inline int roundPixelToInt (double value) { return static_cast<int> (std::round (value)); }
 
+/** A rectangle with its position and size each rounded to whole pixels, half away from zero. */
+inline juce::Rectangle<int> roundPixelRect (juce::Rectangle<float> r)
+{
+    return { roundPixelToInt (r.getX()), roundPixelToInt (r.getY()), roundPixelToInt (r.getWidth()),
+             roundPixelToInt (r.getHeight()) };
+}
+
 /** A logical position moved onto the device grid of a context with the given physical scale. */
 inline float snapToDevice (float logical, float physicalScale)
 {

@@ -1,8 +1,5 @@
 #include "tests/gui/GuiTestSupport.h"
 
-#include <cstdlib>
-#include <dlfcn.h>
-
 namespace tovan::test
 {
 
@@ -55,62 +52,30 @@ juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold)
     return bounds;
 }
 
-juce::File writePng (const juce::Image& image, const juce::File& file)
+bool waitForSystemFocus (juce::Component& window)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
-    return file;
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+    for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
+    {
+        if (peer->isFocused())
+            ++steady;
+        else
+        {
+            steady = 0;
+            window.toFront (true);
+        }
+        pumpMessages (5);
+    }
+    return peer->isFocused();
 }
 
-juce::File snapshotFolder()
+bool waitForKeyboardFocus (const juce::Component& component, bool orChild)
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getChildFile ("gui-snapshots");
+    for (int polls = 0; polls < 100 && !component.hasKeyboardFocus (orChild); ++polls)
+        pumpMessages (10);
+    return component.hasKeyboardFocus (orChild);
 }
-
-bool prepareDisplay()
-{
-    static bool ready = false;
-    if (ready)
-        return true;
-    if (std::getenv ("DISPLAY") == nullptr)
-        return false;
-
-    // libX11 is loaded at run time, the way JUCE loads it. The library and the connection stay open
-    // for the whole process, so the atoms outlive every window the tests make.
-    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return false;
-
-    using OpenDisplay = void* (*)(const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-    if (openDisplay == nullptr || internAtom == nullptr)
-        return false;
-
-    // Held in a static so that leak checkers see the connection as reachable.
-    static void* display = nullptr;
-    display = openDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    for (auto* name :
-         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS" })
-        internAtom (display, name, 0);
-    ready = true;
-    return true;
-}
-
-namespace
-{
-// JUCE reads the window-manager atoms once, when it first talks to the display, and any test may be
-// the first: intern them before main() so that every windowed test finds them.
-const bool displayPrepared = prepareDisplay();
-} // namespace
 
 } // namespace tovan::test

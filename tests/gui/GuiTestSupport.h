@@ -2,6 +2,7 @@
 
 #include "gui/Theme.h"
 #include "support/PresetTestProduct.h" // ScopedTempHome
+#include "support/Snapshots.h"         // writePng, snapshotFolder, prepareDisplay
 #include "support/StateTestProduct.h"  // pumpMessages
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,15 +34,14 @@ juce::Image paintImage (int width, int height, const std::function<void (juce::G
 /** The bounds of the pixels whose alpha exceeds a threshold (empty when none). */
 juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold = 24);
 
-/** Writes a PNG; returns the file written. */
-juce::File writePng (const juce::Image& image, const juce::File& file);
+/** Brings a window on the desktop to the front until the window system reports it focused for a
+    while: popup menus close at once, and focus moves oddly, while the process is not in front.
+    Returns whether the window holds the focus. */
+bool waitForSystemFocus (juce::Component& window);
 
-/** The folder beside the test executable where tests leave images for people to look at. */
-juce::File snapshotFolder();
-
-/** True when an X display is reachable (tests that need a window skip otherwise). Before JUCE
-    opens its own connection, interns the window-manager atoms that JUCE only looks up: without a
-    window manager (bare Xvfb) they would not exist and JUCE's first window would fail. */
-bool prepareDisplay();
+/** Pumps the message loop until the component holds the keyboard focus (itself, or one of its
+    children when `orChild`), for at most about a second: the window system hands focus over
+    asynchronously, and a loaded machine takes its time. Returns whether it got the focus. */
+bool waitForKeyboardFocus (const juce::Component& component, bool orChild = false);
 
 } // namespace tovan::test

@@ -65,6 +65,39 @@ float storedParameterValue (juce::AudioPluginInstance& plugin, const juce::Strin
     return std::numeric_limits<float>::quiet_NaN();
 }
 
+bool editPluginOwnState (juce::AudioPluginInstance& plugin, const std::function<void (juce::XmlElement&)>& edit)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+    if (component == nullptr || !componentState.fromBase64Encoding (component->getAllSubText()))
+        return false;
+
+    // JUCE's binary XML: a magic number, the text's length and the text; the plug-in wrapper's own
+    // data follows it and stays as it is.
+    constexpr size_t headerSize = 8;
+    auto own =
+        juce::AudioProcessor::getXmlFromBinary (componentState.getData(), static_cast<int> (componentState.getSize()));
+    if (own == nullptr || componentState.getSize() < headerSize)
+        return false;
+    const auto textLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (componentState.getData(), 4));
+    const auto ownSize = std::min (headerSize + textLength, componentState.getSize());
+
+    edit (*own);
+    juce::MemoryBlock rewritten;
+    juce::AudioProcessor::copyXmlToBinary (*own, rewritten);
+    rewritten.append (juce::addBytesToPointer (componentState.getData(), ownSize), componentState.getSize() - ownSize);
+
+    component->deleteAllTextElements();
+    component->addTextElement (rewritten.toBase64Encoding());
+    juce::MemoryBlock newHostState;
+    juce::AudioProcessor::copyXmlToBinary (*wrapper, newHostState);
+    plugin.setStateInformation (newHostState.getData(), static_cast<int> (newHostState.getSize()));
+    return true;
+}
+
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     constexpr int kStepMs = 5;

@@ -23,6 +23,12 @@ juce::AudioProcessorParameter& parameterWithId (juce::AudioPluginInstance& plugi
     with this id), or NaN when the state does not hold it. */
 float storedParameterValue (juce::AudioPluginInstance& plugin, const juce::String& id);
 
+/** Rewrites the plug-in's own state as a host would restore a project: the state is read through
+    getStateInformation, `edit` changes the plug-in's XML, and the result goes back through
+    setStateInformation with whatever JUCE's wrappers keep beside the plug-in's XML unchanged.
+    False when the state does not hold the plug-in's XML. */
+bool editPluginOwnState (juce::AudioPluginInstance& plugin, const std::function<void (juce::XmlElement&)>& edit);
+
 /** Runs the message loop until the condition holds or the time is up; says whether it held.
     For what the plug-in reports from its own message thread and JUCE's hosting passes on later. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 2000);

@@ -1,0 +1,119 @@
+// What one steady display frame of the modulation screen costs on the message thread: four new
+// history frames pulled, the clock advanced, and the plot repainted into a window of device scale 2
+// (the two cached layers copied, the traces rebuilt and stroked). The screen stands where the
+// product editor puts it (716 x 536, plot 682 x 188), painting into an opaque window's backing image
+// (RGB, as the X11 peer makes it). The Chorus with its default two voices on two channels, and with
+// four (eight traces, the most there can be), at 0.6 Hz (a 3.3 s window: 801 points per trace) and
+// at 0.2 Hz (a 10 s window, thinned to 481 points). "screen/paintWhole" repaints the whole screen.
+// Goal: a frame at scale 2 in 2 ms or less.
+// Run: taskset -c 5 build/bench/tovan_bench --benchmark_filter=screen/ --benchmark_repetitions=5
+
+#include "gui/Theme.h"
+#include "product/VorlanProcessor.h"
+#include "product/VorlanScreen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using vorlan::ModulationHistory;
+using vorlan::VorlanProcessor;
+using vorlan::VorlanScreen;
+
+constexpr float kScale = 2.0f;
+const juce::Rectangle<int> kScreen { 0, 0, 716, 536 };
+const juce::Rectangle<int> kPlot { 22, 10, 682, 188 };
+
+void setRealValue (VorlanProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.apvts.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+/** The screen on a processor whose history is fed by hand, as the audio thread would: four voices
+    on two channels sweeping at the rate, with the right channel a quarter cycle behind. */
+struct ScreenRig
+{
+    ScreenRig (float rateHz, int voiceCount)
+        : rate (rateHz)
+        , voices (voiceCount)
+    {
+        tovan::Theme::apply (tovan::Skin::onyx, { juce::Colour (0xff3dffe0), juce::Colour (0xffb63dff),
+                                                  juce::Colour (0xff00a6a6), juce::Colour (0xff9fcdc6) });
+        setRealValue (*processor, vorlan::ids::voices, (float)voices);
+        setRealValue (*processor, vorlan::ids::rate, rateHz);
+        screen = std::make_unique<VorlanScreen> (*processor);
+        screen->setBounds (kScreen);
+        screen->setPlotArea (kPlot);
+        // Ten seconds of history, then the caches warm.
+        for (int i = 0; i < 600; ++i)
+            frame();
+        paint (kPlot);
+    }
+
+    void frame()
+    {
+        for (int i = 0; i < 4; ++i)
+            processor->modulationHistory.push (next());
+        screen->onFrame (now += 1.0 / 60.0);
+    }
+
+    /** Paints the screen at scale 2 with the clip a repaint of the area leaves. */
+    void paint (juce::Rectangle<int> area)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (kScale));
+        g.reduceClipRegion (area);
+        screen->paintEntireComponent (g, false);
+    }
+
+    ModulationHistory::Frame next()
+    {
+        ModulationHistory::Frame f;
+        f.mode = VorlanProcessor::chorus;
+        f.voices = voices;
+        f.channels = 2;
+        const auto phase = juce::MathConstants<double>::twoPi * rate * (double)produced++ / 240.0;
+        for (int c = 0; c < 2; ++c)
+            for (int v = 0; v < voices; ++v)
+                f.value[c][v] = 12.0f + 1.5f + 1.5f * (float)std::sin (phase + 0.5 * v + 1.5 * c);
+        return f;
+    }
+
+    std::unique_ptr<VorlanProcessor> processor = std::make_unique<VorlanProcessor>();
+    std::unique_ptr<VorlanScreen> screen;
+    /** An opaque window's backing image, as the X11 peer makes it. */
+    juce::Image image { juce::Image::RGB, 716 * 2, 536 * 2, true };
+    float rate;
+    int voices;
+    double now = 10.0;
+    long produced = 0;
+};
+
+void steadyFrame (benchmark::State& state, float rateHz, int voices, juce::Rectangle<int> area)
+{
+    ScreenRig rig (rateHz, voices);
+    const auto rendersBefore = rig.screen->staticLayerRenders();
+    for (auto _ : state)
+    {
+        rig.frame();
+        rig.paint (area);
+    }
+    // A steady frame must not render the static layer again.
+    if (rig.screen->staticLayerRenders() != rendersBefore)
+        state.SkipWithError ("the static layer was rendered during steady frames");
+}
+
+void defaultFrame (benchmark::State& state) { steadyFrame (state, 0.6f, 2, kPlot); }
+void busiestFrame (benchmark::State& state) { steadyFrame (state, 0.6f, 4, kPlot); }
+void busiestFrameTenSeconds (benchmark::State& state) { steadyFrame (state, 0.2f, 4, kPlot); }
+void busiestWhole (benchmark::State& state) { steadyFrame (state, 0.6f, 4, kScreen); }
+} // namespace
+
+BENCHMARK (defaultFrame)->Name ("screen/frame/chorus2x2/0.6Hz@2")->Unit (benchmark::kMillisecond);
+BENCHMARK (busiestFrame)->Name ("screen/frame/chorus4x2/0.6Hz@2")->Unit (benchmark::kMillisecond);
+BENCHMARK (busiestFrameTenSeconds)->Name ("screen/frame/chorus4x2/0.2Hz@2")->Unit (benchmark::kMillisecond);
+BENCHMARK (busiestWhole)->Name ("screen/paintWhole/chorus4x2/0.6Hz@2")->Unit (benchmark::kMillisecond);

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "gui/Ease.h"
+#include "gui/Theme.h"
+#include "gui/Wheel.h"
+#include "gui/compat/FrameClock.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovan
+{
+
+/** The framework's rotary control for one continuous or stepped parameter.
+
+    It binds itself to the parameter through a juce::ParameterAttachment with the processor's undo
+    manager and turns drags, wheel notches, keys, its context menu, typed text and accessibility
+    requests into parameter gestures: every user action is one complete gesture, so one undo step.
+    Every value it sends passes through setNormalised, so `constrain` sees them all. Its drawn value
+    and its hover and drag highlights ease on display frames. It paints the skin in force: an analog
+    dial with dots (light), a glowing arc (dark), a pearl knob with legend and value glass (onyx).
+    A knob disabled or destroyed in the middle of a drag ends the drag's gesture and frees the
+    hidden, unbounded pointer, so an owner may replace a knob at any moment.
+
+    Threads: message thread only (the attachment delivers parameter changes there). */
+class Knob : public juce::Component
+{
+public:
+    enum class Style : int
+    {
+        unipolar = 0, // drawn from the minimum
+        bipolar = 1   // drawn from the centre (12 o'clock); only the light and dark dials honour it
+    };
+
+    /** The light skin's size class; the other skins ignore it. */
+    enum class Emphasis : int
+    {
+        large = 0,  // diameter 100
+        normal = 1, // diameter 70
+        small = 2   // diameter 52
+    };
+
+    using Ease = tovan::Ease;
+
+    struct Size
+    {
+        int width = 0, height = 0;
+    };
+
+    /** A value text cut into its number and its trailing unit word (the unit may be empty). */
+    struct ValueAndUnit
+    {
+        juce::String value, unit;
+    };
+
+    /** The parameter and the undo manager must outlive the knob; the undo manager may be null. */
+    Knob (juce::RangedAudioParameter& parameter, juce::UndoManager* undoManager, const juce::String& label,
+          Style style = Style::unipolar);
+    ~Knob() override;
+
+    /** Called after every value the knob itself sends to the parameter. */
+    std::function<void()> onValueChange;
+    /** Both arguments normalised (current is the parameter's own value); the result, clamped to 0..1,
+        replaces the proposed value on every road. */
+    std::function<float (float proposed, float current)> constrain;
+    /** A non-empty result replaces the parameter's text in the value display and for accessibility. */
+    std::function<juce::String()> textOverride;
+    /** A plain value every reset goes to instead of the parameter's default. */
+    std::function<float()> resetValue;
+    /** When false no value text is drawn (and on onyx no value glass). */
+    bool showValue = true;
+    /** Onyx only: no dial and no legend, the whole component is the value glass. */
+    bool readoutOnly = false;
+
+    void setLabel (const juce::String& newLabel);
+    void setAccent (std::optional<Accent> accent);
+    void setEmphasis (Emphasis newEmphasis);
+    /** The preferred size of a light-skin knob of the class: large 116 x 140, normal 86 x 110,
+        small 84 x 92. */
+    static Size idealSize (Emphasis emphasisClass);
+
+    /** The parameter's text of the current value (at most 32 characters). */
+    juce::String valueText() const;
+    /** textOverride's text when it gives one, else valueText. */
+    juce::String displayText() const;
+
+    /** The single road by which the knob changes its parameter: clamps, applies `constrain`, and sets
+        the value inside the open drag gesture or as a complete gesture of its own. */
+    void setNormalised (float normalised, bool inGesture);
+    /** Goes to resetValue's value when set, else to the parameter's default. */
+    void resetToDefault();
+
+    /** Opens the context menu asynchronously below the knob. */
+    void showMenu();
+    /** The context menu: the parameter name as header, then 1 reset, 2 enter value, 3 copy, 4 paste
+        (enabled only while the clipboard holds a short number). */
+    juce::PopupMenu createMenu() const;
+    /** Carries out the menu item with this id (0, a dismissed menu, does nothing). */
+    void menuItemChosen (int itemId);
+
+    /** Opens a value editor over the value text (an enabled knob with no editor open only). */
+    void showTextEntry();
+    /** Closes the value editor at once without applying it. */
+    void closeTextEntry();
+    /** Sets the value from a typed or pasted text; false (value unchanged) for empty text, a disabled
+        knob or a float parameter's text that holds no digit, "inf" or the infinity sign. */
+    bool applyTypedText (const juce::String& text);
+
+    /** The knob's split of a value text: when the trimmed text has a space at an index above 0 and
+        no digit after its last space, the word after that space is the unit ("12 ms", "-3 dB",
+        "1/4 note"); otherwise the whole text is the value ("4 : 1", "Off"). */
+    static ValueAndUnit splitValueAndUnit (const juce::String& text);
+    /** True for a trimmed text of at most 23 characters that holds a digit. */
+    static bool isShortNumber (const juce::String& text);
+    static bool clipboardHasNumber();
+
+    /** One display frame at the given time: steps the eases and repaints while any moves. */
+    void onFrame (double nowSeconds);
+
+    // The knob's state, for its owner and for tests.
+    float getNormalisedValue() const noexcept { return value; }
+    const Ease& getValueEase() const noexcept { return valueEase; }
+    const Ease& getHoverEase() const noexcept { return hoverEase; }
+    const Ease& getDragEase() const noexcept { return dragEase; }
+    bool isDragging() const noexcept { return dragging; }
+    juce::Rectangle<float> getDialArea() const noexcept { return dialArea; }
+    juce::Rectangle<int> getLabelArea() const noexcept { return labelArea; }
+    juce::Rectangle<int> getValueArea() const noexcept { return valueArea; }
+    juce::TextEditor* getTextEntry() const noexcept { return textEntry.get(); }
+    juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void enablementChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+private:
+    /** Calls onMouseDown for every press anywhere in the process while registered. */
+    class OutsideClickWatcher : public juce::MouseListener
+    {
+    public:
+        ~OutsideClickWatcher() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void setRegistered (bool shouldBeRegistered);
+
+        std::function<void (const juce::MouseEvent&)> onMouseDown;
+        bool registered = false;
+    };
+
+    class ValueInterface;
+
+    void parameterChanged (float plainValue);
+    void stepEases (double dtSeconds);
+    void startDrag (const juce::MouseEvent& e);
+    void endDrag (juce::MouseInputSource source);
+    float wheelTarget (int steps, bool fine) const;
+    float ruleStep (float normalised, int direction, bool fine) const;
+    bool acceptsText (const juce::String& trimmed) const;
+    void closeTextEntryLater();
+    void layoutLight();
+    void layoutDark();
+    void layoutOnyx();
+
+    // Painting (KnobDials.cpp): the dial of each skin, then the texts drawn outside the disabled layer.
+    void paintAnalog (juce::Graphics& g, float angle);
+    void paintDark (juce::Graphics& g, float angle);
+    void paintOnyx (juce::Graphics& g, float angle);
+    void paintText (juce::Graphics& g, float labelSize, float valueSize);
+    void paintOnyxTexts (juce::Graphics& g);
+    juce::Colour lightAccent() const;
+    const Accent& accentInForce() const;
+    float hover() const noexcept { return hoverEase.current; }
+    float drag() const noexcept { return dragEase.current; }
+
+    juce::RangedAudioParameter& parameter;
+    juce::String label;
+    Style style;
+    std::optional<Accent> accentOverride;
+    Emphasis emphasis = Emphasis::normal;
+    float value = 0.0f;
+    Ease valueEase { 0.0f, 0.0f, 45.0f };
+    Ease hoverEase { 0.0f, 0.0f, 80.0f };
+    Ease dragEase { 0.0f, 0.0f, 60.0f };
+    bool armed = false, dragging = false;
+    juce::Point<int> dragOrigin;
+    bool fineMode = false;
+    float dragBase = 0.0f;
+    juce::Rectangle<float> dialArea;
+    juce::Rectangle<int> labelArea, valueArea;
+    std::unique_ptr<juce::TextEditor> textEntry;
+    int textEntryGeneration = 0; // tells a late close which editor it was meant for
+    bool hadFocusBeforeTextEntry = false;
+    OutsideClickWatcher watcher;
+    float wheelStep = 0.04f;
+    wheel::Rule wheelRule;
+    float wheelRemainder = 0.0f;
+    compat::FrameClock frames;
+    // Last, so that it is gone before anything its callback touches.
+    juce::ParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};
+
+/** Ties a knob for a release-like parameter to an automatic-mode switch: the release at its minimum
+    stands for automatic release. After every change through the knob the switch follows (on at the
+    minimum, off above it, each as a gesture of its own that joins the knob's undo step), and the knob
+    shows "Auto" while the release sits at its minimum. The link must not outlive the knob. */
+class AutoReleaseLink
+{
+public:
+    AutoReleaseLink (Knob& knob, juce::RangedAudioParameter& release, juce::AudioParameterBool& automatic,
+                     juce::UndoManager* undoManager);
+    ~AutoReleaseLink();
+
+private:
+    Knob& knob;
+    juce::ParameterAttachment releaseAttachment, automaticAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE (AutoReleaseLink)
+};
+
+} // namespace tovan

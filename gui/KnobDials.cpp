@@ -1,0 +1,330 @@
+#include "gui/Knob.h"
+
+#include "gui/DevicePixels.h"
+#include "gui/Draw.h"
+#include "gui/Fonts.h"
+#include "gui/Text.h"
+#include "gui/onyx/Painters.h"
+
+#include <cmath>
+
+namespace tovan
+{
+namespace
+{
+using juce::Colour;
+namespace Colours = juce::Colours;
+using juce::Point;
+
+constexpr float fullSweepDegrees = 270.0f;
+constexpr float startDegrees = -135.0f;
+
+float angleOf (float normalised) { return juce::degreesToRadians (normalised * fullSweepDegrees + startDegrees); }
+
+/** The point at a radius and angle (clockwise from 12 o'clock) around a centre. */
+Point<float> polar (Point<float> centre, float radius, float angle)
+{
+    return centre.getPointOnCircumference (radius, angle);
+}
+
+juce::Rectangle<float> circle (Point<float> centre, float diameter)
+{
+    return juce::Rectangle<float> (diameter, diameter).withCentre (centre);
+}
+
+juce::ColourGradient vertical (Colour top, float topY, Colour bottom, float bottomY, float x)
+{
+    return { top, x, topY, bottom, x, bottomY, false };
+}
+
+void strokeRadial (juce::Graphics& g, Point<float> centre, float from, float to, float angle, float width)
+{
+    juce::Path line;
+    line.startNewSubPath (polar (centre, from, angle));
+    line.lineTo (polar (centre, to, angle));
+    g.strokePath (line, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+juce::Path arc (Point<float> centre, float radius, float fromAngle, float toAngle)
+{
+    juce::Path path;
+    path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromAngle, toAngle, true);
+    return path;
+}
+
+/** A 1 px ring inset into a circle, stroked with a gradient. */
+void ring (juce::Graphics& g, juce::Rectangle<float> square, float inset, const juce::ColourGradient& gradient)
+{
+    const auto diameter = std::max (square.getWidth() - 2.0f * inset, 0.0f);
+    g.setGradientFill (gradient);
+    g.drawEllipse (circle (square.getCentre(), diameter), 1.0f);
+}
+
+//==================================================================================================
+// The light dial's cap, by emphasis.
+struct CapLook
+{
+    float sheen, tightShadow, bodyShade, rimHighlight, lowerRim;
+    Colour innerRing;
+};
+
+CapLook capLookFor (Knob::Emphasis emphasis)
+{
+    switch (emphasis)
+    {
+    case Knob::Emphasis::large:
+        return { 0.12f, 0.17f, 0.08f, 0.35f, 0.22f, Colours::white.withAlpha (0.16f) };
+    case Knob::Emphasis::small:
+        return { 0.35f, 0.24f, 0.05f, 0.9f, 0.28f, Colours::black.withAlpha (0.08f) };
+    case Knob::Emphasis::normal:
+        break;
+    }
+    return { 0.07f, 0.17f, 0.08f, 0.16f, 0.22f, Colours::white.withAlpha (0.08f) };
+}
+
+} // namespace
+
+//==================================================================================================
+void Knob::paint (juce::Graphics& g)
+{
+    const auto skin = Theme::get().skin;
+    const auto angle = angleOf (valueEase.current);
+    {
+        // Only the dial fades when disabled; the texts bring their own disabled colours.
+        const draw::DisabledLayer disabled (g, *this);
+        if (skin == Skin::light)
+            paintAnalog (g, angle);
+        else if (skin == Skin::dark)
+            paintDark (g, angle);
+        else
+            paintOnyx (g, angle);
+    }
+
+    if (skin == Skin::onyx)
+        paintOnyxTexts (g);
+    else if (skin == Skin::dark)
+        paintText (g, 12.0f, 13.0f);
+    else if (emphasis == Emphasis::large)
+        paintText (g, 14.0f, 15.0f);
+    else if (emphasis == Emphasis::small)
+        paintText (g, 12.0f, 12.5f);
+    else
+        paintText (g, 12.5f, 13.5f);
+}
+
+const Accent& Knob::accentInForce() const { return accentOverride ? *accentOverride : Theme::get().accent; }
+
+juce::Colour Knob::lightAccent() const
+{
+    const auto& accent = accentInForce();
+    if (!accent.deep.isTransparent())
+        return accent.deep;
+    return accent.primary.withMultipliedSaturation (0.85f).withMultipliedBrightness (0.82f);
+}
+
+//==================================================================================================
+void Knob::paintAnalog (juce::Graphics& g, float angle)
+{
+    const auto& theme = Theme::get();
+    const auto radius = dialArea.getWidth() / 2.0f;
+    const auto centre = dialArea.getCentre();
+    const auto act = std::max (hover(), drag());
+    const auto v = valueEase.current;
+    const auto start = style == Style::bipolar ? 0.5f : 0.0f;
+    const auto lo = std::min (v, start), hi = std::max (v, start);
+    const auto accent = lightAccent();
+    const auto large = emphasis == Emphasis::large;
+    const auto small = emphasis == Emphasis::small;
+
+    // Eleven dots; those up to 0.05 outside the drawn range are partly lit.
+    constexpr float litFade = 0.05f;
+    const auto lit = large ? accent.darker (0.2f) : theme.text;
+    const auto dim = theme.textOff.interpolatedWith (theme.textDim, 0.18f + 0.22f * act);
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto t = static_cast<float> (i) / 10.0f;
+        const auto dist = t < lo ? lo - t : (t > hi ? t - hi : 0.0f);
+        const auto amount = juce::jlimit (0.0f, 1.0f, 1.0f - dist / litFade);
+        const auto major = i % 5 == 0;
+        const auto size = major ? std::max (0.068f * radius, 3.4f) : std::max (0.05f * radius, 2.6f);
+        g.setColour (dim.interpolatedWith (lit, amount));
+        g.fillEllipse (circle (polar (centre, radius - size / 2.0f - 0.5f, angleOf (t)), size));
+    }
+
+    // Cap: it rises on hover and sinks while dragged.
+    const auto capR = (small ? 0.7f : 0.75f) * radius;
+    const auto capD = 2.0f * capR;
+    const auto cap = circle (centre, capD);
+    const auto look = capLookFor (emphasis);
+    const auto baseColour = large ? accent : (small ? theme.popup : theme.text.brighter (0.03f));
+    const auto capColour =
+        baseColour.interpolatedWith (emphasis == Emphasis::normal ? theme.textDim : Colours::white, 0.08f * hover());
+
+    const auto lift = std::max (0.06f * capR, 1.5f) * (1.0f + 0.3f * hover() - 0.45f * drag());
+    g.setColour (Colours::black.withAlpha (0.07f));
+    g.fillEllipse (cap.getX() - 1.5f, cap.getY() - 1.5f + 1.8f * lift, capD + 3.0f, capD + 3.0f);
+    g.setColour (Colours::black.withAlpha (look.tightShadow));
+    g.fillEllipse (cap.translated (0.0f, lift));
+
+    g.setGradientFill (vertical (capColour.interpolatedWith (Colours::white, look.sheen), cap.getY(),
+                                 capColour.darker (look.bodyShade), cap.getBottom(), centre.x));
+    g.fillEllipse (cap);
+
+    ring (g, cap, 0.75f,
+          vertical (Colours::white.withAlpha (look.rimHighlight), cap.getY(), Colours::white.withAlpha (0.0f), centre.y,
+                    centre.x));
+    ring (g, cap, 0.5f,
+          vertical (Colours::black.withAlpha (0.0f), centre.y, Colours::black.withAlpha (look.lowerRim),
+                    cap.getBottom(), centre.x));
+    g.setColour (look.innerRing);
+    g.drawEllipse (circle (centre, std::max (capD - 2.0f * 0.15f * capR, 0.0f)), 1.0f);
+
+    const auto pointerWidth = std::max (0.095f * capR, 2.5f);
+    g.setColour (emphasis == Emphasis::normal ? theme.popup : theme.text);
+    strokeRadial (g, centre, 0.3f * capR, capR - 0.85f * pointerWidth, angle, pointerWidth);
+
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (theme.text);
+        g.drawEllipse (circle (centre, capD + 9.0f), 2.0f);
+    }
+}
+
+//==================================================================================================
+void Knob::paintDark (juce::Graphics& g, float angle)
+{
+    const auto& theme = Theme::get();
+    const auto radius = dialArea.getWidth() / 2.0f;
+    const auto centre = dialArea.getCentre();
+    const auto& accent = accentInForce();
+    const auto start = style == Style::bipolar ? 0.0f : angleOf (0.0f);
+
+    g.setGradientFill ({ Colours::black.withAlpha (0.55f), centre.translated (0.0f, 0.12f * radius),
+                         Colours::black.withAlpha (0.0f), centre.translated (0.0f, 1.05f * radius), true });
+    g.fillEllipse (circle (centre.translated (0.0f, 0.1f * radius), 2.2f * radius));
+
+    const auto trackRadius = 0.86f * radius;
+    const auto width = std::max (0.095f * radius, 2.5f);
+    const auto stroke = [&g] (const juce::Path& path, float w)
+    { g.strokePath (path, juce::PathStrokeType (w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)); };
+
+    g.setColour (Colours::white.withAlpha (0.06f + 0.03f * hover()));
+    stroke (arc (centre, trackRadius, angleOf (0.0f), angleOf (1.0f)), width);
+
+    constexpr float noArc = 0.001f;
+    if (std::abs (angle - start) > noArc)
+    {
+        const auto valueArc = arc (centre, trackRadius, std::min (angle, start), std::max (angle, start));
+        const auto glow = 0.1f + 0.1f * hover() + 0.15f * drag();
+        const auto fill = [&] (float opacity)
+        {
+            g.setGradientFill ({ accent.secondary.withMultipliedAlpha (opacity), centre.translated (-radius, radius),
+                                 accent.primary.withMultipliedAlpha (opacity), centre.translated (radius, -radius),
+                                 false });
+        };
+        const std::pair<float, float> layers[] = {
+            { 3.7f, glow / 3.0f }, { 2.8f, glow / 2.0f }, { 1.9f, glow }, { 1.0f, 1.0f }
+        };
+        for (const auto& [widthFactor, opacity] : layers)
+        {
+            fill (opacity);
+            stroke (valueArc, widthFactor * width);
+        }
+    }
+
+    const auto capR = 0.64f * radius;
+    const auto cap = circle (centre, 2.0f * capR);
+    g.setGradientFill (vertical (theme.controlHover.brighter (0.05f + 0.1f * hover()), cap.getY(), theme.window,
+                                 cap.getBottom(), centre.x));
+    g.fillEllipse (cap);
+    ring (g, cap, 0.5f,
+          vertical (Colours::white.withAlpha (0.16f), cap.getY(), Colours::white.withAlpha (0.0f), centre.y, centre.x));
+
+    g.setColour (theme.text.withAlpha (0.92f));
+    strokeRadial (g, centre, 0.38f * capR, 0.82f * capR, angle, std::max (0.07f * radius, 2.0f));
+
+    const auto tip = polar (centre, trackRadius, angle);
+    const auto tipWidth = 0.62f * width;
+    g.setColour (accent.primary.withAlpha (0.25f + 0.25f * drag()));
+    g.fillEllipse (circle (tip, 4.0f * tipWidth));
+    g.setColour (Colours::white.withAlpha (0.95f));
+    g.fillEllipse (circle (tip, 2.0f * tipWidth));
+
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (accent.primary.withAlpha (0.8f));
+        g.drawEllipse (circle (centre, 2.0f * capR + 8.0f), 1.5f);
+    }
+}
+
+//==================================================================================================
+void Knob::paintOnyx (juce::Graphics& g, float)
+{
+    const auto focusColour = onyx::colours::pearl.withAlpha (0.7f);
+    constexpr float focusThickness = 1.2f;
+
+    if (readoutOnly)
+    {
+        if (hasKeyboardFocus (false))
+        {
+            g.setColour (focusColour);
+            g.drawRoundedRectangle (0.5f, 0.5f, std::max (static_cast<float> (getWidth()) - 1.0f, 0.0f),
+                                    std::max (static_cast<float> (getHeight()) - 1.0f, 0.0f), 3.5f, focusThickness);
+        }
+        return;
+    }
+
+    // The pearl stands proud of the plate; its ticks and shadow reach beyond the radius.
+    constexpr float pearlReach = 1.45f;
+    const auto centre = dialArea.getCentre().translated (0.0f, -1.0f);
+    const auto radius = dialArea.getWidth() / 2.0f / pearlReach;
+    onyx::paintPearlKnob (g, DeviceGrid::of (g, *this), centre, radius, valueEase.current, true, hover());
+
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (focusColour);
+        g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), focusThickness);
+    }
+}
+
+//==================================================================================================
+void Knob::paintText (juce::Graphics& g, float labelSize, float valueSize)
+{
+    const auto& theme = Theme::get();
+    const auto enabled = isEnabled();
+
+    g.setFont (Theme::font (labelSize, Weight::medium));
+    g.setColour (enabled ? theme.textDim.interpolatedWith (theme.text, 0.5f * std::max (drag(), hover()))
+                         : theme.textFaint);
+    text::drawFittedText (g, printCase (label), labelArea, juce::Justification::centred, 1, 0.75f);
+
+    if (!showValue || textEntry != nullptr)
+        return;
+    g.setFont (Theme::numeric (valueSize, Weight::semiBold));
+    g.setColour (enabled ? theme.text : theme.textFaint);
+    text::drawFittedText (g, displayText(), valueArea, juce::Justification::centred, 1, 0.8f);
+}
+
+void Knob::paintOnyxTexts (juce::Graphics& g)
+{
+    constexpr float legendSize = 11.5f, legendAlpha = 0.92f, legendBaselineLift = 4.0f, legendMargin = 10.0f;
+    constexpr float valueSize = 13.0f, disabledAlpha = 0.5f;
+    const auto enabled = isEnabled();
+
+    if (!readoutOnly)
+        onyx::paintLegend (g, label, static_cast<float> (labelArea.getX() + labelArea.getWidth() / 2),
+                           static_cast<float> (labelArea.getBottom()) - legendBaselineLift, legendSize,
+                           enabled ? legendAlpha : disabledAlpha, static_cast<float> (getWidth()) - legendMargin);
+
+    if (!showValue)
+        return;
+    // The value glass is always black, whatever the editor's finish.
+    onyx::paintGlass (g, valueArea.toFloat(), onyx::Finish::black);
+    if (textEntry != nullptr)
+        return;
+    const auto split = splitValueAndUnit (displayText());
+    onyx::paintGlassText (g, valueArea.toFloat(), split.value, valueSize, split.unit, enabled ? 1.0f : disabledAlpha,
+                          juce::Justification::centred, onyx::colours::pearlBright);
+}
+
+} // namespace tovan

@@ -1,0 +1,475 @@
+#include "gui/onyx/Painters.h"
+
+#include "gui/Fonts.h"
+#include "gui/Icons.h"
+#include "gui/Text.h"
+#include "gui/compat/Pixels.h"
+#include "gui/compat/StringBounds.h"
+#include "gui/onyx/ShadowCache.h"
+
+#include <cmath>
+#include <optional>
+
+namespace tovan::onyx
+{
+namespace
+{
+using juce::Colour;
+using juce::ColourGradient;
+using juce::Point;
+namespace Colours = juce::Colours;
+
+bool onyxInForce() { return Theme::get().skin == Skin::onyx; }
+
+/** The engraved-label font on the onyx skin, the chrome font elsewhere. */
+juce::Font labelFont (float size, Weight weight)
+{
+    return onyxInForce() ? plateFont (size, weight, false) : Theme::font (size, weight);
+}
+
+juce::Rectangle<float> circle (Point<float> centre, float diameter)
+{
+    return juce::Rectangle<float> (diameter, diameter).withCentre (centre);
+}
+
+ColourGradient linear (Colour from, Point<float> start, Colour to, Point<float> end)
+{
+    return { from, start, to, end, false };
+}
+
+ColourGradient radial (Colour from, Point<float> centre, Colour to, Point<float> edge)
+{
+    return { from, centre, to, edge, true };
+}
+
+juce::PathStrokeType roundStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+juce::Path segment (Point<float> from, Point<float> to)
+{
+    juce::Path path;
+    path.startNewSubPath (from);
+    path.lineTo (to);
+    return path;
+}
+
+//==================================================================================================
+// Glass
+
+constexpr float glassCorner = 2.5f, bezelCorner = 3.5f, unitGap = 3.0f, unitSizeRatio = 0.72f;
+constexpr float minimumGlassShrink = 0.78f;
+const Colour unitColour { 0xffc4c4cc };
+
+GlassTextFit measured (const juce::Font& valueFont, const juce::Font& unitFont, const juce::String& value,
+                       const juce::String& unit)
+{
+    const auto vw = static_cast<float> (compat::stringWidth (valueFont, value));
+    const auto uw = unit.isEmpty() ? 0.0f : static_cast<float> (compat::stringWidth (unitFont, unit)) + unitGap;
+    return { valueFont, unitFont, vw, uw };
+}
+
+juce::Font scaled (const juce::Font& font, float factor) { return font.withHeight (font.getHeight() * factor); }
+
+/** The inner shadow's source: a frame around the window whose hole is the bezel's outline. */
+juce::Path glassShadowFrame (juce::Rectangle<float> window)
+{
+    constexpr float frameMargin = 8.0f;
+    juce::Path frame;
+    frame.addRectangle (window.expanded (frameMargin));
+    frame.addRoundedRectangle (window.expanded (1.0f), 3.0f);
+    frame.setUsingNonZeroWinding (false);
+    return frame;
+}
+
+//==================================================================================================
+// Legend
+
+constexpr float legendTracking = 0.08f, legendTightTracking = 0.03f, minimumLegendShrink = 0.8f;
+constexpr float legendShadowDrop = 0.8f;
+
+/** The drawn width of a tracked line: the tracking after its last letter is not part of it. */
+float trackedWidth (const juce::Font& font, const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0.0f;
+    const auto trailing = font.getExtraKerningFactor() * font.getHeight() * font.getHorizontalScale();
+    return compat::stringBounds (font, text).getWidth() - trailing;
+}
+
+//==================================================================================================
+// Pearl knob
+
+constexpr float minimumKnobGridScale = 0.5f;
+constexpr float sweepDegrees = 270.0f, startDegrees = -135.0f;
+
+void paintKnobTicks (juce::Graphics& g, Point<float> centre, float r, float lift)
+{
+    constexpr int tickCount = 11;
+    constexpr float tickStepDegrees = 27.0f, tickDistance = 1.37f;
+    const Colour tickColour { 0xffeeeef2 };
+    const auto hub = centre.translated (0.0f, lift / 2.0f);
+    for (int i = 0; i < tickCount; ++i)
+    {
+        const auto major = i % 5 == 0;
+        const auto angle = juce::degreesToRadians (startDegrees + tickStepDegrees * static_cast<float> (i));
+        g.setColour (tickColour.withAlpha (major ? 0.85f : 0.38f));
+        g.fillEllipse (circle (hub.getPointOnCircumference (tickDistance * r, angle), major ? 3.6f : 2.2f));
+    }
+}
+
+void paintKnobShadows (juce::Graphics& g, Point<float> c, float r, float lift)
+{
+    juce::Path cast;
+    cast.addEllipse (
+        juce::Rectangle<float> (2.1f * r, 1.9f * r).withCentre ({ c.x + 0.22f * r, c.y + 0.42f * r + lift }));
+    drawShadow (g, cast, Colours::black.withAlpha (0.7f), std::max (compat::roundPixelToInt (0.4 * r), 2), {}, "knob");
+
+    struct Contact
+    {
+        float grow, left, top, alpha;
+    };
+    constexpr Contact contacts[] = { { 3.6f, 1.4f, 0.6f, 0.22f },
+                                     { 2.0f, 0.6f, 0.1f, 0.32f },
+                                     { 0.6f, 0.0f, -0.3f, 0.55f } };
+    for (const auto& contact : contacts)
+    {
+        const auto diameter = 2.0f * r + contact.grow;
+        g.setColour (Colours::black.withAlpha (contact.alpha));
+        g.fillEllipse (c.x - r - contact.left, c.y - r - contact.top + lift, diameter, diameter);
+    }
+}
+
+void paintKnobBody (juce::Graphics& g, Point<float> c, float r, float lift)
+{
+    const auto lowerDisc = circle (c.translated (0.0f, lift), 2.0f * r);
+    auto wall = linear (Colour (0xffd8d8dc), { c.x - r, c.y }, Colour (0xff3e3e44), { c.x + r, c.y });
+    wall.addColour (0.3, Colour (0xffa4a4aa));
+    wall.addColour (0.75, Colour (0xff5e5e64));
+    g.setGradientFill (wall);
+    g.fillEllipse (lowerDisc);
+    g.fillRect (c.x - r, c.y, 2.0f * r, lift);
+
+    g.setGradientFill (linear (Colours::transparentBlack, { c.x, c.y }, Colour (10, 10, 14).withAlpha (0.45f),
+                               { c.x, c.y + lift + r }));
+    g.fillEllipse (lowerDisc);
+
+    auto face = radial (Colour (0xfffbfbfc), { c.x - 0.35f * r, c.y - 0.4f * r }, Colour (0xffc2c2c8),
+                        { c.x + 0.7f * r, c.y + 0.7f * r });
+    face.addColour (0.6, Colour (0xffe4e4e8));
+    g.setGradientFill (face);
+    g.fillEllipse (circle (c, 2.0f * r));
+}
+
+/** The ridge across the top face, along the pointer direction, with soft walls and a shadow. */
+void paintKnobRidge (juce::Graphics& g, Point<float> c, float r, float angle)
+{
+    constexpr float halfWidth = 0.36f, wallEnd = 0.5f, halfLength = 2.0f;
+    const Point<float> along { std::sin (angle), -std::cos (angle) };
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    const auto square = circle (c, 2.0f * r);
+
+    juce::Path face;
+    face.addEllipse (square);
+    juce::Path ridge;
+    ridge.addRectangle (-halfWidth * r, -halfLength * r, 2.0f * halfWidth * r, 2.0f * halfLength * r);
+    ridge.applyTransform (juce::AffineTransform::rotation (angle).translated (c));
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (face);
+    for (const auto side : { 1.0f, -1.0f })
+    {
+        g.setGradientFill (linear (Colour (54, 54, 64).withAlpha (0.28f), c + across * (side * halfWidth * r),
+                                   Colour (44, 44, 54).withAlpha (0.0f), c + across * (side * wallEnd * r)));
+        g.fillRect (square);
+    }
+    g.setColour (Colour (36, 36, 44).withAlpha (0.45f));
+    g.fillPath (ridge, juce::AffineTransform::translation (1.2f, 2.0f));
+
+    g.reduceClipRegion (ridge);
+    auto body = radial (Colours::white, { c.x - 0.4f * r, c.y - 0.45f * r }, Colour (0xffc6c6cc),
+                        { c.x + 0.8f * r, c.y + 0.8f * r });
+    body.addColour (0.45, Colour (0xfff1f1f4));
+    g.setGradientFill (body);
+    g.fillRect (square);
+
+    auto sheen = linear (Colours::white.withAlpha (0.0f), square.getTopLeft(), Colours::white.withAlpha (0.0f),
+                         square.getBottomRight());
+    sheen.addColour (0.35, Colour (0xffd9d9df).withAlpha (0.3f));
+    sheen.addColour (0.55, Colours::white.withAlpha (0.0f));
+    sheen.addColour (0.8, Colour (0xffd2d4da).withAlpha (0.26f));
+    g.setGradientFill (sheen);
+    g.fillRect (square);
+
+    const Point<float> highlight { c.x - 0.3f * r, c.y - 0.4f * r };
+    g.setGradientFill (radial (Colours::white.withAlpha (0.95f), highlight, Colours::white.withAlpha (0.0f),
+                               highlight.translated (0.55f * r, 0.0f)));
+    g.fillRect (square);
+}
+
+/** The ridge's two bright edges, each running from rim to rim. */
+void paintRidgeEdges (juce::Graphics& g, Point<float> c, float r, float angle)
+{
+    constexpr float halfWidth = 0.36f;
+    const Point<float> along { std::sin (angle), -std::cos (angle) };
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    const auto reach = std::sqrt (std::max (r * r - (halfWidth * r) * (halfWidth * r), 0.0f));
+    g.setColour (Colours::white.withAlpha (0.7f));
+    for (const auto side : { 1.0f, -1.0f })
+    {
+        const auto middle = c + across * (side * halfWidth * r);
+        g.drawLine ({ middle - along * reach, middle + along * reach }, 1.0f);
+    }
+}
+
+void paintKnobPointer (juce::Graphics& g, Point<float> c, float r, float angle)
+{
+    const Point<float> along { std::sin (angle), -std::cos (angle) };
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    const auto width = std::max (0.11f * r, 2.4f);
+    const auto pointer = segment (c + along * (0.14f * r), c + along * (r - 2.6f));
+    g.setColour (Colour (20, 20, 26).withAlpha (0.25f));
+    g.strokePath (pointer, roundStroke (1.4f + width));
+    g.setColour (Colour (0xff0c0c0e));
+    g.strokePath (pointer, roundStroke (width));
+
+    const auto side = c - across * (width / 2.0f + 0.9f);
+    g.setColour (Colours::white.withAlpha (0.6f));
+    g.strokePath (segment (side + along * (0.16f * r), side + along * (r - 3.6f)), roundStroke (0.7f));
+}
+
+//==================================================================================================
+// Lamps
+
+/** The three colours of a lens or key face gradient: start, middle stop, end. */
+struct ThreeTone
+{
+    Colour first, middle, last;
+};
+
+void paintLamp (juce::Graphics& g, Point<float> c, float r, std::optional<Colour> glow, const ThreeTone& lens)
+{
+    g.setColour (Colours::black.withAlpha (0.6f));
+    g.fillEllipse (circle (c.translated (0.0f, 1.0f), 2.8f * r));
+    g.setColour (Colour (0xffb9b9be));
+    g.fillEllipse (circle (c, 2.6f * r));
+
+    if (glow.has_value())
+    {
+        g.setGradientFill (radial (*glow, c, glow->withAlpha (0.0f), c.translated (3.5f * r, 0.0f)));
+        g.fillEllipse (circle (c, 7.0f * r));
+    }
+
+    auto gradient = radial (lens.first, c.translated (-1.0f, -1.0f), lens.last, c.translated (r, r));
+    gradient.addColour (0.4, lens.middle);
+    g.setGradientFill (gradient);
+    g.fillEllipse (circle (c, 2.0f * r));
+}
+} // namespace
+
+//==================================================================================================
+void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish)
+{
+    const auto& palette = paletteFor (finish);
+    const auto x = window.getX(), y = window.getY(), w = window.getWidth(), h = window.getHeight();
+
+    g.setColour (Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (x - 1.0f, y - 1.0f, std::max (w + 2.0f, 0.0f), std::max (h + 2.0f, 0.0f), bezelCorner);
+    g.setGradientFill (linear (palette.glassTop, { x, y }, palette.glassBottom, { x, y + h }));
+    g.fillRoundedRectangle (window, glassCorner);
+
+    {
+        juce::Path glass;
+        glass.addRoundedRectangle (window, glassCorner);
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (glass);
+        drawShadow (g, glassShadowFrame (window), Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
+        g.setGradientFill (linear (Colours::white.withAlpha (0.07f), { x, y }, Colours::white.withAlpha (0.0f),
+                                   { x + 0.4f * w, y + 0.4f * h }));
+        g.fillRect (window);
+    }
+
+    constexpr float lipDrop = 1.2f, lipInset = 3.0f;
+    g.setColour (palette.tint.withAlpha (0.22f));
+    g.drawLine (x + lipInset, y + h + lipDrop, x + w - lipInset, y + h + lipDrop, 0.8f);
+}
+
+GlassTextFit fitGlassText (const juce::String& value, float size, const juce::String& unit, float width)
+{
+    auto fit =
+        measured (Theme::numeric (size, Weight::bold), labelFont (unitSizeRatio * size, Weight::semiBold), value, unit);
+    const auto total = [&fit] { return fit.valueWidth + fit.unitWidth; };
+    if (total() <= width || total() <= 0.0f)
+        return fit;
+
+    fit =
+        measured (fit.valueFont.withExtraKerningFactor (0.0f), fit.unitFont.withExtraKerningFactor (0.0f), value, unit);
+    if (total() <= width)
+        return fit;
+
+    const auto shrink = std::max (width / total(), minimumGlassShrink);
+    return measured (scaled (fit.valueFont, shrink), scaled (fit.unitFont, shrink), value, unit);
+}
+
+void paintGlassText (juce::Graphics& g, juce::Rectangle<float> window, const juce::String& value, float size,
+                     const juce::String& unit, float alpha, juce::Justification justification, Colour colour)
+{
+    const auto fit = fitGlassText (value, size, unit, window.getWidth());
+    const auto left = justification.testFlags (juce::Justification::left);
+    const auto x0 = left ? window.getX() : window.getCentreX() - (fit.valueWidth + fit.unitWidth) / 2.0f;
+    const auto baseline =
+        compat::roundPixelToInt (window.getCentreY() + (fit.valueFont.getAscent() - fit.valueFont.getDescent()) / 2.0f);
+
+    g.setFont (fit.valueFont);
+    g.setColour (colour.withAlpha (alpha));
+    text::drawSingleLineText (g, value, compat::roundPixelToInt (x0), baseline);
+    if (unit.isEmpty())
+        return;
+    g.setFont (fit.unitFont);
+    g.setColour (unitColour.withAlpha (alpha));
+    text::drawSingleLineText (g, unit, compat::roundPixelToInt (x0 + fit.valueWidth + unitGap), baseline);
+}
+
+LegendFit fitLegend (const juce::String& text, float size, float maxWidth)
+{
+    const auto upper = text.toUpperCase();
+    auto font = labelFont (size, Weight::bold).withExtraKerningFactor (legendTracking);
+    auto width = trackedWidth (font, upper);
+    if (maxWidth > 0.0f && width > maxWidth)
+    {
+        font = font.withExtraKerningFactor (legendTightTracking);
+        width = trackedWidth (font, upper);
+        if (width > maxWidth)
+        {
+            font = scaled (font, std::max (maxWidth / width, minimumLegendShrink));
+            width = trackedWidth (font, upper);
+        }
+    }
+    return { upper, font, width };
+}
+
+void paintLegend (juce::Graphics& g, const juce::String& text, float centreX, float baselineY, float size, float alpha,
+                  float maxWidth)
+{
+    const auto fit = fitLegend (text, size, maxWidth);
+    const auto x = compat::roundPixelToInt (centreX - fit.width / 2.0f);
+    g.setFont (fit.font);
+    g.setColour (Colours::black.withAlpha (0.35f * alpha));
+    text::drawSingleLineText (g, fit.text, x, compat::roundPixelToInt (baselineY + legendShadowDrop));
+    g.setColour (Colour (0xfff2f2f5).withAlpha (alpha));
+    text::drawSingleLineText (g, fit.text, x, compat::roundPixelToInt (baselineY));
+}
+
+//==================================================================================================
+float pearlKnobAngle (float value) noexcept
+{
+    // Negative values (and NaN) rest at the start of the sweep.
+    if (!(value > 0.0f))
+        return startDegrees;
+    return std::min (value, 1.0f) * sweepDegrees + startDegrees;
+}
+
+float pearlKnobLift (float radius) noexcept { return std::max (0.16f * radius, 3.0f); }
+
+void paintPearlKnob (juce::Graphics& g, Point<float> centre, float radius, float value, bool ticks, float hover)
+{
+    paintPearlKnob (g, DeviceGrid::of (g), centre, radius, value, ticks, hover);
+}
+
+void paintPearlKnob (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius, float value,
+                     bool ticks, float hover)
+{
+    const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
+    const auto c = knobGrid.snap (centre);
+    const auto r = knobGrid.snapLength (radius);
+    const auto lift = pearlKnobLift (r);
+    const auto angle = juce::degreesToRadians (pearlKnobAngle (value));
+
+    if (ticks)
+        paintKnobTicks (g, c, r, lift);
+    paintKnobShadows (g, c, r, lift);
+    paintKnobBody (g, c, r, lift);
+    paintKnobRidge (g, c, r, angle);
+    paintRidgeEdges (g, c, r, angle);
+
+    g.setColour (Colour (40, 40, 48).withAlpha (0.45f + 0.15f * hover));
+    g.drawEllipse (circle (c, std::max (2.0f * r - 1.0f, 0.0f)), 1.0f);
+
+    paintKnobPointer (g, c, r, angle);
+}
+
+//==================================================================================================
+juce::Rectangle<float> pearlKeyFace (juce::Rectangle<float> key, bool down) noexcept
+{
+    if (!down)
+        return key;
+    return { key.getX() + 0.5f, key.getY() + 1.3f, std::max (key.getWidth() - 1.0f, 0.0f),
+             std::max (key.getHeight() - 1.0f, 0.0f) };
+}
+
+void paintPearlKey (juce::Graphics& g, juce::Rectangle<float> key, const juce::Path& icon, bool down, float hover)
+{
+    constexpr float wellMargin = 1.5f, iconInset = 0.17f, iconStroke = 2.0f;
+
+    juce::Path footprint;
+    footprint.addRectangle (key.translated (1.5f, 3.0f));
+    drawShadow (g, footprint, Colours::black.withAlpha (down ? 0.4f : 0.8f), 3, {}, "key");
+
+    g.setColour (Colour (0xff0b0b0d));
+    g.fillRect (key.getX() - wellMargin, key.getY() - wellMargin, std::max (key.getWidth() + 2.0f * wellMargin, 0.0f),
+                std::max (key.getHeight() + 2.0f * wellMargin, 0.0f));
+
+    const auto face = pearlKeyFace (key, down);
+    const ThreeTone up { Colours::white, Colour (0xffe8e8ec), Colour (0xffa6a6ae) };
+    const ThreeTone pressed { Colour (0xffd0d0d6), Colour (0xffc4c4ca), Colour (0xff8a8a92) };
+    const auto& tone = down ? pressed : up;
+    auto gradient = linear (tone.first, face.getTopLeft(), tone.last, face.getBottomRight());
+    gradient.addColour (0.5, tone.middle.brighter (0.08f * hover));
+    g.setGradientFill (gradient);
+    g.fillRect (face);
+
+    // Bevel: lit on the left and top, shaded on the right and bottom, one pixel wide inside the face.
+    g.setColour (Colours::white.withAlpha (down ? 0.4f : 0.9f));
+    g.fillRect (face.withWidth (std::min (1.0f, face.getWidth())));
+    g.fillRect (face.withHeight (std::min (1.0f, face.getHeight())));
+    g.setColour (Colour (60, 60, 70).withAlpha (0.6f));
+    g.fillRect (face.withLeft (std::max (face.getRight() - 1.0f, face.getX())));
+    g.fillRect (face.withTop (std::max (face.getBottom() - 1.0f, face.getY())));
+
+    icons::draw (g, icon, face.reduced (iconInset * face.getWidth()), Colour (0xff141416), iconStroke);
+}
+
+//==================================================================================================
+void paintLed (juce::Graphics& g, Point<float> centre, bool on, float radius)
+{
+    const ThreeTone lit { Colours::white, Colour (0xffe8e8ec), Colour (0xff9a9aa2) };
+    const ThreeTone dark { Colour (0xff58585e), Colour (0xff2c2c30), Colour (0xff141416) };
+    paintLamp (g, centre, radius, on ? std::optional<Colour> (Colours::white.withAlpha (0.45f)) : std::nullopt,
+               on ? lit : dark);
+}
+
+void paintClipLed (juce::Graphics& g, Point<float> centre, float radius)
+{
+    const auto red = colours::clip;
+    paintLamp (g, centre, radius, red.withAlpha (0.5f), { red.brighter (0.6f), red, red.darker (0.4f) });
+}
+
+juce::ColourGradient nacre (juce::Rectangle<float> area, float alpha)
+{
+    struct Stop
+    {
+        double position;
+        juce::uint32 argb;
+    };
+    constexpr Stop stops[] = { { 0.0, 0xfff7f7f9 },  { 0.2, 0xffdcdde2 }, { 0.38, 0xfff4f4f6 }, { 0.56, 0xffd4d5da },
+                               { 0.74, 0xfff5f5f7 }, { 0.9, 0xffdedfe4 }, { 1.0, 0xfff7f7f9 } };
+    auto gradient = linear (Colour (stops[0].argb).withMultipliedAlpha (alpha), area.getTopLeft(),
+                            Colour (stops[6].argb).withMultipliedAlpha (alpha), area.getBottomRight());
+    for (const auto& stop : stops)
+        if (stop.position > 0.0 && stop.position < 1.0)
+            gradient.addColour (stop.position, Colour (stop.argb).withMultipliedAlpha (alpha));
+    return gradient;
+}
+
+} // namespace tovan::onyx

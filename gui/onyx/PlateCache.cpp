@@ -1,0 +1,127 @@
+#include "gui/onyx/PlateCache.h"
+
+#include "gui/DevicePixels.h"
+#include "gui/TovanEditor.h"
+#include "gui/compat/Pixels.h"
+#include "gui/onyx/PlateRenderer.h"
+
+namespace tovan::onyx
+{
+namespace
+{
+constexpr float lowestPlateScale = 2.0f;
+constexpr float highestPlateScale = 4.0f;
+constexpr float rerenderScaleChange = 0.01f;
+constexpr int shadowMargin = 32; // logical pixels of shadow around a rendered plate
+constexpr int narrowPlateWidth = 120;
+constexpr float glowHeight = 6.4f;
+constexpr float glowAcross = 0.3f;
+
+constexpr float logicalPerUnit = 0.8f;
+constexpr float plateBottomMargin = 24.0f;
+} // namespace
+
+void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
+                        int wantedVariant)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (area.isEmpty()) // a plate of no size would only show its screws and shadows in a heap
+        return;
+    // A repaint that does not reach the plate or its shadow (the plot above the control plates, on
+    // every frame) leaves it alone: even a fully clipped image draw costs a pass over its area.
+    if (!g.clipRegionIntersects (area.expanded (shadowMargin)))
+        return;
+
+    const auto s = cacheScale (g, component, lowestPlateScale, highestPlateScale);
+    const juce::Point<int> areaSize { area.getWidth(), area.getHeight() };
+    if (!image.isValid() || size != areaSize || std::abs (s - scale) > rerenderScaleChange || finish != wanted ||
+        variant != wantedVariant)
+    {
+        size = areaSize;
+        scale = s;
+        finish = wanted;
+        variant = wantedVariant;
+        const auto width = static_cast<float> (area.getWidth());
+        image = renderPlate (size, scale, finish, variant, { glowAcross * width, glowHeight },
+                             area.getWidth() < narrowPlateWidth ? 12.0f : 18.0f);
+    }
+    // Images take the alpha of the current colour: a translucent colour left from earlier drawing must
+    // not fade the plate.
+    const juce::Graphics::ScopedSaveState opaque (g);
+    g.setOpacity (1.0f);
+    drawPixelExact (g, component, image, (area.getPosition() - juce::Point<int> (shadowMargin, shadowMargin)).toFloat(),
+                    scale);
+}
+
+float cacheScale (juce::Graphics& g, const juce::Component& component, float lo, float hi)
+{
+    auto s = juce::jlimit (lo, hi, compat::physicalScale (g));
+    if (auto* editor = component.findParentComponentOfClass<TovanEditor>())
+    {
+        if (editor->liveResizing && editor->lastCacheScale > 0.0f)
+            s = editor->lastCacheScale;
+        else
+            editor->lastCacheScale = s;
+    }
+    return juce::jlimit (lo, hi, s);
+}
+
+void drawPixelExact (juce::Graphics& g, const juce::Component& component, const juce::Image& image,
+                     juce::Point<float> position, float scale)
+{
+    // Snapped on the context's own grid: where the image scale matches it (every physical scale in
+    // 2..4) the copy is pixel for pixel; elsewhere the stretched image at least starts on a pixel edge.
+    drawImageOnGrid (g, DeviceGrid::of (g, component), image, position, scale);
+}
+
+namespace plates
+{
+std::vector<juce::Rectangle<int>> row (juce::Rectangle<int> area, std::initializer_list<float> widths, float height,
+                                       float gap)
+{
+    std::vector<juce::Rectangle<int>> result;
+    if (widths.size() == 0)
+        return result;
+
+    float total = 0.0f;
+    for (const auto width : widths)
+        total += width;
+    total += static_cast<float> (widths.size() - 1) * gap;
+
+    const auto y = static_cast<float> (area.getBottom()) - plateBottomMargin - logicalPerUnit * height;
+    auto x = static_cast<float> (area.getX() + area.getWidth() / 2) - logicalPerUnit / 2.0f * total;
+    for (const auto width : widths)
+    {
+        result.emplace_back (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (logicalPerUnit * width),
+                             juce::roundToInt (logicalPerUnit * height));
+        x += logicalPerUnit * (width + gap);
+    }
+    return result;
+}
+
+std::vector<juce::Rectangle<int>> stack (juce::Rectangle<int> area, float width, int count, float height, float gap)
+{
+    std::vector<juce::Rectangle<int>> result;
+    const auto x =
+        juce::roundToInt (static_cast<float> (area.getX() + area.getWidth() / 2) - logicalPerUnit / 2.0f * width);
+    auto bottom = static_cast<float> (area.getBottom()) - plateBottomMargin;
+    for (int i = 0; i < count; ++i)
+    {
+        result.emplace_back (x, juce::roundToInt (bottom - logicalPerUnit * height),
+                             juce::roundToInt (logicalPerUnit * width), juce::roundToInt (logicalPerUnit * height));
+        bottom -= logicalPerUnit * (height + gap);
+    }
+    return result;
+}
+
+void addOpaque (juce::RectangleList<int>& list, juce::Rectangle<int> plate)
+{
+    const int c = plate.getWidth() >= narrowPlateWidth ? 15 : 10;
+    list.add (
+        { plate.getX() + c, plate.getY(), std::max (plate.getWidth() - 2 * c, 0), std::max (plate.getHeight(), 0) });
+    list.add (
+        { plate.getX(), plate.getY() + c, std::max (plate.getWidth(), 0), std::max (plate.getHeight() - 2 * c, 0) });
+}
+} // namespace plates
+
+} // namespace tovan::onyx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "gui/onyx/Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace tovan::onyx
+{
+
+/** One cached plate image: a component that shows a plate holds one by value and calls paint from its
+    own paint(). The plate is rendered again only when its size, finish, variant or device scale (by
+    more than 0.01) changes, and never for a scale change while the editor is being resized live.
+    Message thread only. */
+struct PlateCache
+{
+    juce::Image image;              ///< the rendered plate, with its 32 px shadow margin
+    juce::Point<int> size;          ///< plate size in logical pixels it was rendered for
+    float scale = 0.0f;             ///< device scale it was rendered at
+    Finish finish = Finish::purple; ///< finish it was rendered with
+    int variant = 0;                ///< texture variant it was rendered with
+
+    /** Draws the plate for `area` (in the component's coordinates), rendering first when needed. Its
+        shadow margin falls outside the area, and its pixels land on whole device pixels. The plate
+        is drawn at full opacity whatever colour the context holds. An empty area draws nothing. */
+    void paint (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, Finish wanted,
+                int wantedVariant);
+};
+
+/** The device scale at which a component should render its cached images: the context's physical
+    scale limited to [lo, hi]. While the enclosing TovanEditor is being resized live, the scale stored
+    there before the drag (TovanEditor::lastCacheScale) is used instead, so images are only stretched;
+    otherwise the chosen scale is stored there. A component outside an editor uses the limited scale. */
+float cacheScale (juce::Graphics& g, const juce::Component& component, float lo, float hi);
+
+/** Draws an image rendered at `scale` device pixels per logical pixel, with its top-left at `position`
+    (component coordinates) snapped to whole device pixels of the window (see DeviceGrid). When the
+    context's physical scale equals `scale`, the image is copied pixel for pixel. Like every JUCE image
+    draw it takes the opacity of the context's current colour. */
+void drawPixelExact (juce::Graphics& g, const juce::Component& component, const juce::Image& image,
+                     juce::Point<float> position, float scale);
+
+/** Layout helpers for rows and stacks of plates; widths, heights and gaps are in plate units (0.8
+    logical pixels each). Plates stand 24 px above the area's bottom and are centred horizontally. */
+namespace plates
+{
+/** Plates of the given widths side by side, in order from the left. */
+std::vector<juce::Rectangle<int>> row (juce::Rectangle<int> area, std::initializer_list<float> widths, float height,
+                                       float gap);
+
+/** `count` plates of one size stacked from the bottom up (none for a count of 0 or less). */
+std::vector<juce::Rectangle<int>> stack (juce::Rectangle<int> area, float width, int count, float height, float gap);
+
+/** Adds the plate's area without its chamfered corners (two overlapping rectangles) to the list. */
+void addOpaque (juce::RectangleList<int>& list, juce::Rectangle<int> plate);
+} // namespace plates
+
+} // namespace tovan::onyx

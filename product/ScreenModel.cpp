@@ -1,0 +1,258 @@
+#include "product/ScreenModel.h"
+
+#include "product/Ids.h"
+#include "product/VorlanProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlan::screen
+{
+namespace
+{
+/** The fixed centre tap of Vibrato and Through-Zero, in ms. */
+constexpr float centreTapMs = 8.0f;
+/** The Chorus sweeps up to 6 ms above its delay, Vibrato 3 ms either side of the centre tap. */
+constexpr float chorusSweepMs = 6.0f;
+constexpr float vibratoSweepMs = 3.0f;
+/** The Flanger's sweep never goes below this delay, in ms. */
+constexpr float flangerFloorMs = 0.1f;
+/** The Phaser sweeps up to three octaves either side of its centre, within 20 Hz to 20 kHz. */
+constexpr float phaserOctaves = 3.0f;
+constexpr float lowestHz = 20.0f;
+constexpr float highestHz = 20000.0f;
+/** How far drift widens the sweep: a share of the band, and of the Through-Zero sweep. */
+constexpr float driftWidening = 0.12f;
+constexpr float throughZeroDriftWidening = 0.15f;
+/** An axis holds the reach with this much room: 1.6 times its width. */
+constexpr float axisRoom = 1.6f;
+/** A sweep that shrinks below this share of the axis span asks for a narrower axis. */
+constexpr float axisShrink = 0.3f;
+/** The axis taken when no span holds the sweep. */
+constexpr Axis fallbackAxis { false, 0.0f, 80.0f, 20.0f };
+/** The window shows two LFO cycles, kept while it shows between 1.4 and 3. */
+constexpr float windowCycles = 2.0f;
+constexpr float fewestCycles = 1.4f;
+constexpr float mostCycles = 3.0f;
+constexpr float slowestRateHz = 0.01f;
+constexpr float shortestWindow = 0.5f;
+constexpr float longestWindow = 10.0f;
+/** Plot margins: the value grid from y = 22 to H - 30, time from x = 44 to W - 16. */
+constexpr float gridTop = 22.0f;
+constexpr float gridBottomMargin = 30.0f;
+constexpr float timeLeft = 44.0f;
+constexpr float timeRightMargin = 16.0f;
+
+const std::atomic<float>& rawValue (VorlanProcessor& processor, const juce::String& id)
+{
+    auto* value = processor.apvts.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return *value;
+}
+
+int roundedIndex (const std::atomic<float>& value) noexcept
+{
+    return (int)std::lround (value.load (std::memory_order_relaxed));
+}
+
+float depthShare (const Settings& s) noexcept { return s.depth / 100.0f; }
+
+/** Half away from zero, as the axis grid rounds. */
+float roundAway (float x) noexcept { return std::round (x); }
+
+/** The height of the value grid, at least one pixel so that a tiny plot divides by no zero. */
+float gridSpan (float plotHeight) noexcept { return std::max (plotHeight - gridTop - gridBottomMargin, 1.0f); }
+} // namespace
+
+bool differ (const Settings& a, const Settings& b) noexcept
+{
+    return a.mode != b.mode || a.voices != b.voices || a.note != b.note || a.sync != b.sync || a.rateHz != b.rateHz ||
+           a.depth != b.depth || a.delayMs != b.delayMs || a.centreHz != b.centreHz || a.drift != b.drift;
+}
+
+Sources::Sources (VorlanProcessor& p)
+    : publishedRate (p.currentRateHz)
+    , mode (rawValue (p, ids::mode))
+    , voices (rawValue (p, ids::voices))
+    , note (rawValue (p, ids::note))
+    , sync (rawValue (p, ids::sync))
+    , rate (rawValue (p, ids::rate))
+    , depth (rawValue (p, ids::depth))
+    , delay (rawValue (p, ids::delay))
+    , centre (rawValue (p, ids::centre))
+    , drift (rawValue (p, ids::drift))
+{
+}
+
+Settings Sources::read() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Settings s;
+    s.mode = roundedIndex (mode);
+    s.voices = s.mode == chorus ? roundedIndex (voices) : 1;
+    s.note = roundedIndex (note);
+    s.sync = sync.load (relaxed) > 0.5f;
+    s.rateHz = s.sync ? publishedRate.load (relaxed) : rate.load (relaxed);
+    s.depth = depth.load (relaxed);
+    s.delayMs = delay.load (relaxed);
+    s.centreHz = centre.load (relaxed);
+    s.drift = drift.load (relaxed);
+    return s;
+}
+
+Span band (const Settings& s) noexcept
+{
+    const auto d = depthShare (s);
+    Span span;
+    switch (s.mode)
+    {
+    case flanger:
+        span = { (1.0f - d) * (s.delayMs - flangerFloorMs) + flangerFloorMs, s.delayMs };
+        break;
+    case phaser:
+        span = { std::clamp (s.centreHz * std::exp2 (-phaserOctaves * d), lowestHz, highestHz),
+                 std::clamp (s.centreHz * std::exp2 (phaserOctaves * d), lowestHz, highestHz) };
+        break;
+    case vibrato:
+        span = { centreTapMs - vibratoSweepMs * d, centreTapMs + vibratoSweepMs * d };
+        break;
+    case throughZero:
+    {
+        const auto sweep = d * std::min (s.delayMs, centreTapMs);
+        span = { centreTapMs - sweep, centreTapMs + sweep };
+        break;
+    }
+    case chorus:
+    default:
+        span = { s.delayMs, s.delayMs + chorusSweepMs * d };
+        break;
+    }
+    span.hi = std::max (span.hi, span.lo);
+    return span;
+}
+
+Span reach (const Settings& s) noexcept
+{
+    const auto b = band (s);
+    if (s.mode == throughZero)
+    {
+        const auto x = (b.hi - centreTapMs) * throughZeroDriftWidening * s.drift / 100.0f;
+        return { b.lo - x, std::max (b.hi + x, b.lo - x) };
+    }
+    const auto w = driftWidening * s.drift / 100.0f;
+    return { b.lo * (1.0f - w), std::max (b.hi * (1.0f + w), b.lo * (1.0f - w)) };
+}
+
+float sweepEdge (const Settings& s) noexcept
+{
+    const auto b = band (s);
+    return s.mode == flanger ? b.lo : b.hi;
+}
+
+float anchor (const Settings& s) noexcept
+{
+    switch (s.mode)
+    {
+    case vibrato:
+    case throughZero:
+        return centreTapMs;
+    case phaser:
+        return s.centreHz;
+    default:
+        return s.delayMs;
+    }
+}
+
+float depthForEdge (const Settings& s, float value) noexcept
+{
+    float r = 0.0f;
+    switch (s.mode)
+    {
+    case flanger:
+        r = 1.0f - (value - flangerFloorMs) / std::max (s.delayMs - flangerFloorMs, 0.01f);
+        break;
+    case phaser:
+        r = std::log2 (std::max (value, 1.0f) / s.centreHz) / phaserOctaves;
+        break;
+    case vibrato:
+        r = (value - centreTapMs) / vibratoSweepMs;
+        break;
+    case throughZero:
+        r = (value - centreTapMs) / std::max (std::min (s.delayMs, centreTapMs), 0.01f);
+        break;
+    case chorus:
+    default:
+        r = (value - s.delayMs) / chorusSweepMs;
+        break;
+    }
+    const auto percent = 100.0f * r;
+    // Written so that a NaN lands on 0 rather than passing through.
+    return percent > 0.0f ? std::min (percent, 100.0f) : 0.0f;
+}
+
+Axis fitAxis (const Settings& s) noexcept
+{
+    if (s.mode == phaser)
+        return { true, lowestHz, highestHz, 0.0f };
+
+    const auto r = reach (s);
+    const auto need = axisRoom * (r.hi - r.lo);
+    const auto mid = (r.lo + r.hi) / 2.0f;
+    for (const auto span : axisSpans)
+    {
+        if (need > span)
+            continue;
+        const auto tick = span / 4.0f;
+        const auto margin = span / 16.0f;
+        const auto offset = std::max (roundAway ((mid - span / 2.0f) / tick) * tick, 0.0f);
+        if (r.lo >= offset + margin && r.hi <= offset + span - margin)
+            return { false, offset, offset + span, tick };
+    }
+    return fallbackAxis;
+}
+
+bool axisStillFits (const Axis& axis, const Settings& s) noexcept
+{
+    if ((s.mode == phaser) != axis.log)
+        return false;
+    if (axis.log)
+        return true;
+    const auto r = reach (s);
+    const auto smallestTick = axisSpans[0] / 4.0f;
+    return r.lo >= axis.lo && r.hi <= axis.hi &&
+           (4.0f * axis.tick * axisShrink <= axisRoom * (r.hi - r.lo) || axis.tick <= smallestTick);
+}
+
+float windowFor (float rateHz) noexcept
+{
+    // A NaN rate counts as the slowest.
+    const auto rate = rateHz > slowestRateHz ? rateHz : slowestRateHz;
+    return std::clamp (windowCycles / rate, shortestWindow, longestWindow);
+}
+
+bool windowStillFits (float windowSeconds, float rateHz) noexcept
+{
+    const auto cycles = windowSeconds * rateHz;
+    return cycles >= fewestCycles && cycles <= mostCycles;
+}
+
+float yFor (const Axis& axis, float plotHeight, float value) noexcept
+{
+    const auto f = axis.log ? std::log (std::max (value, 1.0f) / axis.lo) / std::log (axis.hi / axis.lo)
+                            : (value - axis.lo) / (axis.hi - axis.lo);
+    return (plotHeight - gridBottomMargin) - gridSpan (plotHeight) * f;
+}
+
+float valueFor (const Axis& axis, float plotHeight, float y) noexcept
+{
+    const auto f = ((plotHeight - gridBottomMargin) - y) / gridSpan (plotHeight);
+    return axis.log ? axis.lo * std::pow (axis.hi / axis.lo, f) : axis.lo + f * (axis.hi - axis.lo);
+}
+
+float xForSecondsAgo (float plotWidth, float windowSeconds, float secondsAgo) noexcept
+{
+    const auto now = plotWidth - timeRightMargin;
+    return now - (now - timeLeft) * secondsAgo / windowSeconds;
+}
+
+} // namespace vorlan::screen

@@ -1,0 +1,302 @@
+#include "product/VorlanPlates.h"
+
+#include "gui/Help.h"
+#include "gui/compat/Pixels.h"
+#include "gui/onyx/Painters.h"
+#include "product/Ids.h"
+#include "product/VorlanProcessor.h"
+
+#include <iterator>
+
+namespace vorlan
+{
+namespace
+{
+using tovan::Knob;
+namespace onyx = tovan::onyx;
+
+// Plate textures: each plate its own grain.
+constexpr int topVariant = 23;
+constexpr int bottomVariant = 35;
+
+// Layout within a plate: a left column 134 wide for the selectors, centred on x + 66, then four
+// knob columns that end 6 pixels before the plate's right edge.
+constexpr float leftColumn = 134.0f;
+constexpr float rightMargin = 6.0f;
+constexpr float knobColumnsStart = 89.0f; // a 90-wide knob's left edge at a column's centre less 45
+constexpr int knobTop = 18;
+constexpr int knobWidth = 90;
+constexpr int knobHeight = 120;
+constexpr int columnCentre = 66;
+
+// Legends and grooves.
+constexpr float legendSize = 11.5f;
+constexpr float upperLegendBaseline = 30.0f;
+constexpr float lowerLegendBaseline = 96.0f;
+constexpr float brightLegend = 0.92f;
+constexpr float dimLegend = 0.8f;
+constexpr float disabledLegend = 0.45f;
+constexpr float grooveTop = 22.0f;
+constexpr float grooveHeight = 106.0f;
+constexpr float grooveAfterColumn = 132.0f;
+const juce::Colour grooveShadow = juce::Colours::black.withAlpha (0.55f);
+const juce::Colour grooveLight = juce::Colour (235, 235, 242).withAlpha (0.12f);
+
+const juce::StringArray modeHelps {
+    "Mode Chorus: thickens with detuned voices",
+    "Mode Flanger: jet-like comb sweep",
+    "Mode Phaser: moving notches",
+    "Mode Vibrato: pitch wobble (wet only, 8 ms latency reported to the host)",
+    "Mode Through-Zero: tape flange, null where the taps cross",
+};
+
+constexpr const char* modeHelp = "Mode: Chorus, Flanger, Phaser, Vibrato, or Through-Zero tape flanging";
+constexpr const char* syncHelp = "Sync: lock the rate to the host tempo";
+constexpr const char* voicesHelp = "Voices: number of chorus voices";
+constexpr const char* stagesHelp = "Stages: phaser allpass stages. More = more notches";
+constexpr const char* rateHelp =
+    "Rate: modulation speed (note values when Sync is on). Drag DEPTH sideways on the screen too";
+constexpr const char* depthHelp = "Depth: how far the modulation sweeps. Drag DEPTH on the screen too";
+constexpr const char* driftHelp = "Drift: slow random wander of the sweep, like an unsteady analog circuit";
+constexpr const char* feedbackHelp = "Feedback: stronger, more resonant flanging and phasing. Negative inverts";
+constexpr const char* delayHelp = "Delay: base time (Chorus, Flanger); sweep range 0.3 to 8 ms (Through-Zero: the "
+                                  "knob stops at 8). Not used by Phaser and Vibrato (Vibrato swings around a fixed "
+                                  "8 ms)";
+constexpr const char* centreHelp = "Center: middle frequency of the Phaser sweep";
+constexpr const char* spreadHelp = "Spread: L/R modulation offset for stereo width";
+constexpr const char* mixHelp = "Mix: dry/wet balance. 50% = classic flanger/phaser";
+
+juce::RangedAudioParameter& parameter (VorlanProcessor& p, const juce::String& id)
+{
+    auto* found = p.apvts.getParameter (id);
+    jassert (found != nullptr);
+    return *found;
+}
+
+juce::AudioParameterChoice& choice (VorlanProcessor& p, const juce::String& id)
+{
+    return dynamic_cast<juce::AudioParameterChoice&> (parameter (p, id));
+}
+
+/** Which controls act in each mode (Chorus, Flanger, Phaser, Vibrato, Through-Zero). */
+struct ModeUse
+{
+    bool centreAndStages, delay, voices, feedback, mix;
+};
+
+constexpr ModeUse modeUses[] = {
+    { false, true, true, false, true },    // Chorus
+    { false, true, false, true, true },    // Flanger
+    { true, false, false, true, true },    // Phaser
+    { false, false, false, false, false }, // Vibrato
+    { false, true, false, true, true },    // Through-Zero
+};
+} // namespace
+
+VorlanPlates::VorlanPlates (VorlanProcessor& p)
+    : processor (p)
+    , syncSwitch ({ "OFF", "ON" }, false, "Sync")
+    , voicesSwitch ({ "1", "2", "3", "4" }, false, "Voices")
+    , depthKnob (parameter (p, ids::depth), &p.undoManager, "Depth")
+    , driftKnob (parameter (p, ids::drift), &p.undoManager, "Drift")
+    , feedbackKnob (parameter (p, ids::feedback), &p.undoManager, "Feedback", Knob::Style::bipolar)
+    , delayKnob (parameter (p, ids::delay), &p.undoManager, "Delay")
+    , centreKnob (parameter (p, ids::centre), &p.undoManager, "Center")
+    , spreadKnob (parameter (p, ids::spread), &p.undoManager, "Spread")
+    , mixKnob (parameter (p, ids::mix), &p.undoManager, "Mix")
+    , modeAttachment (modeBox, choice (p, ids::mode), &p.undoManager, modeHelps)
+    , stagesAttachment (stagesBox, choice (p, ids::stages), &p.undoManager, {})
+    , syncAttachment (syncSwitch, parameter (p, ids::sync), &p.undoManager)
+    , voicesAttachment (
+          parameter (p, ids::voices),
+          [this] (float voices) { voicesSwitch.setIndex (juce::jlimit (0, 3, juce::roundToInt (voices) - 1)); },
+          &p.undoManager)
+{
+    const auto finishProvider = [this] { return currentFinish(); };
+    modeBox.finish = finishProvider;
+    stagesBox.finish = finishProvider;
+    syncSwitch.finish = finishProvider;
+    voicesSwitch.finish = finishProvider;
+
+    voicesSwitch.onChange = [this] (int index) { voicesAttachment.setValueAsCompleteGesture (float (index + 1)); };
+    voicesAttachment.sendInitialUpdate();
+
+    // The mode attachment has put up its line for the current mode; the general line stands until
+    // the mode next changes.
+    tovan::setHelp (modeBox, modeHelp);
+    tovan::setHelp (syncSwitch, syncHelp);
+    tovan::setHelp (voicesSwitch, voicesHelp);
+    tovan::setHelp (stagesBox, stagesHelp);
+    tovan::setHelp (depthKnob, depthHelp);
+    tovan::setHelp (driftKnob, driftHelp);
+    tovan::setHelp (feedbackKnob, feedbackHelp);
+    tovan::setHelp (delayKnob, delayHelp);
+    tovan::setHelp (centreKnob, centreHelp);
+    tovan::setHelp (spreadKnob, spreadHelp);
+    tovan::setHelp (mixKnob, mixHelp);
+
+    setupDelayLimit();
+
+    for (auto* control : std::initializer_list<juce::Component*> { &modeBox, &stagesBox, &syncSwitch, &voicesSwitch,
+                                                                   &depthKnob, &driftKnob, &feedbackKnob, &delayKnob,
+                                                                   &centreKnob, &spreadKnob, &mixKnob })
+        addAndMakeVisible (control);
+
+    rebuildRateKnob();
+    startTimerHz (pollHz);
+    timerCallback();
+}
+
+VorlanPlates::~VorlanPlates() { stopTimer(); }
+
+void VorlanPlates::setupDelayLimit()
+{
+    auto& delay = parameter (processor, ids::delay);
+    delayKnob.constrain = [this, &delay] (float proposed, float)
+    {
+        if (currentMode() != VorlanProcessor::throughZero)
+            return proposed;
+        return std::min (proposed, delay.convertTo0to1 (throughZeroDelayLimitMs));
+    };
+    delayKnob.textOverride = [this, &delay]() -> juce::String
+    {
+        const auto ms = delay.convertFrom0to1 (delay.getValue());
+        if (currentMode() == VorlanProcessor::throughZero && ms > throughZeroDelayShownAboveMs)
+            return juce::String (throughZeroDelayLimitMs, 1) + " ms";
+        return {};
+    };
+}
+
+//==================================================================================================
+onyx::Finish VorlanPlates::currentFinish() const { return finish ? finish() : onyx::Finish::purple; }
+
+bool VorlanPlates::syncIsOn() const { return parameter (processor, ids::sync).getValue() >= 0.5f; }
+
+int VorlanPlates::currentMode() const { return choice (processor, ids::mode).getIndex(); }
+
+void VorlanPlates::rebuildRateKnob()
+{
+    rateIsNote = syncIsOn();
+    // The old knob goes first: should it be in a drag, it ends its gesture before the new one binds.
+    rateKnob.reset();
+    rateKnob = std::make_unique<Knob> (parameter (processor, rateIsNote ? ids::note : ids::rate),
+                                       &processor.undoManager, "Rate");
+    tovan::setHelp (*rateKnob, rateHelp);
+    addAndMakeVisible (*rateKnob);
+    resized();
+}
+
+void VorlanPlates::timerCallback()
+{
+    if (syncIsOn() != rateIsNote)
+        rebuildRateKnob();
+    enableControlsForMode (currentMode());
+}
+
+void VorlanPlates::enableControlsForMode (int mode)
+{
+    const auto& use = modeUses[juce::jlimit (0, (int)std::size (modeUses) - 1, mode)];
+    const auto stagesWereEnabled = stagesBox.isEnabled();
+
+    centreKnob.setEnabled (use.centreAndStages);
+    stagesBox.setEnabled (use.centreAndStages);
+    delayKnob.setEnabled (use.delay);
+    voicesSwitch.setEnabled (use.voices);
+    feedbackKnob.setEnabled (use.feedback);
+    mixKnob.setEnabled (use.mix);
+
+    // The Delay knob's text depends on the mode too; its own repaints follow only its parameter.
+    if (mode != shownMode)
+        delayKnob.repaint();
+    shownMode = mode;
+    if (stagesBox.isEnabled() != stagesWereEnabled)
+        repaint (bottomPlate); // the "Stages" legend dims with its dropdown
+}
+
+//==================================================================================================
+void VorlanPlates::setPlates (juce::Rectangle<int> top, juce::Rectangle<int> bottom)
+{
+    topPlate = top;
+    bottomPlate = bottom;
+    resized();
+    repaint();
+}
+
+bool VorlanPlates::hitTest (int x, int y) { return topPlate.contains (x, y) || bottomPlate.contains (x, y); }
+
+void VorlanPlates::resized()
+{
+    if (topPlate.isEmpty())
+        return;
+
+    const auto column = (static_cast<float> (topPlate.getWidth()) - rightMargin - leftColumn) / 4.0f;
+    const auto knobX = [column] (juce::Rectangle<int> plate, int k)
+    {
+        return tovan::compat::roundPixelToInt (static_cast<float> (plate.getX()) + knobColumnsStart +
+                                               (static_cast<float> (k) + 0.5f) * column);
+    };
+
+    const auto tx = topPlate.getX(), ty = topPlate.getY();
+    const auto bx = bottomPlate.getX(), by = bottomPlate.getY();
+    modeBox.setBounds (tx + 14, ty + 38, 104, 30);
+    syncSwitch.setBounds (tx + 38, ty + 106, 56, 28);
+    voicesSwitch.setBounds (bx + 14, by + 42, 104, 28);
+    stagesBox.setBounds (bx + 30, by + 104, 72, 26);
+
+    Knob* topKnobs[] = { rateKnob.get(), &depthKnob, &driftKnob, &feedbackKnob };
+    Knob* bottomKnobs[] = { &delayKnob, &centreKnob, &spreadKnob, &mixKnob };
+    for (int k = 0; k < 4; ++k)
+    {
+        if (auto* knob = topKnobs[k])
+            knob->setBounds (knobX (topPlate, k), ty + knobTop, knobWidth, knobHeight);
+        bottomKnobs[k]->setBounds (knobX (bottomPlate, k), by + knobTop, knobWidth, knobHeight);
+    }
+}
+
+//==================================================================================================
+void VorlanPlates::paint (juce::Graphics& g)
+{
+    if (topPlate.isEmpty())
+        return;
+
+    const auto f = currentFinish();
+    topCache.paint (g, *this, topPlate, f, topVariant);
+    bottomCache.paint (g, *this, bottomPlate, f, bottomVariant);
+    paintLegends (g);
+    paintGrooves (g);
+}
+
+void VorlanPlates::paintLegends (juce::Graphics& g) const
+{
+    const auto legend = [&g] (const char* text, juce::Rectangle<int> plate, float baseline, float alpha)
+    {
+        onyx::paintLegend (g, text, static_cast<float> (plate.getX() + columnCentre),
+                           static_cast<float> (plate.getY()) + baseline, legendSize, alpha, 0.0f);
+    };
+    legend ("Mode", topPlate, upperLegendBaseline, brightLegend);
+    legend ("Sync", topPlate, lowerLegendBaseline, dimLegend);
+    legend ("Voices", bottomPlate, upperLegendBaseline, brightLegend);
+    legend ("Stages", bottomPlate, lowerLegendBaseline, stagesBox.isEnabled() ? dimLegend : disabledLegend);
+}
+
+void VorlanPlates::paintGrooves (juce::Graphics& g) const
+{
+    const auto groove = [&g] (float x, juce::Rectangle<int> plate)
+    {
+        const auto top = static_cast<float> (plate.getY()) + grooveTop;
+        g.setColour (grooveShadow);
+        g.fillRect (x, top, 1.0f, grooveHeight);
+        g.setColour (grooveLight);
+        g.fillRect (x + 1.0f, top, 1.0f, grooveHeight);
+    };
+    const auto afterColumn = [] (juce::Rectangle<int> plate)
+    { return tovan::compat::roundPixel (static_cast<float> (plate.getX()) + grooveAfterColumn); };
+
+    groove (afterColumn (topPlate), topPlate);
+    groove (afterColumn (bottomPlate), bottomPlate);
+    // Before the Mix column: three knob columns after the left column.
+    const auto bx = static_cast<float> (bottomPlate.getX()), bw = static_cast<float> (bottomPlate.getWidth());
+    groove (tovan::compat::roundPixel (bx + leftColumn + 3.0f * (bw - leftColumn - rightMargin) / 4.0f), bottomPlate);
+}
+
+} // namespace vorlan

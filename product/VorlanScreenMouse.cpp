@@ -1,0 +1,178 @@
+// The mouse side of the modulation screen. The DEPTH handle sits on the sweep edge at a fixed x;
+// dragging it up and down sets the depth so that the sweep's moving edge follows the pointer,
+// dragging it sideways scales the LFO rate (unless the rate follows the tempo), Shift gears both
+// down, and a double-click returns both to their defaults. Every change is a host gesture, and each
+// drag or double-click is one undo step.
+
+#include "gui/Help.h"
+#include "gui/compat/Pixels.h"
+#include "product/Ids.h"
+#include "product/VorlanProcessor.h"
+#include "product/VorlanScreen.h"
+
+#include <cmath>
+
+namespace vorlan
+{
+namespace
+{
+const char* const handleHelp =
+    "Depth / Rate: drag up/down for depth, sideways for rate, Shift = fine, double-click = default";
+const char* const syncedHandleHelp =
+    "Depth: drag up/down, Shift = fine, double-click = default (Rate follows the tempo: Sync is on)";
+
+/** The handle stands an eighth of the time span from its oldest end. */
+constexpr float handleShare = 0.125f;
+constexpr float timeLeft = 44.0f;
+constexpr float timeMargins = 60.0f;
+/** Shift gears the drag down to this share. */
+constexpr float fineGearing = 0.15f;
+/** Pixels of sideways drag that double (or halve) the rate. */
+constexpr float pixelsPerOctave = 120.0f;
+/** How far above the plot's top and below its bottom the dragged edge may go, in pixels. */
+constexpr float dragAbove = 18.0f;
+constexpr float dragBelow = 10.0f;
+
+juce::RangedAudioParameter& parameter (VorlanProcessor& processor, const juce::String& id)
+{
+    auto* p = processor.apvts.getParameter (id);
+    jassert (p != nullptr);
+    return *p;
+}
+} // namespace
+
+juce::Point<float> VorlanScreen::handleCentre() const noexcept
+{
+    const auto W = (float)plotArea.getWidth();
+    return { tovan::compat::roundPixel ((W - timeMargins) * handleShare + timeLeft), yFor (sweepEdge()) };
+}
+
+void VorlanScreen::updateHover (juce::Point<float> position)
+{
+    const auto distance = position.getDistanceFrom (handleCentre() + plotArea.getPosition().toFloat());
+    const auto near = distance < handleReach;
+    if (near != hover)
+    {
+        hover = near;
+        repaint (plotArea);
+    }
+    setMouseCursor (near ? juce::MouseCursor::UpDownLeftRightResizeCursor : juce::MouseCursor::NormalCursor);
+    tovan::setHelp (*this, !near ? overviewHelp : settings.sync ? syncedHandleHelp : handleHelp);
+}
+
+void VorlanScreen::mouseMove (const juce::MouseEvent& e)
+{
+    mouseInside = true;
+    mousePos = e.position;
+    updateHover (e.position);
+    repaint (plotArea);
+}
+
+void VorlanScreen::mouseExit (const juce::MouseEvent&)
+{
+    mouseInside = false;
+    if (!dragging)
+        hover = false;
+    repaint (plotArea);
+}
+
+void VorlanScreen::mouseDown (const juce::MouseEvent& e)
+{
+    mousePos = e.position;
+    updateHover (e.position);
+    if (!hover)
+        return;
+
+    dragging = true;
+    dragLast = e.position;
+    dragEdgeY = yFor (sweepEdge());
+    beginGestures();
+}
+
+void VorlanScreen::mouseDrag (const juce::MouseEvent& e)
+{
+    mousePos = e.position;
+    if (!dragging)
+        return;
+
+    const auto gearing = e.mods.isShiftDown() ? fineGearing : 1.0f;
+    const auto delta = e.position - dragLast;
+    dragLast = e.position;
+
+    // The axis and window hold still during the drag, so valueFor keeps the pointer on the handle.
+    dragEdgeY = juce::jlimit (-dragAbove, plotHeight() + dragBelow, dragEdgeY + gearing * delta.y);
+    setParam (ids::depth, depthForEdge (valueFor (dragEdgeY)));
+
+    const auto sideways = gearing * delta.x;
+    if (rateInGesture && !settings.sync && sideways != 0.0f)
+    {
+        // From the parameter itself, not the settings: they are read once a display frame, and a
+        // drag may move several times in between.
+        const auto& rate = parameter (processor, ids::rate);
+        const auto current = rate.convertFrom0to1 (rate.getValue());
+        setParam (ids::rate, current * std::exp2 (sideways / pixelsPerOctave));
+    }
+    repaint (plotArea);
+}
+
+void VorlanScreen::mouseUp (const juce::MouseEvent& e)
+{
+    if (dragging)
+        endGestures();
+    dragging = false;
+
+    settings = read();
+    if (!axisStillFits (settings))
+        axis = fitAxis (settings);
+    window = windowFor (settings.rateHz);
+
+    updateHover (e.position);
+    repaint (plotArea);
+}
+
+void VorlanScreen::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    updateHover (e.position);
+    if (!hover)
+        return;
+
+    // Both gestures overlap, so the processor records the two resets as one undo step.
+    beginGestures();
+    resetToDefault (ids::depth);
+    if (rateInGesture)
+        resetToDefault (ids::rate);
+    endGestures();
+}
+
+void VorlanScreen::beginGestures()
+{
+    parameter (processor, ids::depth).beginChangeGesture();
+    rateInGesture = !settings.sync;
+    if (rateInGesture)
+        parameter (processor, ids::rate).beginChangeGesture();
+}
+
+void VorlanScreen::endGestures()
+{
+    parameter (processor, ids::depth).endChangeGesture();
+    if (rateInGesture)
+        parameter (processor, ids::rate).endChangeGesture();
+    rateInGesture = false;
+}
+
+void VorlanScreen::resetToDefault (const juce::String& id)
+{
+    auto& p = parameter (processor, id);
+    p.setValueNotifyingHost (p.getDefaultValue());
+}
+
+void VorlanScreen::setParam (const juce::String& id, float value)
+{
+    if (!std::isfinite (value))
+        return;
+    auto& p = parameter (processor, id);
+    const auto& range = p.getNormalisableRange();
+    p.setValueNotifyingHost (p.convertTo0to1 (juce::jlimit (range.start, range.end, value)));
+}
+
+} // namespace vorlan

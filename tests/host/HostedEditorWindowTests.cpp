@@ -1,0 +1,357 @@
+// The editor of the built bundle as a host and its user meet it: opened through JUCE's VST3 hosting
+// on a window of the display (Xvfb in CI), looked at on the screen, clicked and dragged with the real
+// pointer, and automated from the host.
+
+#include "HostTestSupport.h"
+#include "ScreenAndPointer.h"
+#include "support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace tovan::host::test
+{
+namespace
+{
+constexpr int designWidth = 820, designHeight = 620;
+
+// Where things are in the editor, in design pixels: the plates lie at (22, 204) and (22, 368) of
+// the body, which starts 52 pixels down; the Mode dropdown is the first control on the top plate
+// and Depth its second knob.
+const juce::Point<int> modeDropdownCentre { 88, 309 };
+const juce::Rectangle<int> depthKnob { 314, 274, 90, 120 };
+const juce::Point<int> depthDialCentre { 359, 331 };
+const juce::Point<int> plateFace { 290, 330 };     // the top plate between the Rate and Depth knobs
+const juce::Point<int> betweenPlates { 300, 412 }; // the screen's dark stone
+
+/** Counts the change gestures a host sees on one of its parameters. */
+class HostGestures : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostGestures (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
+    ~HostGestures() override { parameter.removeListener (this); }
+
+    int begins = 0, ends = 0;
+
+private:
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+};
+
+/** The plug-in's editor in a window of its own, the way a host shows it, closed the way a host
+    closes it. */
+class HostedEditor
+{
+public:
+    HostedEditor (juce::AudioPluginInstance& pluginToShow, juce::Point<int> topLeft)
+        : plugin (pluginToShow)
+        , editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (topLeft);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    ~HostedEditor()
+    {
+        if (editor == nullptr)
+            return;
+        // The window goes with the editor: JUCE's embedding takes its own windows down first.
+        plugin.editorBeingDeleted (editor.get());
+        editor.reset();
+        pumpMessages (50);
+    }
+
+    juce::AudioProcessorEditor* get() const noexcept { return editor.get(); }
+
+    /** The screen point of a design point of the plug-in's editor at a scale. */
+    juce::Point<int> onScreen (juce::Point<int> design, int scale = 1) const
+    {
+        return editor->getScreenPosition() + design * scale;
+    }
+
+    HostedEditor (const HostedEditor&) = delete;
+    HostedEditor& operator= (const HostedEditor&) = delete;
+
+private:
+    juce::AudioPluginInstance& plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** Plays a chord through the plug-in in real time on a thread of its own, the way a host's audio
+    thread does while the editor is open, so that the screen sweeps and the meter moves. */
+class RealTimeAudio : private juce::Thread
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    explicit RealTimeAudio (juce::AudioPluginInstance& pluginToPlay)
+        : juce::Thread ("audio")
+        , plugin (pluginToPlay)
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+        startThread (juce::Thread::Priority::high);
+    }
+
+    ~RealTimeAudio() override
+    {
+        stopThread (2000);
+        plugin.releaseResources();
+    }
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blockMs = 1000.0 * blockSize / sampleRate;
+        auto due = juce::Time::getMillisecondCounterHiRes();
+        for (juce::int64 played = 0; !threadShouldExit(); played += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto t = static_cast<double> (played + i) / sampleRate;
+                const auto sample = 0.15 * (std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) +
+                                            std::sin (juce::MathConstants<double>::twoPi * 277.18 * t) +
+                                            std::sin (juce::MathConstants<double>::twoPi * 329.63 * t));
+                block.setSample (0, i, static_cast<float> (sample));
+                block.setSample (1, i, static_cast<float> (sample));
+            }
+            plugin.processBlock (block, midi);
+            due += blockMs;
+            const auto wait = due - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 1.0)
+                juce::Thread::sleep (static_cast<int> (wait));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+};
+
+juce::Colour colourAt (ScreenAndPointer& screen, juce::Point<int> p)
+{
+    const auto pixels = screen.grab ({ p.x, p.y, 1, 1 });
+    return pixels.empty() ? juce::Colours::transparentBlack : juce::Colour (pixels.front());
+}
+
+/** A part of the screen as an image, or an invalid image when it is not wholly on the screen. */
+juce::Image grabImage (ScreenAndPointer& screen, juce::Rectangle<int> area)
+{
+    const auto pixels = screen.grab ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    if (pixels.empty())
+        return {};
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels[static_cast<size_t> (y * area.getWidth() + x)]));
+    return image;
+}
+
+class HostedEditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!tovan::test::prepareDisplay() || !screen.isOpen())
+            GTEST_SKIP() << "no display with the XTest extension";
+        screen.pointerPosition (pointerBefore.x, pointerBefore.y);
+        plugin = loadBuiltPlugin();
+    }
+
+    // The pointer is the display's one pointer: the window tests that follow find it where it was.
+    void TearDown() override
+    {
+        if (screen.isOpen())
+            screen.moveTo (pointerBefore.x, pointerBefore.y);
+    }
+
+    /** Opens the editor and waits until the plug-in has painted its plates on the screen. */
+    std::unique_ptr<HostedEditor> open (juce::Point<int> topLeft = { 40, 40 }, int scale = 1)
+    {
+        auto hosted = std::make_unique<HostedEditor> (*plugin.instance, topLeft);
+        if (hosted->get() == nullptr)
+            return hosted;
+        const auto painted = pumpMessagesUntil (
+            [&] { return colourAt (screen, hosted->onScreen (plateFace, scale)).getBrightness() > 0.1f; }, 5000);
+        EXPECT_TRUE (painted) << "the plates appear on the screen";
+        pumpMessages (200); // the first frames of the screen and the meter
+        return hosted;
+    }
+
+    /** The real pointer's left-button click at a screen point, the window under it focused first
+        the way a window manager focuses a window that the user clicks into. */
+    void click (juce::Point<int> at)
+    {
+        screen.focus (screen.deepestWindowAt (at.x, at.y));
+        screen.moveTo (at.x, at.y);
+        pumpMessages (60);
+        screen.pressButton();
+        pumpMessages (40);
+        screen.releaseButton();
+        pumpMessages (60);
+    }
+
+    ScreenAndPointer screen;
+    juce::Point<int> pointerBefore;
+    LoadedPlugin plugin;
+};
+
+//==================================================================================================
+TEST_F (HostedEditorWindow, OpensAtTheStoredScaleAndIsPhotographed)
+{
+    for (const auto scale : { 1, 2 })
+    {
+        SCOPED_TRACE (scale);
+        ASSERT_TRUE (editPluginOwnState (*plugin.instance,
+                                         [scale] (juce::XmlElement& own) { own.setAttribute ("uiScale", scale); }));
+        RealTimeAudio audio (*plugin.instance);
+        auto hosted = open ({ 0, 0 }, scale);
+        auto* editor = hosted->get();
+        ASSERT_NE (editor, nullptr);
+        pumpMessages (3500); // the screen fills with the sweep
+        EXPECT_EQ (editor->getWidth(), designWidth * scale);
+        EXPECT_EQ (editor->getHeight(), designHeight * scale);
+
+        // The design scaled as a whole: a plate where a plate belongs, dark stone between the plates.
+        const auto plate = colourAt (screen, hosted->onScreen (plateFace, scale));
+        const auto gap = colourAt (screen, hosted->onScreen (betweenPlates, scale));
+        EXPECT_GT (plate.getBrightness(), gap.getBrightness() + 0.1f);
+        EXPECT_GT (plate.getBlue(), plate.getGreen()) << "the purple finish of a new instance";
+
+        // The window may be taller than the screen: what the screen cannot show at once is taken
+        // after moving the window up, where the plug-in paints what comes into view.
+        const auto screenHeight = screen.screenArea().height;
+        juce::Image shot (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::Graphics g (shot);
+            const auto visible = std::min (editor->getHeight(), screenHeight);
+            g.drawImageAt (grabImage (screen, { 0, 0, editor->getWidth(), visible }), 0, 0);
+            if (visible < editor->getHeight())
+            {
+                const auto rest = editor->getHeight() - visible;
+                editor->setTopLeftPosition (0, -rest);
+                pumpMessages (600);
+                g.drawImageAt (grabImage (screen, { 0, screenHeight - rest, editor->getWidth(), rest }), 0, visible);
+            }
+        }
+        tovan::test::writePng (
+            shot, tovan::test::snapshotFolder().getChildFile ("hosted-editor@" + juce::String (scale * 100) + ".png"));
+    }
+}
+
+TEST_F (HostedEditorWindow, ClickingAModeItemChangesModeInTheHost)
+{
+    auto& mode = parameterWithId (*plugin.instance, "mode");
+    ASSERT_FLOAT_EQ (mode.getValue(), 0.0f) << "Chorus";
+    auto hosted = open();
+    ASSERT_NE (hosted->get(), nullptr);
+    HostGestures gestures (mode);
+
+    const auto windowsBefore = screen.topLevelWindows();
+    click (hosted->onScreen (modeDropdownCentre));
+    ScreenAndPointer::WindowId menu = 0;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            for (const auto window : screen.topLevelWindows())
+                if (std::find (windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
+                    menu = window;
+            return menu != 0;
+        }))
+        << "the Mode menu opens";
+    pumpMessages (300);
+
+    // Five choices in a column: the middle of the menu is the third, Phaser.
+    const auto area = screen.areaOf (menu);
+    screen.moveTo (area.x + area.width / 2, area.y + area.height / 2);
+    pumpMessages (100);
+    screen.pressButton();
+    pumpMessages (40);
+    screen.releaseButton();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; })) << mode.getValue();
+    EXPECT_EQ (mode.getCurrentValueAsText(), "Phaser");
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+}
+
+TEST_F (HostedEditorWindow, AControlFollowsHostAutomationWithinAFrameOrTwo)
+{
+    auto& depth = parameterWithId (*plugin.instance, "depth");
+    auto hosted = open();
+    ASSERT_NE (hosted->get(), nullptr);
+    const juce::Rectangle<int> knobOnScreen (hosted->onScreen (depthKnob.getPosition()),
+                                             hosted->onScreen (depthKnob.getBottomRight()));
+    const auto region = [&]
+    {
+        return screen.grab (
+            { knobOnScreen.getX(), knobOnScreen.getY(), knobOnScreen.getWidth(), knobOnScreen.getHeight() });
+    };
+
+    for (const auto target : { 0.9f, 0.2f })
+    {
+        SCOPED_TRACE (target);
+        pumpMessages (300); // any earlier move has come to rest
+        const auto before = region();
+        ASSERT_FALSE (before.empty());
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        depth.setValueNotifyingHost (target);
+        double firstChange = -1.0;
+        while (firstChange < 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
+        {
+            pumpMessages (1);
+            if (region() != before)
+                firstChange = juce::Time::getMillisecondCounterHiRes() - start;
+        }
+        ASSERT_GE (firstChange, 0.0) << "the knob moved";
+        // Two frames at 60 Hz, and a little for the window system's delivery.
+        EXPECT_LE (firstChange, 2.0 * 1000.0 / 60.0 + 10.0);
+        std::cout << "Depth knob on the screen " << firstChange << " ms after the host's change\n";
+    }
+}
+
+TEST_F (HostedEditorWindow, ADragOnAKnobReachesTheHostAsOneGesture)
+{
+    auto& depth = parameterWithId (*plugin.instance, "depth");
+    const auto before = depth.getValue();
+    auto hosted = open();
+    ASSERT_NE (hosted->get(), nullptr);
+    HostGestures gestures (depth);
+
+    const auto at = hosted->onScreen (depthDialCentre);
+    screen.focus (screen.deepestWindowAt (at.x, at.y));
+    screen.moveTo (at.x, at.y);
+    pumpMessages (60);
+    screen.pressButton();
+    pumpMessages (30);
+    for (int dy = 4; dy <= 60; dy += 4)
+    {
+        screen.moveTo (at.x, at.y - dy);
+        pumpMessages (15);
+    }
+    EXPECT_EQ (gestures.begins, 1) << "the gesture is open during the drag";
+    EXPECT_EQ (gestures.ends, 0);
+    screen.releaseButton();
+    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 1000);
+    pumpMessages (100);
+
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_GT (depth.getValue(), before + 0.1f) << "dragged up";
+}
+
+} // namespace
+} // namespace tovan::host::test

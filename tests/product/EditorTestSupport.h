@@ -1,0 +1,66 @@
+#pragma once
+
+#include "gui/UserSettings.h"
+#include "product/VorlanEditor.h"
+#include "product/VorlanProcessor.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorlan::test
+{
+
+/** What the editor's tests stand on: a temporary HOME with a fresh settings file, the process-wide
+    skin state restored afterwards (the product editor locks it to onyx), and the product's
+    processor. The editor is opened through createEditor, as a host opens it, and closed as a host
+    closes it. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    EditorFixture() { tovan::UserSettings::reload(); }
+
+    ~EditorFixture() override
+    {
+        close();
+        tovan::UserSettings::reload();
+    }
+
+    VorlanEditor& open()
+    {
+        close();
+        editor.reset (dynamic_cast<VorlanEditor*> (processor.createEditor()));
+        return *editor;
+    }
+
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    /** Sets a parameter in real units as a host does (one gesture), so that the tree holds it. */
+    void set (const juce::String& id, float value)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        p->endChangeGesture();
+    }
+
+    float value (const juce::String& id) const { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    int undoSteps() const { return processor.undoManager.getUndoDescriptions().size(); }
+
+    void clearHistory() { processor.undoManager.clearUndoHistory(); }
+
+    tovan::test::ScopedTempHome home;
+    tovan::test::ScopedSkin skin { tovan::Skin::dark };
+    VorlanProcessor processor;
+    std::unique_ptr<VorlanEditor> editor;
+};
+
+} // namespace vorlan::test

@@ -1,0 +1,306 @@
+#include "product/EngineFixture.h"
+#include "product/ScreenTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlan
+{
+namespace
+{
+using namespace vorlan::test;
+using Point = juce::Point<float>;
+
+/** A chorus frame with two voices on two channels. */
+ModulationHistory::Frame stereoChorus (float ms)
+{
+    ModulationHistory::Frame f;
+    f.mode = VorlanProcessor::chorus;
+    f.voices = 2;
+    f.channels = 2;
+    f.value[0][0] = ms;
+    f.value[0][1] = ms + 1.0f;
+    f.value[1][0] = ms + 0.5f;
+    f.value[1][1] = ms + 1.5f;
+    return f;
+}
+
+struct ScreenDrawing : ::testing::Test
+{
+    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
+    VorlanProcessor processor;
+    VorlanScreen screen { processor };
+    double t = 20.0;
+    int produced = 0;
+
+    void SetUp() override { placeAsInTheEditor (screen); }
+
+    /** One display frame with a few new frames of a slow sweep. */
+    void frame (int frames = 4)
+    {
+        for (int i = 0; i < frames; ++i, ++produced)
+            processor.modulationHistory.push (stereoChorus (13.5f + 1.4f * std::sin (0.02f * (float)produced)));
+        screen.onFrame (t += 1.0 / 60.0);
+    }
+
+    void run (int displayFrames)
+    {
+        for (int i = 0; i < displayFrames; ++i)
+            frame();
+    }
+
+    struct Renders
+    {
+        int background, plot;
+    };
+    Renders rendersDuring (const std::function<void()>& action)
+    {
+        const Renders before { screen.backgroundRenders(), screen.staticLayerRenders() };
+        action();
+        return { screen.backgroundRenders() - before.background, screen.staticLayerRenders() - before.plot };
+    }
+};
+
+bool same (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+TEST_F (ScreenDrawing, TheCachedLayersRenderAgainOnlyWhenTheirKeyChanges)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        int background, plot;
+    };
+    const auto paint = [this] (float scale) { return [this, scale] { paintScreen (screen, scale); }; };
+    const auto moveTo = [this] (Point p) { screen.mouseMove (mouseAt (screen, p)); };
+    const auto handle = [this] { return screen.handleCentre() + productPlot.getPosition().toFloat(); };
+
+    const Step steps[] = {
+        { "first paint", paint (2.0f), 1, 1 },
+        { "again", paint (2.0f), 0, 0 },
+        { "frames arrive: only the traces move",
+          [&]
+          {
+              run (30);
+              paintScreen (screen, 2.0f);
+          },
+          0, 0 },
+        { "a 1x display still renders at scale 2", paint (1.0f), 0, 0 },
+        { "scale 3", paint (3.0f), 1, 1 },
+        { "back to 2", paint (2.0f), 1, 1 },
+        { "the depth changes",
+          [&]
+          {
+              setParameter (processor, ids::depth, 60.0f);
+              frame();
+              paintScreen (screen, 2.0f);
+          },
+          0, 1 },
+        { "drift changes nothing drawn in the layer",
+          [&]
+          {
+              setParameter (processor, ids::drift, 10.0f);
+              frame();
+              paintScreen (screen, 2.0f);
+          },
+          0, 0 },
+        { "the mouse over the plot, away from the handle",
+          [&]
+          {
+              moveTo ({ 400.0f, 80.0f });
+              paintScreen (screen, 2.0f);
+              moveTo ({ 420.0f, 90.0f });
+              paintScreen (screen, 2.0f);
+          },
+          0, 0 },
+        { "the handle lights up",
+          [&]
+          {
+              moveTo (handle());
+              paintScreen (screen, 2.0f);
+          },
+          0, 1 },
+        { "and goes dark",
+          [&]
+          {
+              moveTo (handle() + Point (40.0f, 0.0f));
+              paintScreen (screen, 2.0f);
+          },
+          0, 1 },
+        { "a new plot rectangle",
+          [&]
+          {
+              screen.setPlotArea (productPlot.withHeight (180));
+              paintScreen (screen, 2.0f);
+          },
+          0, 1 },
+        { "a new size",
+          [&]
+          {
+              screen.setSize (700, 536);
+              paintScreen (screen, 2.0f);
+          },
+          1, 1 },
+    };
+    for (const auto& s : steps)
+    {
+        const auto r = rendersDuring (s.action);
+        EXPECT_EQ (r.background, s.background) << s.what;
+        EXPECT_EQ (r.plot, s.plot) << s.what;
+    }
+}
+
+TEST_F (ScreenDrawing, AnEmptyPlotPaintsStoneOnly)
+{
+    screen.setPlotArea ({});
+    run (10);
+    const auto image = paintScreen (screen, 1.0f);
+    EXPECT_EQ (screen.staticLayerRenders(), 0);
+    EXPECT_EQ (image.getPixelAt (300, 100).getAlpha(), 255) << "the screen is opaque";
+}
+
+TEST_F (ScreenDrawing, EveryPixelIsCoveredAtEveryScaleWithNoSeamAroundThePlot)
+{
+    // The stone is not copied under the plot, whose layer covers it; at scales and positions that
+    // put the plot's edges between device pixels no gap may open there.
+    run (100);
+    for (const auto& plot : { productPlot, juce::Rectangle<int> (23, 11, 681, 187) })
+    {
+        screen.setPlotArea (plot);
+        for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f })
+        {
+            const auto image = paintScreen (screen, scale);
+            int uncovered = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    uncovered += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ (uncovered, 0) << plot.toString() << " at " << scale;
+        }
+    }
+}
+
+TEST_F (ScreenDrawing, TheHoverReadoutShowsOnlyOverRecordedFramesOfTheShownMode)
+{
+    run (300);
+    const auto plain = paintScreen (screen, 1.0f);
+    const auto readoutAt = [&] (Point p)
+    {
+        screen.mouseMove (mouseAt (screen, p));
+        const auto image = paintScreen (screen, 1.0f);
+        screen.mouseExit (mouseAt (screen, p));
+        return !same (image, plain);
+    };
+    EXPECT_TRUE (readoutAt ({ 500.0f, 100.0f }));
+    EXPECT_FALSE (readoutAt ({ 60.0f, 100.0f })) << "left of the time span";
+    EXPECT_FALSE (readoutAt ({ 690.0f, 100.0f })) << "right of now";
+    EXPECT_FALSE (readoutAt ({ 500.0f, 190.0f })) << "over the time labels";
+
+    // Frames older than the recording are empty: 300 display frames hold 5 s, the window 3.3 s.
+    setParameter (processor, ids::mode, (float)VorlanProcessor::flanger);
+    frame();
+    const auto flanger = paintScreen (screen, 1.0f);
+    screen.mouseMove (mouseAt (screen, { 500.0f, 100.0f }));
+    EXPECT_TRUE (same (paintScreen (screen, 1.0f), flanger)) << "frames of another mode read nothing";
+}
+
+//==================================================================================================
+// Pictures of the screen, driven by the engine itself so that the history holds real sweeps.
+
+struct ModeScene
+{
+    const char* name;
+    int mode;
+    std::vector<std::pair<juce::String, float>> values;
+};
+
+const ModeScene scenes[] = {
+    { "chorus",
+      VorlanProcessor::chorus,
+      { { ids::voices, 3.0f },
+        { ids::rate, 0.6f },
+        { ids::depth, 55.0f },
+        { ids::spread, 60.0f },
+        { ids::drift, 25.0f } } },
+    { "flanger",
+      VorlanProcessor::flanger,
+      { { ids::rate, 0.35f }, { ids::delay, 4.0f }, { ids::depth, 80.0f }, { ids::spread, 40.0f } } },
+    { "phaser",
+      VorlanProcessor::phaser,
+      { { ids::rate, 0.5f }, { ids::centre, 1500.0f }, { ids::depth, 60.0f }, { ids::spread, 30.0f } } },
+    { "vibrato", VorlanProcessor::vibrato, { { ids::rate, 4.2f }, { ids::depth, 45.0f }, { ids::spread, 0.0f } } },
+    { "throughzero",
+      VorlanProcessor::throughZero,
+      { { ids::rate, 0.8f }, { ids::delay, 6.0f }, { ids::depth, 75.0f }, { ids::spread, 25.0f } } },
+};
+
+/** Runs the engine on stereo noise with the screen's frames interleaved, 60 display frames a
+    second, for long enough to fill the window. */
+void play (Engine& engine, VorlanScreen& screen, double seconds)
+{
+    constexpr int samplesPerDisplayFrame = 800; // 48 kHz at 60 frames a second
+    const auto total = (int)(seconds * engine.rate);
+    double now = 100.0;
+    engine.run (noise (total, 0.3f, 3), noise (total, 0.3f, 4), samplesPerDisplayFrame,
+                [&] (int) { screen.onFrame (now += 1.0 / 60.0); });
+    screen.onFrame (now += 1.0 / 60.0);
+}
+
+juce::Image plotStrip (const juce::Image& screenImage, float scale)
+{
+    // The screen's upper part: the plot and a margin of stone; the control plates cover the rest.
+    constexpr int stripHeight = 204;
+    return screenImage.getClippedImage ({ 0, 0, screenImage.getWidth(), juce::roundToInt (stripHeight * scale) });
+}
+
+TEST (ScreenPictures, EachModeWithARunningSweepAtOneAndTwoTimes)
+{
+    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
+    for (const auto& scene : scenes)
+    {
+        Engine engine;
+        engine.set (ids::mode, (float)scene.mode);
+        for (const auto& [id, value] : scene.values)
+            engine.set (id, value);
+        engine.prepare (800);
+
+        VorlanScreen screen (*engine.processor);
+        placeAsInTheEditor (screen);
+        play (engine, screen, screen.currentWindow() + 1.5);
+
+        const auto traces = screen.traces();
+        EXPECT_FALSE (traces.left (0).path.isEmpty()) << scene.name;
+        EXPECT_TRUE (traces.stereo()) << scene.name;
+
+        const auto withReadout = scene.mode == VorlanProcessor::chorus;
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            auto image = plotStrip (paintScreen (screen, scale), scale);
+            tovan::test::writePng (
+                image, tovan::test::snapshotFolder().getChildFile (juce::String ("vorlan-screen-") + scene.name + "@" +
+                                                                   juce::String ((int)scale) + "x.png"));
+        }
+        if (withReadout)
+        {
+            screen.mouseMove (mouseAt (screen, { 470.0f, 110.0f }));
+            for (const auto scale : { 1.0f, 2.0f })
+                tovan::test::writePng (plotStrip (paintScreen (screen, scale), scale),
+                                       tovan::test::snapshotFolder().getChildFile (
+                                           "vorlan-screen-chorus-readout@" + juce::String ((int)scale) + "x.png"));
+            screen.mouseMove (mouseAt (screen, screen.handleCentre() + productPlot.getPosition().toFloat()));
+            tovan::test::writePng (plotStrip (paintScreen (screen, 2.0f), 2.0f),
+                                   tovan::test::snapshotFolder().getChildFile ("vorlan-screen-chorus-hot@2x.png"));
+        }
+    }
+}
+
+} // namespace
+} // namespace vorlan
