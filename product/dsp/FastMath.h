@@ -118,10 +118,10 @@ template <typename Real>
     const auto u2 = u * u;
     const auto u4 = u2 * u2;
     const auto u8 = u4 * u4;
-    return ((k (1.0) - u * k (1.0 / 3.0)) + u2 * (k (2.0 / 15.0) - u * k (17.0 / 315.0))) +
+    return (((k (1.0) - u * k (1.0 / 3.0)) + u2 * (k (2.0 / 15.0) - u * k (17.0 / 315.0))) +
+            u8 * (k (6404582.0 / 10854718875.0) - u * k (443861162.0 / 1856156927625.0))) +
            u4 * ((k (62.0 / 2835.0) - u * k (1382.0 / 155925.0)) +
-                 u2 * (k (21844.0 / 6081075.0) - u * k (929569.0 / 638512875.0))) +
-           u8 * (k (6404582.0 / 10854718875.0) - u * k (443861162.0 / 1856156927625.0));
+                 u2 * (k (21844.0 / 6081075.0) - u * k (929569.0 / 638512875.0)));
 }
 
 /** tanhRatioSeries (2 x level), bit for bit, without the doubling: each coefficient takes the power of
@@ -155,18 +155,18 @@ template <typename Real>
         const auto l2 = l * l;
         const auto l4 = l2 * l2;
         const auto l8 = l4 * l4;
-        return ((c[0] - l * c[1]) + l2 * (c[2] - l * c[3])) + l4 * ((c[4] - l * c[5]) + l2 * (c[6] - l * c[7])) +
-               l8 * (c[8] - l * c[9]);
+        return (((c[0] - l * c[1]) + l2 * (c[2] - l * c[3])) + l8 * (c[8] - l * c[9])) +
+               l4 * ((c[4] - l * c[5]) + l2 * (c[6] - l * c[7]));
     }
     constexpr auto k = [] (double c) { return Real {} + c; };
     const auto l = level;
     const auto l2 = l * l;
     const auto l4 = l2 * l2;
     const auto l8 = l4 * l4;
-    return ((k (1.0) - l * k (2.0 / 3.0)) + l2 * (k (4.0 * 2.0 / 15.0) - l * k (8.0 * 17.0 / 315.0))) +
+    return (((k (1.0) - l * k (2.0 / 3.0)) + l2 * (k (4.0 * 2.0 / 15.0) - l * k (8.0 * 17.0 / 315.0))) +
+            l8 * (k (256.0 * 6404582.0 / 10854718875.0) - l * k (512.0 * 443861162.0 / 1856156927625.0))) +
            l4 * ((k (16.0 * 62.0 / 2835.0) - l * k (32.0 * 1382.0 / 155925.0)) +
-                 l2 * (k (64.0 * 21844.0 / 6081075.0) - l * k (128.0 * 929569.0 / 638512875.0))) +
-           l8 * (k (256.0 * 6404582.0 / 10854718875.0) - l * k (512.0 * 443861162.0 / 1856156927625.0));
+                 l2 * (k (64.0 * 21844.0 / 6081075.0) - l * k (128.0 * 929569.0 / 638512875.0)));
 }
 
 /** tanh(a) / a for a = sqrt(u), u >= 0 (NaN gives NaN, infinity gives 0): the series below a = 0.5,

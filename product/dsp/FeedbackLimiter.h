@@ -14,9 +14,58 @@ namespace vorlan::dsp
     tanh(a) / a, so a steady feedback signal comes back with an amplitude below 1 at any setting. */
 struct FeedbackLimiter
 {
+    /** The gains of one step of the follower, taken apart so that a sample reaches the next level in
+        few operations. The power steps to p kept + y^2 taken, by attack or by release, whichever
+        step is larger (with attack above release, that is attack exactly when y^2 is above p). The
+        level steps to l levelKept + s p' for the smoothing s; s distributes over the larger of the two
+        power steps, so the level takes its share of each step straight from p and y^2, without
+        waiting for p'. */
+    struct Steps
+    {
+        float powerKept[2] { 1.0f, 1.0f };
+        float powerTaken[2] {};
+        float levelKept = 1.0f;
+        float levelFromPower[2] {};
+        float levelFromSquare[2] {};
+
+        static Steps of (float attack, float release, float smooth) noexcept
+        {
+            Steps s;
+            const float rates[2] { attack, release };
+            for (int k = 0; k < 2; ++k)
+            {
+                s.powerKept[k] = 1.0f - rates[k];
+                s.powerTaken[k] = rates[k];
+                s.levelFromPower[k] = smooth * s.powerKept[k];
+                s.levelFromSquare[k] = smooth * rates[k];
+            }
+            s.levelKept = 1.0f - smooth;
+            return s;
+        }
+
+        /** One step of power p and level l towards the square y2, for one channel or a pair. The
+            larger of the steps by attack and by release is taken without a comparison on the chain
+            from sample to sample (a NaN falls to the second operand, the step by release). */
+        template <typename Real>
+        [[gnu::always_inline]] void step (Real y2, Real& p, Real& l) const noexcept
+        {
+            const auto byAttack = p * powerKept[0] + y2 * powerTaken[0];
+            const auto byRelease = p * powerKept[1] + y2 * powerTaken[1];
+            const auto levelByAttack = p * levelFromPower[0] + y2 * levelFromSquare[0];
+            const auto levelByRelease = p * levelFromPower[1] + y2 * levelFromSquare[1];
+            p = larger (byAttack, byRelease);
+            l = l * levelKept + larger (levelByAttack, levelByRelease);
+        }
+
+    private:
+        [[gnu::always_inline]] static float larger (float a, float b) noexcept { return a > b ? a : b; }
+        [[gnu::always_inline]] static FloatPair larger (FloatPair a, FloatPair b) noexcept { return a > b ? a : b; }
+    };
+
     float attack = 1.0f;
     float release = 1.0f;
     float smooth = 1.0f;
+    Steps steps;
     float power = 0.0f;
     float level = 0.0f;
 
@@ -25,6 +74,7 @@ struct FeedbackLimiter
         attack = onePole (0.0003, sampleRate);
         release = onePole (0.004, sampleRate);
         smooth = onePole (0.001, sampleRate);
+        steps = Steps::of (attack, release, smooth);
         reset();
     }
 
@@ -36,9 +86,7 @@ struct FeedbackLimiter
         if (y == 0.0f && power == 0.0f && level == 0.0f)
             return;
 
-        const auto y2 = y * y;
-        power += (y2 - power) * (y2 > power ? attack : release);
-        level += (power - level) * smooth;
+        steps.step (y * y, power, level);
         if (level < 1e-12f)
             power = level = 0.0f;
     }
@@ -65,12 +113,11 @@ private:
 struct FeedbackLimiterPair
 {
     FloatPair power, level;
-    float attack, release, smooth;
+    FeedbackLimiter::Steps steps;
 
     static FeedbackLimiterPair of (const FeedbackLimiter& left, const FeedbackLimiter& right) noexcept
     {
-        return { pairOf (left.power, right.power), pairOf (left.level, right.level), left.attack, left.release,
-                 left.smooth };
+        return { pairOf (left.power, right.power), pairOf (left.level, right.level), left.steps };
     }
 
     void storeTo (FeedbackLimiter& left, FeedbackLimiter& right) const noexcept
@@ -86,17 +133,7 @@ struct FeedbackLimiterPair
     /** follow on a state held elsewhere (in locals of a loop, which then stay in registers). */
     [[gnu::always_inline]] void follow (FloatPair y, FloatPair& p, FloatPair& l) const noexcept
     {
-        // The power moves by attack towards a larger y^2 and by release towards a smaller one. With
-        // attack above release, the step by attack is the larger of the two exactly when y^2 is above
-        // the power (rounding keeps the order, and a NaN falls to the step by release, the second
-        // operand), so the larger of both steps is the one the comparison would pick, without the
-        // comparison on the chain from sample to sample.
-        const auto y2 = y * y;
-        const auto towards = y2 - p;
-        const auto byAttack = p + towards * attack;
-        const auto byRelease = p + towards * release;
-        p = byAttack > byRelease ? byAttack : byRelease;
-        l += (p - l) * smooth;
+        steps.step (y * y, p, l);
         // A branch (rarely taken once a signal flows) rather than a selection, which would put the
         // comparison on the chain from one sample's state to the next.
         const auto clear = l < 1e-12f;

@@ -73,15 +73,28 @@ constexpr std::uint32_t kOneBits = 0x3f800000u;
     return inSeries ? toDouble (level) : toDouble ((FloatPair)within);
 }
 
-/** The sum of c[k] x^k in Estrin's scheme, grouped as fastmath::tanhRatioSeriesOfTwice groups it. */
+/** The sum of c[k] x^k in Estrin's scheme, grouped as fastmath::tanhRatioSeriesOfTwice groups it: the
+    x^8 term joins the first pair of terms, which are ready as early as it is, while x^4 times the middle
+    pair still runs, so the sum is ready one operation after the last product (six steps from x, where
+    adding the x^8 term last takes seven). The feedback limiter waits for it on every sample. */
 template <typename Real, typename Coefficients>
-[[gnu::always_inline]] inline Real polynomial (const Coefficients& c, Real x) noexcept
+[[gnu::always_inline]] inline void polynomialInto (const Coefficients& c, const Real& x, Real& sum) noexcept
 {
     const auto x2 = x * x;
     const auto x4 = x2 * x2;
     const auto x8 = x4 * x4;
-    return ((c[0] + x * c[1]) + x2 * (c[2] + x * c[3])) + x4 * ((c[4] + x * c[5]) + x2 * (c[6] + x * c[7])) +
-           x8 * (c[8] + x * c[9]);
+    sum = (((c[0] + x * c[1]) + x2 * (c[2] + x * c[3])) + x8 * (c[8] + x * c[9])) +
+          x4 * ((c[4] + x * c[5]) + x2 * (c[6] + x * c[7]));
+}
+
+/** polynomialInto as a value, for scalars and pairs. Vectors of four doubles take polynomialInto
+    instead: passed by value they would need wide registers on every processor. */
+template <typename Real, typename Coefficients>
+[[gnu::always_inline]] inline Real polynomial (const Coefficients& c, Real x) noexcept
+{
+    Real sum;
+    polynomialInto (c, x, sum);
+    return sum;
 }
 
 /** The gain for one level. */
@@ -95,8 +108,8 @@ template <typename Real, typename Coefficients>
 
 /** y[i] times the gain of levels[i], for count samples (out may be y). Where four samples in turn fall
     in the same row (the level of a limiter moves slowly, so they mostly do), they take that row's
-    coefficients once and work out the four gains two by two in vector operations; the others go one by
-    one. */
+    coefficients once and work out the four gains in one vector of doubles (one operation each where
+    vectors are wide enough, two where they are not); the others go one by one. */
 inline void applyBlock (const float* levels, const float* y, int count, float* out) noexcept
 {
     int i = 0;
@@ -111,14 +124,14 @@ inline void applyBlock (const float* levels, const float* y, int count, float* o
         const auto row = rows[0];
         if (row < kRows && rows[1] == row && rows[2] == row && rows[3] == row)
         {
-            DoublePair c[kCoefficients];
+            DoubleQuad c[kCoefficients];
             for (int k = 0; k < kCoefficients; ++k)
-                c[k] = DoublePair {} + table.rows[row][k];
+                c[k] = DoubleQuad {} + table.rows[row][k];
             const auto within = ((bits & (std::int32_t)kPositionBits) << 2) | (std::int32_t)kOneBits;
-            const auto x = row == 0 ? level : (FloatQuad)within;
-            const auto low = toFloat (polynomial (c, toDouble (x)));
-            const auto high = toFloat (polynomial (c, toDouble (__builtin_shufflevector (x, x, 2, 3, 0, 1))));
-            const FloatQuad result = input * __builtin_shufflevector (low, high, 0, 1, 4, 5);
+            const auto x = __builtin_convertvector(row == 0 ? level : (FloatQuad)within, DoubleQuad);
+            DoubleQuad gains;
+            polynomialInto (c, x, gains);
+            const FloatQuad result = input * __builtin_convertvector(gains, FloatQuad);
             std::memcpy (out + i, &result, sizeof result);
         }
         else

@@ -38,6 +38,8 @@ using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
 using FloatQuad = float __attribute__ ((vector_size (16)));
 using IntQuad = std::int32_t __attribute__ ((vector_size (16)));
 using UIntQuad = std::uint32_t __attribute__ ((vector_size (16)));
+/** The same four lanes in double; conversions to and from it round as scalar casts do. */
+using DoubleQuad = double __attribute__ ((vector_size (32)));
 
 [[gnu::always_inline]] inline FloatPair pairOf (float left, float right) noexcept
 {
