@@ -77,8 +77,10 @@ struct AllpassPair
 template <typename Real, int Stages>
 struct AllpassCascade
 {
-    /** Up to this many stages the states are stepped stage after stage; beyond it, the path from the
-        input through every stage would lengthen the feedback path of the next sample but one. */
+    /** Up to this many stages the states are stepped stage after stage; beyond it, with feedback, the
+        path from the input through every stage would lengthen the feedback path of the next sample but
+        one. Without feedback nothing runs from one sample's output to the next, so any number of
+        stages goes in turn, with the fewest operations. */
     static constexpr int kStagesInTurn = 6;
 
     /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
@@ -117,7 +119,7 @@ struct AllpassCascade
         const auto y = Feedback ? direct + carriedFeedback * fed : direct;
 
         const auto u = Feedback ? x + fed * feedback : x;
-        if constexpr (Stages <= kStagesInTurn)
+        if constexpr (!Feedback || Stages <= kStagesInTurn)
         {
             // The stages in turn, each from the input it receives: the fewest operations.
             auto c = u;
