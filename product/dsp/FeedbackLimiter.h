@@ -16,31 +16,18 @@ struct FeedbackLimiter
 {
     /** The gains of one step of the follower, taken apart so that a sample reaches the next level in
         few operations. The power steps to p kept + y^2 taken, by attack or by release, whichever
-        step is larger (with attack above release, that is attack exactly when y^2 is above p). The
-        level steps to l levelKept + s p' for the smoothing s; s distributes over the larger of the two
-        power steps, so the level takes its share of each step straight from p and y^2, without
-        waiting for p'. */
+        step is larger (with attack above release, that is attack exactly when y^2 is above p); the
+        level to l levelKept + p' smooth. */
     struct Steps
     {
         float powerKept[2] { 1.0f, 1.0f };
         float powerTaken[2] {};
         float levelKept = 1.0f;
-        float levelFromPower[2] {};
-        float levelFromSquare[2] {};
+        float levelTaken = 0.0f;
 
         static Steps of (float attack, float release, float smooth) noexcept
         {
-            Steps s;
-            const float rates[2] { attack, release };
-            for (int k = 0; k < 2; ++k)
-            {
-                s.powerKept[k] = 1.0f - rates[k];
-                s.powerTaken[k] = rates[k];
-                s.levelFromPower[k] = smooth * s.powerKept[k];
-                s.levelFromSquare[k] = smooth * rates[k];
-            }
-            s.levelKept = 1.0f - smooth;
-            return s;
+            return { { 1.0f - attack, 1.0f - release }, { attack, release }, 1.0f - smooth, smooth };
         }
 
         /** One step of power p and level l towards the square y2, for one channel or a pair. The
@@ -51,15 +38,9 @@ struct FeedbackLimiter
         {
             const auto byAttack = p * powerKept[0] + y2 * powerTaken[0];
             const auto byRelease = p * powerKept[1] + y2 * powerTaken[1];
-            const auto levelByAttack = p * levelFromPower[0] + y2 * levelFromSquare[0];
-            const auto levelByRelease = p * levelFromPower[1] + y2 * levelFromSquare[1];
-            p = larger (byAttack, byRelease);
-            l = l * levelKept + larger (levelByAttack, levelByRelease);
+            p = byAttack > byRelease ? byAttack : byRelease;
+            l = l * levelKept + p * levelTaken;
         }
-
-    private:
-        [[gnu::always_inline]] static float larger (float a, float b) noexcept { return a > b ? a : b; }
-        [[gnu::always_inline]] static FloatPair larger (FloatPair a, FloatPair b) noexcept { return a > b ? a : b; }
     };
 
     float attack = 1.0f;
