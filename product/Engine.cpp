@@ -84,7 +84,7 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
     engineRate = newSampleRate;
 
     // Room for the longest tap plus a chunk written ahead of its reads.
-    const auto lineSize = Line::sizeFor ((int)std::ceil (kLongestTapSeconds * newSampleRate) + steadyChunk);
+    const auto lineSize = Line::sizeFor ((int)std::ceil (kLongestTapSeconds * newSampleRate) + chunkSize);
     for (int c = 0; c < 2; ++c)
     {
         lines[(size_t)c].prepare (lineSize);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 
 namespace vorlan
@@ -44,8 +45,8 @@ public:
 
     static constexpr int maxStages = 12;
     static constexpr int maxVoices = 4;
-    /** Steady blocks run in chunks of this many samples, one stage at a time. */
-    static constexpr int steadyChunk = 64;
+    /** Blocks run in chunks of this many samples, one stage of the signal path at a time. */
+    static constexpr int chunkSize = 64;
 
     VorlanProcessor();
     ~VorlanProcessor() override;
@@ -93,7 +94,7 @@ private:
 
     friend struct EngineInspector;
 
-    /** Values fixed for one block, handed to the per-sample loop. */
+    /** Values fixed for one block, handed to the sample loop and the chunked loops. */
     struct BlockPlan
     {
         int numSamples = 0;
@@ -120,7 +121,7 @@ private:
             if (x != source)
             {
                 source = x;
-                result = std::exp (x);
+                result = dsp::fastmath::expOf (x);
             }
             return result;
         }
@@ -140,6 +141,51 @@ private:
         float depth, delayMs, centreHz, throughZeroDepth, feedback, dry, wet, outGain;
         int index;
         bool history;
+    };
+
+    /** One control's value at every sample of a chunk. A still control is filled once and kept for
+        the chunks after as long as its value stays the same (to the bit); a moving one is written
+        sample by sample. */
+    template <typename Real>
+    struct PerSample
+    {
+        Real values[chunkSize];
+        Real held {};
+        bool holding = false;
+
+        [[gnu::always_inline]] Real operator[] (int i) const noexcept { return values[i]; }
+
+        void hold (Real value) noexcept
+        {
+            if (holding && std::memcmp (&held, &value, sizeof value) == 0)
+                return;
+            std::fill (values, values + chunkSize, value);
+            held = value;
+            holding = true;
+        }
+
+        /** Where the moving values go; nothing is held any more. */
+        Real* moving() noexcept
+        {
+            holding = false;
+            return values;
+        }
+    };
+
+    /** The control values of every sample of a chunk, each as the sample loop steps it: the LFO's
+        increment and phase for channel 0 and the offset of channel 1, the values the signal paths take,
+        the drift of each channel, the mono check, the output fade's gain, the input ramp and the history
+        samples. The flags say whether the drift, the ramp, the mono check or the output fade act
+        anywhere in it. */
+    struct ChunkControls
+    {
+        PerSample<double> increment, spreadTurns;
+        double phase[chunkSize];
+        PerSample<float> depth, delayMs, centreHz, throughZeroDepth, feedback, dry, wet, outGain, mono, outputGain,
+            ramp, driftAmount;
+        float drift[2][chunkSize];
+        bool history[chunkSize];
+        bool drifting = false, ramping = false, monoChecking = false, fading = false;
     };
 
     static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }
@@ -166,29 +212,52 @@ private:
     }
 
     void render (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    bool isSteady (const BlockPlan& plan) const noexcept;
-    void renderSteady (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    void renderSteadyWide (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    template <bool WithoutPhaser>
-    void renderSteadyChosen (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    template <bool WithoutPhaser, typename Visit>
-    void withModeAndCount (Visit&& visit);
+
+    // The sample loop: every control value stepped and every channel's path run sample by sample. It
+    // is the reference the chunked loops are checked against, and runs blocks without channels.
     template <int ModeNumber, int Count>
-    void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback, bool steady);
-    template <int ModeNumber, int Count, bool Feedback, bool Steady>
+    void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    template <int ModeNumber, int Count, bool Feedback>
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    template <int ModeNumber, int Count, bool Feedback>
+    float processChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
     template <int ModeNumber, int Voices, bool Feedback>
-    void renderSteadyBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    template <int ModeNumber, int Voices>
-    void steadyTaps (int count, const SampleValues& v, const BlockPlan& plan, const double* phases,
-                     float (*taps)[steadyChunk]) noexcept;
-    template <int Voices, bool Feedback>
-    void steadyDelayPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
-                          const float (*taps)[maxVoices][steadyChunk]) noexcept;
+    float delayModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
     template <int Stages, bool Feedback>
-    void steadyPhaserPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
-                           const double (*phases)[steadyChunk], const bool* history,
-                           float (*frequencies)[maxVoices][steadyChunk]) noexcept;
+    float phaserChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+    float throughZeroModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
+
+    // The chunked loops (EngineChunks.cpp): the same computation reordered, per chunk the control values
+    // first (EngineControls.cpp), then each stage of the signal path over the chunk, the two channels
+    // side by side.
+    void renderChunked (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    void renderChunkedWide (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    template <bool WithPhaser>
+    void renderChunkedChosen (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
+    template <int ModeNumber, int Count, bool Feedback>
+    void renderChunkedBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
+    /** The wet share and the blend over a chunk, where they move. */
+    struct MixLawInputs
+    {
+        bool moving;
+        float w[chunkSize], b[chunkSize];
+    };
+    void stepControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept;
+    void stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,
+                    ChunkControls& k) noexcept;
+    void stepPhases (int count, ChunkControls& k) noexcept;
+    void stepDrift (int count, const BlockPlan& plan, ChunkControls& k) noexcept;
+    template <int ModeNumber, int Voices>
+    void chunkTaps (int channel, int count, const ChunkControls& k, const BlockPlan& plan,
+                    float (*taps)[chunkSize]) noexcept;
+    template <int Voices, bool Feedback>
+    void chunkDelayPair (float* const* lanes, const float* const* inputs, int count, const ChunkControls& k,
+                         const BlockPlan& plan, const float (*taps)[maxVoices][chunkSize]) noexcept;
+    template <int Stages, bool Feedback>
+    void chunkPhaserPair (float* const* lanes, const float* const* inputs, int count, const ChunkControls& k,
+                          const BlockPlan& plan, float (*frequencies)[maxVoices][chunkSize]) noexcept;
+    void chunkThroughZeroPair (float* const* lanes, const float* const* inputs, int count, const ChunkControls& k,
+                               const BlockPlan& plan, float (*sweeps)[maxVoices][chunkSize]) noexcept;
     /** Both lanes of a feedback path in a chunk: their lines, the limiters' state and the last
         limited samples. */
     struct FeedbackLoop
@@ -198,20 +267,13 @@ private:
         dsp::FloatPair* fed;
     };
     template <int Voices>
-    void runFeedbackChunk (const FeedbackLoop& loop, const float* const* x,
-                           const float (*delays)[maxVoices][steadyChunk], int count, float feedback, float norm,
-                           float (*wet)[steadyChunk]) noexcept;
-    void steadyThroughZeroPair (float* const* lanes, int count, const SampleValues& v, const BlockPlan& plan,
-                                float (*sweeps)[maxVoices][steadyChunk]) noexcept;
+    void runFeedbackChunk (const FeedbackLoop& loop, const float* const* x, const float (*delays)[maxVoices][chunkSize],
+                           int count, const float* feedback, float norm, float (*wet)[chunkSize]) noexcept;
+    void finishChunk (float* const* channelData, int start, int count, const BlockPlan& plan, const ChunkControls& k,
+                      int frameVoices, const float (*values)[maxVoices][chunkSize]) noexcept;
+
     void updateMixLaw (float w, float b) noexcept;
     void feedThroughZeroLines (float* const* channelData, const BlockPlan& plan) noexcept;
-    template <int ModeNumber, int Count, bool Feedback>
-    float processChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
-    template <int ModeNumber, int Voices, bool Feedback>
-    float delayModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
-    template <int Stages, bool Feedback>
-    float phaserChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
-    float throughZeroModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
     void settleFeedbackSamples (int channels) noexcept;
 
     // Block control
@@ -243,8 +305,8 @@ private:
     CachedExp rateExp, delayExp, centreExp, outputExp;
     float mixSourceWet = -1.0f, mixSourceBlend = -1.0f, mixDry = 1.0f, mixWet = 0.0f;
 
-    // Steady blocks run the chunked loops; the tests switch them off to compare them with the sample loop.
-    bool chunkSteadyBlocks = true;
+    // Blocks run the chunked loops; the tests switch them off to compare them with the sample loop.
+    bool chunkBlocks = true;
 
     // History
     ModulationHistory::Frame blockFrame;

@@ -68,49 +68,95 @@ struct AllpassPair
 
 /** A cascade of all-pass stages (AllpassStage or AllpassPair, with states of type Real) worked out so
     that its input reaches its output through a single gain. Each stage gives inputGain c + stateGain
-    state, so the output is the product of the input gains times the input, plus what the states alone
-    give. A feedback path from the output back to the input is then one multiply and add long instead of
-    one per stage, and that path is what bounds a phaser with feedback. One channel (float) and both at
-    once (FloatPair) run the same operations, so either gives the same samples. */
+    state, so the output is the product of the input gains times the input, plus each state times its
+    own gain to the output (its stateGain times the input gains of the stages after it), summed in a
+    tree. A feedback path from the output back to the input is then one multiply and add long instead
+    of one per stage, and the states reach the output in a few steps instead of one per stage: those
+    two paths are what bound a phaser with feedback. One channel (float) and both at once (FloatPair)
+    run the same operations, so either gives the same samples. */
 template <typename Real, int Stages>
 struct AllpassCascade
 {
+    /** Up to this many stages the states are stepped stage after stage; beyond it, with feedback, the
+        path from the input through every stage would lengthen the feedback path of the next sample but
+        one. Without feedback nothing runs from one sample's output to the next, so any number of
+        stages goes in turn, with the fewest operations. */
+    static constexpr int kStagesInTurn = 6;
+
     /** through[j]: the input's gain on its way to stage j; through[Stages]: to the output. */
     Real through[Stages + 1];
-    /** The gain on what is fed back, and that gain carried through to the output. */
-    Real feedback, throughFeedback;
+    /** toOutput[j]: the gain of stage j's state on its way to the output. */
+    Real toOutput[Stages];
 
     template <typename Stage>
-    [[gnu::always_inline]] void setGains (const Stage* stages, Real feedbackGain) noexcept
+    [[gnu::always_inline]] void setGains (const Stage* stages) noexcept
     {
         through[0] = Real {} + 1.0f;
         for (int j = 0; j < Stages; ++j)
             through[j + 1] = through[j] * stages[j].inputGain;
-        feedback = feedbackGain;
-        throughFeedback = through[Stages] * feedbackGain;
+        auto after = Real {} + 1.0f;
+        for (int j = Stages - 1; j >= 0; --j)
+        {
+            toOutput[j] = stages[j].stateGain * after;
+            after = after * stages[j].inputGain;
+        }
     }
 
+    /** The feedback gain carried through the stages to the output. It does not depend on what is fed
+        back, so it is worked out beside the path from one sample's output to the next. */
+    [[gnu::always_inline]] Real carried (Real feedback) const noexcept { return through[Stages] * feedback; }
+
     /** One sample: the output for the input x + fed x feedback, each stage's state stepped on by the input
-        it receives. */
+        it receives; carriedFeedback is carried (feedback). */
     template <bool Feedback, typename Stage, typename StateOf>
-    [[gnu::always_inline]] Real process (Real x, Real fed, const Stage* stages, StateOf&& stateOf) const noexcept
+    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, Real carriedFeedback, const Stage* stages,
+                                         StateOf&& stateOf) const noexcept
     {
-        // rests[j]: what stage j (from 1 on) receives from the states ahead of it.
-        Real rests[Stages];
-        auto rest = stages[0].stateGain * stateOf (0);
-        for (int j = 1; j < Stages; ++j)
-        {
-            rests[j] = rest;
-            rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
-        }
-        const auto direct = through[Stages] * x + rest;
-        const auto y = Feedback ? direct + throughFeedback * fed : direct;
+        Real weighted[Stages];
+        for (int j = 0; j < Stages; ++j)
+            weighted[j] = toOutput[j] * stateOf (j);
+        const auto direct = through[Stages] * x + treeSum<0, Stages> (weighted);
+        const auto y = Feedback ? direct + carriedFeedback * fed : direct;
 
         const auto u = Feedback ? x + fed * feedback : x;
-        stateOf (0) += stages[0].twoG * (u - stateOf (0));
-        for (int j = 1; j < Stages; ++j)
-            stateOf (j) += stages[j].twoG * ((through[j] * u + rests[j]) - stateOf (j));
+        if constexpr (!Feedback || Stages <= kStagesInTurn)
+        {
+            // The stages in turn, each from the input it receives: the fewest operations.
+            auto c = u;
+            for (int j = 0; j < Stages; ++j)
+            {
+                const auto out = stages[j].inputGain * c + stages[j].stateGain * stateOf (j);
+                stateOf (j) += stages[j].twoG * (c - stateOf (j));
+                c = out;
+            }
+        }
+        else
+        {
+            // Each stage's input as the input's gain on its way there plus what the states ahead of it
+            // give, so that the path from u to the last stage stays short however many stages there are.
+            Real rests[Stages];
+            auto rest = stages[0].stateGain * stateOf (0);
+            for (int j = 1; j < Stages; ++j)
+            {
+                rests[j] = rest;
+                rest = stages[j].inputGain * rest + stages[j].stateGain * stateOf (j);
+            }
+            stateOf (0) += stages[0].twoG * (u - stateOf (0));
+            for (int j = 1; j < Stages; ++j)
+                stateOf (j) += stages[j].twoG * ((through[j] * u + rests[j]) - stateOf (j));
+        }
         return y;
+    }
+
+private:
+    /** values[First] + ... + values[First + Count - 1], in halves. */
+    template <int First, int Count>
+    [[gnu::always_inline]] static Real treeSum (const Real* values) noexcept
+    {
+        if constexpr (Count == 1)
+            return values[First];
+        else
+            return treeSum<First, Count / 2> (values) + treeSum<First + Count / 2, Count - Count / 2> (values);
     }
 };
 

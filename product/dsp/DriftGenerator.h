@@ -30,6 +30,33 @@ public:
         return (previous + (next - previous) * (float)position) * amount;
     }
 
+    /** process for each of count amounts in turn, for two generators side by side (their positions
+        stay in registers between draws, and their two chains from sample to sample run together). */
+    static void processPair (DriftGenerator& first, DriftGenerator& second, const float* amounts, int count,
+                             float* firstValues, float* secondValues) noexcept
+    {
+        auto a = first.position, b = second.position;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto amount = amounts[i];
+            if (!(amount > 0.0f))
+            {
+                firstValues[i] = secondValues[i] = 0.0f;
+                continue;
+            }
+            a += first.step;
+            b += second.step;
+            if (a >= 1.0)
+                a = first.drawFrom (a);
+            if (b >= 1.0)
+                b = second.drawFrom (b);
+            firstValues[i] = (first.previous + (first.next - first.previous) * (float)a) * amount;
+            secondValues[i] = (second.previous + (second.next - second.previous) * (float)b) * amount;
+        }
+        first.position = a;
+        second.position = b;
+    }
+
     float coefficient = 0.0f;
     float gain = 1.0f;
     float low1 = 0.0f, low2 = 0.0f, previous = 0.0f, next = 0.0f;
@@ -39,6 +66,15 @@ public:
 
 private:
     void drawNext() noexcept;
+
+    /** The draws that bring a position of 1 or more back below 1; returns the new position. */
+    double drawFrom (double at) noexcept
+    {
+        position = at;
+        while (position >= 1.0)
+            drawNext();
+        return position;
+    }
 };
 
 } // namespace vorlan::dsp

@@ -53,26 +53,58 @@ template <typename Real>
     return { realOf (sine ^ ((quarter & 2u) << 62)), realOf (cosine ^ (((quarter + 1u) & 2u) << 62)) };
 }
 
-/** exp(x) for -40 < x <= 0: x = k ln2 + r with |r| <= ln2 / 2, a degree-11 Taylor polynomial of r
-    (error below 1e-14) and the power of two put straight into the exponent bits. */
-[[gnu::always_inline]] inline double expNonPositive (double x) noexcept
+/** sin of 2 pi x for |x| < 2^48, for where the cosine is not needed: the argument is reduced exactly to
+    half turns and the Taylor polynomial of degree 17 taken over the half turn around it (error below
+    1e-13, far below a float's rounding step), in u = t^2 by Estrin's scheme; an odd half turn flips the
+    sign. About half the work of sinCosTwoPi. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real sinTwoPi (Real x) noexcept
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    // Adding 1.5 x 2^52 rounds to a whole number of half turns, which then also sits in the low bits.
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x * 2.0 + kRoundingShift;
+    const auto half = bitsOf (shifted);
+    const auto t = (x - (shifted - kRoundingShift) * 0.5) * kTwoPi;
+    const auto u = t * t;
+    const auto u2 = u * u;
+    const auto u4 = u2 * u2;
+    const auto u8 = u4 * u4;
+    const auto s =
+        t *
+        ((((1.0 - u * (1.0 / 6.0)) + u2 * (1.0 / 120.0 - u * (1.0 / 5040.0))) +
+          u4 * ((1.0 / 362880.0 - u * (1.0 / 39916800.0)) + u2 * (1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0)))) +
+         u8 * (1.0 / 355687428096000.0));
+    return realOf (bitsOf (s) ^ ((half & 1u) << 63));
+}
+
+/** exp(x) for |x| < 700: x = k ln2 + r with k the nearest whole number to x / ln2 (taken by the same
+    rounding shift as sinCosTwoPi, so loops over samples vectorise) and |r| <= ln2 / 2, a degree-11
+    Taylor polynomial of r (error below 1e-14) and the power of two put straight into the exponent bits.
+    Rounded to float, it is the correctly rounded exponential except within 1e-14 of a tie, which the
+    C library's expf does not always manage. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real exp (Real x) noexcept
 {
     constexpr double kLog2e = 1.4426950408889634;
     constexpr double kLn2High = 0.6931471803691238;
     constexpr double kLn2Low = 1.9082149292705877e-10;
-    const auto k = (std::int64_t) (x * kLog2e - 0.5);
-    const auto r = (x - (double)k * kLn2High) - (double)k * kLn2Low;
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x * kLog2e + kRoundingShift;
+    const auto k = shifted - kRoundingShift;
+    const auto r = (x - k * kLn2High) - k * kLn2Low;
     const auto r2 = r * r;
     const auto r4 = r2 * r2;
     const auto r8 = r4 * r4;
     const auto p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) +
                    r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) +
                    r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
-    const auto bits = (std::uint64_t) (k + 1023) << 52;
-    double scale;
-    std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    // The low bits of the shifted value hold k in two's complement.
+    return p * realOf ((bitsOf (shifted) + 1023u) << 52);
 }
+
+/** The engine's exponential of a float (a smoothed logarithm): exp in double, rounded to float. */
+[[gnu::always_inline]] inline float expOf (float x) noexcept { return (float)exp ((double)x); }
 
 /** The Taylor series of tanh(a) / a in u = a^2, for 0 <= u < 0.25 (a below 0.5), where it converges
     fast (ratio about u / 2.47 per term) and needs no square root. Estrin's scheme: four short chains
@@ -86,10 +118,10 @@ template <typename Real>
     const auto u2 = u * u;
     const auto u4 = u2 * u2;
     const auto u8 = u4 * u4;
-    return ((k (1.0) - u * k (1.0 / 3.0)) + u2 * (k (2.0 / 15.0) - u * k (17.0 / 315.0))) +
+    return (((k (1.0) - u * k (1.0 / 3.0)) + u2 * (k (2.0 / 15.0) - u * k (17.0 / 315.0))) +
+            u8 * (k (6404582.0 / 10854718875.0) - u * k (443861162.0 / 1856156927625.0))) +
            u4 * ((k (62.0 / 2835.0) - u * k (1382.0 / 155925.0)) +
-                 u2 * (k (21844.0 / 6081075.0) - u * k (929569.0 / 638512875.0))) +
-           u8 * (k (6404582.0 / 10854718875.0) - u * k (443861162.0 / 1856156927625.0));
+                 u2 * (k (21844.0 / 6081075.0) - u * k (929569.0 / 638512875.0)));
 }
 
 /** tanhRatioSeries (2 x level), bit for bit, without the doubling: each coefficient takes the power of
@@ -123,18 +155,18 @@ template <typename Real>
         const auto l2 = l * l;
         const auto l4 = l2 * l2;
         const auto l8 = l4 * l4;
-        return ((c[0] - l * c[1]) + l2 * (c[2] - l * c[3])) + l4 * ((c[4] - l * c[5]) + l2 * (c[6] - l * c[7])) +
-               l8 * (c[8] - l * c[9]);
+        return (((c[0] - l * c[1]) + l2 * (c[2] - l * c[3])) + l8 * (c[8] - l * c[9])) +
+               l4 * ((c[4] - l * c[5]) + l2 * (c[6] - l * c[7]));
     }
     constexpr auto k = [] (double c) { return Real {} + c; };
     const auto l = level;
     const auto l2 = l * l;
     const auto l4 = l2 * l2;
     const auto l8 = l4 * l4;
-    return ((k (1.0) - l * k (2.0 / 3.0)) + l2 * (k (4.0 * 2.0 / 15.0) - l * k (8.0 * 17.0 / 315.0))) +
+    return (((k (1.0) - l * k (2.0 / 3.0)) + l2 * (k (4.0 * 2.0 / 15.0) - l * k (8.0 * 17.0 / 315.0))) +
+            l8 * (k (256.0 * 6404582.0 / 10854718875.0) - l * k (512.0 * 443861162.0 / 1856156927625.0))) +
            l4 * ((k (16.0 * 62.0 / 2835.0) - l * k (32.0 * 1382.0 / 155925.0)) +
-                 l2 * (k (64.0 * 21844.0 / 6081075.0) - l * k (128.0 * 929569.0 / 638512875.0))) +
-           l8 * (k (256.0 * 6404582.0 / 10854718875.0) - l * k (512.0 * 443861162.0 / 1856156927625.0));
+                 l2 * (k (64.0 * 21844.0 / 6081075.0) - l * k (128.0 * 929569.0 / 638512875.0)));
 }
 
 /** tanh(a) / a for a = sqrt(u), u >= 0 (NaN gives NaN, infinity gives 0): the series below a = 0.5,
@@ -147,7 +179,7 @@ inline double tanhRatioOfSquare (double u) noexcept
     const auto a = std::sqrt (u);
     if (!(a < 20.0))
         return 1.0 / a; // tanh(a) is 1 in double here; NaN stays NaN
-    const auto e = expNonPositive (-2.0 * a);
+    const auto e = exp (-2.0 * a);
     return (1.0 - e) / ((1.0 + e) * a);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace vorlan::dsp
@@ -111,6 +112,44 @@ public:
     int writePos = 0;
 
 private:
+    /** y[3 - k][i] = the k-th of the four samples from index[i], for count samples. Four reads at a time
+        take their samples as one vector each and turn the four vectors into rows, instead of moving
+        sixteen samples one by one. */
+    void gatherFours (const int* index, int count, float (*y)[maxBlockRead]) const noexcept
+    {
+        using Four = float __attribute__ ((vector_size (16)));
+        const auto* data = buffer.data();
+        const auto load = [data] (int at)
+        {
+            Four v;
+            std::memcpy (&v, data + at, sizeof v);
+            return v;
+        };
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto a = load (index[i]), b = load (index[i + 1]), c = load (index[i + 2]), d = load (index[i + 3]);
+            const auto abLow = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+            const auto abHigh = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const auto cdLow = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+            const auto cdHigh = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+            const Four rows[4] { __builtin_shufflevector (abHigh, cdHigh, 2, 3, 6, 7),
+                                 __builtin_shufflevector (abHigh, cdHigh, 0, 1, 4, 5),
+                                 __builtin_shufflevector (abLow, cdLow, 2, 3, 6, 7),
+                                 __builtin_shufflevector (abLow, cdLow, 0, 1, 4, 5) };
+            for (int k = 0; k < 4; ++k)
+                std::memcpy (y[k] + i, &rows[k], sizeof rows[k]);
+        }
+        for (; i < count; ++i)
+        {
+            const auto* at = data + index[i];
+            y[0][i] = at[3];
+            y[1][i] = at[2];
+            y[2][i] = at[1];
+            y[3][i] = at[0];
+        }
+    }
+
     template <bool Add>
     void readsBefore (int first, const float* delays, int count, float* out) const noexcept
     {
@@ -127,15 +166,7 @@ private:
             fraction[i] = d - (float)whole;
             index[i] = (first + i + 1 - whole) & mask;
         }
-        const auto* data = buffer.data();
-        for (int i = 0; i < count; ++i)
-        {
-            const auto* at = data + index[i];
-            y[0][i] = at[3];
-            y[1][i] = at[2];
-            y[2][i] = at[1];
-            y[3][i] = at[0];
-        }
+        gatherFours (index, count, y);
         for (int i = 0; i < count; ++i)
         {
             const auto value = catmullRom (y[0][i], y[1][i], y[2][i], y[3][i], fraction[i]);

@@ -29,8 +29,17 @@ namespace vorlan::dsp
 using FloatPair = float __attribute__ ((vector_size (16)));
 using DoublePair = double __attribute__ ((vector_size (16)));
 using IntPair = std::int32_t __attribute__ ((vector_size (16)));
+using UIntPair = std::uint32_t __attribute__ ((vector_size (16)));
 using Int64Pair = std::int64_t __attribute__ ((vector_size (16)));
 using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
+
+/** Four samples of one channel side by side, for block forms (the same registers as the pairs, with all
+    four lanes in use). Each lane does exactly the scalar operations. */
+using FloatQuad = float __attribute__ ((vector_size (16)));
+using IntQuad = std::int32_t __attribute__ ((vector_size (16)));
+using UIntQuad = std::uint32_t __attribute__ ((vector_size (16)));
+/** The same four lanes in double; conversions to and from it round as scalar casts do. */
+using DoubleQuad = double __attribute__ ((vector_size (32)));
 
 [[gnu::always_inline]] inline FloatPair pairOf (float left, float right) noexcept
 {
@@ -79,6 +88,16 @@ using UInt64Pair = std::uint64_t __attribute__ ((vector_size (16)));
     return (_mm_movemask_ps ((__m128)mask) & 3) != 0;
 #else
     return (mask[0] | mask[1]) != 0;
+#endif
+}
+
+/** Whether both lanes in use of a comparison hold. */
+[[gnu::always_inline]] inline bool allOf (IntPair mask) noexcept
+{
+#if defined(__SSE2__)
+    return (_mm_movemask_ps ((__m128)mask) & 3) == 3;
+#else
+    return (mask[0] & mask[1]) != 0;
 #endif
 }
 

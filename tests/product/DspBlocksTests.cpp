@@ -267,9 +267,10 @@ TEST (AllpassCascade, MatchesTheStagesInSeriesWithFeedback)
         fedSerial = c;
 
         AllpassCascade<float, stages> cascade;
-        cascade.setGains (cascaded.data(), feedback);
-        fedCascaded = cascade.process<true> (noise[n], fedCascaded, cascaded.data(),
-                                             [&] (int j) -> float& { return cascaded[(size_t)j].state; });
+        cascade.setGains (cascaded.data());
+        fedCascaded =
+            cascade.process<true> (noise[n], fedCascaded, feedback, cascade.carried (feedback), cascaded.data(),
+                                   [&] (int j) -> float& { return cascaded[(size_t)j].state; });
         worst = std::max (worst, std::abs (fedCascaded - fedSerial));
         out.push_back (fedCascaded);
     }

@@ -23,7 +23,7 @@ struct EngineInspector
     static int historyInterval (const VorlanProcessor& p) { return p.historyInterval; }
     static const VorlanProcessor::Line& line (const VorlanProcessor& p, int c) { return p.lines[(size_t)c]; }
     static const VorlanProcessor::Smoother& delaySmoother (const VorlanProcessor& p) { return p.delaySmoother; }
-    static void useSampleLoopOnly (VorlanProcessor& p) { p.chunkSteadyBlocks = false; }
+    static void useSampleLoopOnly (VorlanProcessor& p) { p.chunkBlocks = false; }
     static const VorlanProcessor::AllpassStage& stage (const VorlanProcessor& p, int c, int j)
     {
         return p.allpass[(size_t)c][(size_t)j];

@@ -5,7 +5,9 @@
 #include "product/dsp/AllpassStage.h"
 #include "product/dsp/FastMath.h"
 #include "product/dsp/FeedbackLimiter.h"
+#include "product/dsp/LimiterGain.h"
 #include "product/dsp/Line.h"
+#include "product/dsp/RunningSum.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +39,37 @@ TEST (FastMath, SineAndCosineAgreeWithTheLibraryAndPairsWithScalars)
         EXPECT_NEAR (scalar.sin, std::sin (2.0 * M_PI * x), 1e-11) << x;
         EXPECT_NEAR (scalar.cos, std::cos (2.0 * M_PI * x), 1e-11) << x;
 
+        EXPECT_NEAR (fastmath::sinTwoPi (x), std::sin (2.0 * M_PI * x), 1e-11) << x;
         const auto pair = fastmath::sinCosTwoPi (DoublePair { x, xs[k + 1] });
         const auto second = fastmath::sinCosTwoPi (xs[k + 1]);
         ASSERT_TRUE (sameBits (pair.sin[0], scalar.sin) && sameBits (pair.cos[0], scalar.cos)) << x;
         ASSERT_TRUE (sameBits (pair.sin[1], second.sin) && sameBits (pair.cos[1], second.cos)) << xs[k + 1];
+        const auto sines = fastmath::sinTwoPi (DoublePair { x, xs[k + 1] });
+        ASSERT_TRUE (sameBits (sines[0], fastmath::sinTwoPi (x)) && sameBits (sines[1], fastmath::sinTwoPi (xs[k + 1])))
+            << x;
     }
+}
+
+TEST (FastMath, ExponentialRoundsAsTheExactOneAndPairsMatchScalars)
+{
+    // Every 4001st float from -30 to 30 (the smoothed logarithms of delay, rate, centre and gain lie well
+    // inside): as a float, the exponential is the exact one's rounding but within 1e-14 of a tie.
+    int n = 0, differing = 0;
+    for (auto x = -30.0f; x <= 30.0f;)
+    {
+        const auto exact = (float)std::exp ((long double)x);
+        const auto ours = fastmath::expOf (x);
+        ASSERT_LE (std::abs (ours - exact), std::abs (std::nextafter (exact, 0.0f) - exact)) << x;
+        differing += ours != exact;
+        ++n;
+        const auto pair = fastmath::exp (DoublePair { (double)x, -(double)x });
+        ASSERT_TRUE (sameBits (pair[0], fastmath::exp ((double)x)) && sameBits (pair[1], fastmath::exp (-(double)x)))
+            << x;
+        for (int k = 0; k < 4001; ++k)
+            x = std::nextafter (x, 100.0f);
+    }
+    EXPECT_LT (differing, n / 100000) << "of " << n;
+    EXPECT_EQ (fastmath::expOf (0.0f), 1.0f);
 }
 
 TEST (FastMath, TanhRatioAgreesWithTheLibraryAndTheUndoubledSeriesIsExact)
@@ -63,6 +91,51 @@ TEST (FastMath, TanhRatioAgreesWithTheLibraryAndTheUndoubledSeriesIsExact)
         ls.push_back (levels (random));
     for (auto l : ls)
         ASSERT_TRUE (sameBits (fastmath::tanhRatioSeriesOfTwice (l), fastmath::tanhRatioSeries (2.0 * l))) << l;
+}
+
+TEST (LimiterGain, TableGivesTheExactRatioToAFloatsRounding)
+{
+    // Levels across every row and either side of each row's edges, from silence to beyond the table.
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> position (1.0f, 2.0f);
+    std::vector<float> levels { 0.0f, 1e-12f, 0.1249999f, 0.125f, 0.15625f, 65535.99f, 65536.0f, 1e30f };
+    for (int octave = -4; octave <= 17; ++octave)
+        for (int k = 0; k < 20000; ++k)
+            levels.push_back (std::ldexp (position (random), octave));
+    for (float edge = 0.125f; edge < 70000.0f; edge *= 1.25f)
+        for (auto l : { std::nextafter (edge, 0.0f), edge, std::nextafter (edge, 1e9f) })
+            levels.push_back (l);
+
+    int differing = 0;
+    for (auto level : levels)
+    {
+        const auto exact = (long double)fastmath::tanhRatioOfSquare (2.0 * (double)level);
+        const auto gain = limiterGain::of (level);
+        const auto formula = (float)exact;
+        // At most one rounding step from the exact formula's float, and that only near a tie.
+        ASSERT_LE (std::abs ((long double)gain - exact), std::abs (std::nextafter (formula, 0.0f) - formula)) << level;
+        differing += gain != formula;
+    }
+    EXPECT_LT (differing, (int)levels.size() / 10000) << "of " << levels.size();
+
+    const auto a = std::sqrt (2.0 * 4.5);
+    EXPECT_NEAR (limiterGain::of (4.5f), std::tanh (a) / a, 1e-7);
+    EXPECT_TRUE (std::isnan (limiterGain::of (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (limiterGain::of (std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+TEST (LimiterGain, PairsMatchScalarsInEveryMixOfRows)
+{
+    const float levels[] = { 0.0f,   0.01f,    0.124f,
+                             0.125f, 0.3f,     7.7f,
+                             900.0f, 70000.0f, std::numeric_limits<float>::infinity() };
+    for (auto a : levels)
+        for (auto b : levels)
+        {
+            const auto pair = limiterGain::of (pairOf (a, b));
+            ASSERT_TRUE (sameBits (pair[0], limiterGain::of (a)) && sameBits (pair[1], limiterGain::of (b)))
+                << a << ", " << b;
+        }
 }
 
 /** A signal that is quiet, then loud enough to leave the series, then silent. */
@@ -97,21 +170,56 @@ TEST (FeedbackLimiter, PairAndBlockFormsMatchTheScalarForm)
         ASSERT_TRUE (sameBits (pair.level[0], scalar[0].level) && sameBits (pair.power[1], scalar[1].power));
     }
 
-    // followBlock and limitBlock in stretches of 37.
+    // processBlock (with applyBlock where a level left the series) in stretches of 37, and followBlock
+    // (the state alone) beside it.
+    auto followed = blockPair;
     for (size_t start = 0; start < left.size(); start += 37)
     {
         const auto n = (int)std::min<size_t> (37, left.size() - start);
-        float l[2][37], out[37];
-        blockPair.followBlock (left.data() + start, right.data() + start, n, l[0], l[1]);
-        const std::vector<float>* inputs[2] = { &left, &right };
-        for (int c = 0; c < 2; ++c)
+        float out[2][37], noted[2][37];
+        if (!blockPair.processBlock (left.data() + start, right.data() + start, n, out[0], out[1], noted[0], noted[1]))
         {
-            FeedbackLimiter::limitBlock (l[c], inputs[c]->data() + start, n, out);
+            limiterGain::applyBlock (noted[0], left.data() + start, n, out[0]);
+            limiterGain::applyBlock (noted[1], right.data() + start, n, out[1]);
+        }
+        followed.followBlock (left.data() + start, right.data() + start, n);
+        for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                ASSERT_TRUE (sameBits (out[i], expected[c][start + (size_t)i]))
+                ASSERT_TRUE (sameBits (out[c][i], expected[c][start + (size_t)i]))
                     << "channel " << c << " sample " << start + i;
+        ASSERT_TRUE (sameBits (followed.level[0], blockPair.level[0]) &&
+                     sameBits (followed.power[1], blockPair.power[1]));
+    }
+}
+
+TEST (RunningSum, SameBinadeGivesTheSumsOfAddsOneByOne)
+{
+    // Increments of LFO rates and drift steps, exactly halfway ties, starts low in a binade and just
+    // below its top and below 1.
+    std::mt19937 random (23);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<std::pair<double, double>> cases { { 0.5, 0x1p-53 * 1.5 }, { 0.25, 0x1p-54 * 2.5 },
+                                                   { 0.999999, 1e-5 },     { 0.4999999, 2e-7 },
+                                                   { 1e-6, 1.25e-5 },      { 0.75, 0x1p-20 + 0x1p-54 } };
+    for (int n = 0; n < 20000; ++n)
+        cases.emplace_back (unit (random) * std::exp2 (-(int)(unit (random) * 20.0)),
+                            std::exp2 (-8.0 - unit (random) * 22.0));
+
+    int shortcuts = 0;
+    for (const auto& [start, inc] : cases)
+    {
+        double sums[64];
+        const auto steps = RunningSum::sameBinade (start, inc, 1.0, 64, sums);
+        shortcuts += steps > 0;
+        auto sum = start;
+        for (int k = 0; k < steps; ++k)
+        {
+            sum += inc;
+            ASSERT_TRUE (sameBits (sums[k], sum)) << start << " + " << inc << ", step " << k;
+            ASSERT_LT (sum, 1.0);
         }
     }
+    EXPECT_GT (shortcuts, (int)cases.size() / 2);
 }
 
 TEST (Line, BlockReadsMatchTheScalarRead)
