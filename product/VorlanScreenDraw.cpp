@@ -1,7 +1,9 @@
 // How the modulation screen paints: a cached stone background for the whole screen, a cached static
 // layer for the plot (grid, labels, sweep band, reference line and chip, RATE bracket and DEPTH
 // handle), the live voice traces and a readout of past values under the mouse. A display frame
-// normally costs two image copies and the traces.
+// normally costs a copy of the static layer where the traces were and go, and the traces; one that
+// moves the depth, the rate or the reference first brings the layer up to date where the band's
+// edges, the reference and the handle group moved, and repaints there too.
 
 #include "gui/DevicePixels.h"
 #include "gui/Theme.h"
