@@ -318,6 +318,50 @@ TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndG
     }
 }
 
+TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
+{
+    // Each step changes what the static layer holds; the picture it gives is compared with the one
+    // after another scale has made the layer draw itself again from scratch.
+    const auto handle = [this] { return screen.handleCentre() + productPlot.getPosition().toFloat(); };
+    const auto moveTo = [this] (Point p) { screen.mouseMove (mouseAt (screen, p)); };
+    const auto set = [this] (const juce::String& id, float value)
+    {
+        return [this, id, value]
+        {
+            setParameter (processor, id, value);
+            frame();
+        };
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Step steps[] = {
+        { "the depth", set (ids::depth, 40.0f) },
+        { "the depth again", set (ids::depth, 44.0f) },
+        { "the rate", set (ids::rate, 0.7f) },
+        { "the delay", set (ids::delay, 13.0f) },
+        { "the handle lights up", [&] { moveTo (handle()); } },
+        { "the depth under a lit handle", set (ids::depth, 46.0f) },
+        { "and the handle goes dark", [&] { moveTo (handle() + Point (60.0f, 30.0f)); } },
+        { "the mouse leaves",
+          [&] {
+              screen.mouseExit (mouseAt (screen, { 5.0f, 300.0f }));
+          } },
+        { "the depth once more", set (ids::depth, 30.0f) },
+    };
+    run (100);
+    paintScreen (screen, 2.0f);
+    for (const auto& s : steps)
+    {
+        s.action();
+        const auto inParts = paintScreen (screen, 2.0f);
+        paintScreen (screen, 3.0f);
+        EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, 2.0f), 0), 0) << s.what;
+    }
+}
+
 TEST_F (ScreenDrawing, AnEmptyPlotPaintsStoneOnly)
 {
     screen.setPlotArea ({});
