@@ -47,8 +47,17 @@ void VorlanScreen::step (double dt)
     const auto now = read();
     if (screen::differ (now, settings))
     {
+        // While the axis and the window stay, the grid does too: only the moving group and the
+        // traces change, so only where they were and where they go is repainted.
+        const auto before = movingGroup();
+        const auto axisBefore = axis;
+        const auto windowBefore = window;
         followSettings (now);
-        repaintPlot();
+        if (axis.lo == axisBefore.lo && axis.hi == axisBefore.hi && axis.tick == axisBefore.tick &&
+            axis.log == axisBefore.log && window == windowBefore)
+            repaintTraces (movedBetween (before, movingGroup()));
+        else
+            repaintPlot();
     }
     else if (history.position() != shownBefore)
     {
@@ -70,11 +79,14 @@ void VorlanScreen::followSettings (const Settings& s)
 void VorlanScreen::repaintPlot()
 {
     ++repaintRequests;
-    lastRepaint = plotArea;
+    lastRepaint[0] = plotArea;
+    lastRepaintCount = 1;
     repaint (plotArea);
 }
 
-void VorlanScreen::repaintTraces()
+void VorlanScreen::repaintTraces() { repaintTraces (MovedAreas()); }
+
+void VorlanScreen::repaintTraces (const MovedAreas& moved)
 {
     if (mouseInside)
     {
@@ -82,8 +94,23 @@ void VorlanScreen::repaintTraces()
         return;
     }
     ++repaintRequests;
-    lastRepaint = inkOf (screen::traceExtent (history, traceView())).getUnion (tracesDrawn);
-    repaint (lastRepaint);
+    lastRepaint[0] = inkOf (screen::traceExtent (history, traceView())).getUnion (tracesDrawn);
+    lastRepaintCount = 1;
+    for (const auto& r : moved)
+        lastRepaint[(size_t)lastRepaintCount++] = r.translated ((float)plotArea.getX(), (float)plotArea.getY())
+                                                      .getSmallestIntegerContainer()
+                                                      .getIntersection (plotArea);
+    for (int i = 0; i < lastRepaintCount; ++i)
+        if (!lastRepaint[(size_t)i].isEmpty())
+            repaint (lastRepaint[(size_t)i]);
+}
+
+juce::RectangleList<int> VorlanScreen::lastPlotRepaintRegion() const
+{
+    juce::RectangleList<int> region;
+    for (int i = 0; i < lastRepaintCount; ++i)
+        region.add (lastRepaint[(size_t)i]);
+    return region;
 }
 
 } // namespace vorlan

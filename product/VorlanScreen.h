@@ -10,7 +10,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace vorlan
 {
@@ -74,8 +76,9 @@ public:
     const History& playback() const noexcept { return history; }
     /** How many times a frame asked for the plot to be repainted, in whole or where its traces are. */
     int plotRepaintRequests() const noexcept { return repaintRequests; }
-    /** The area the latest frame asked to repaint, in the screen's coordinates. */
-    juce::Rectangle<int> lastPlotRepaint() const noexcept { return lastRepaint; }
+    /** The area the latest frame asked to repaint, in the screen's coordinates, and its bounds. */
+    juce::RectangleList<int> lastPlotRepaintRegion() const;
+    juce::Rectangle<int> lastPlotRepaint() const { return lastPlotRepaintRegion().getBounds(); }
 
     //==============================================================================================
     // Drawing (VorlanScreenDraw.cpp).
@@ -125,13 +128,46 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
+    /** What the static layer draws that settings such as the depth or the rate move: the sweep
+        band's edges, the reference line with its chip and the handle group. Each part keeps where
+        it puts ink, in plot coordinates, beside what decides its pixels (its texts included, by
+        the settings they are made of: a frame compares them without making strings). */
+    struct MovingGroup
+    {
+        float bandTop = 0.0f, bandBottom = 0.0f;
+        float referenceY = 0.0f;
+        int mode = 0;
+        float delayMs = 0.0f, centreHz = 0.0f;
+        juce::Rectangle<float> referenceInk;
+        juce::Point<float> handle;
+        float bracketY = 0.0f, bracketEnd = 0.0f;
+        bool active = false, below = false, sync = false;
+        int note = 0;
+        float rateHz = 0.0f, depth = 0.0f;
+        juce::Rectangle<float> handleInk;
+    };
+    /** Areas in plot coordinates, at most two for each part of the moving group. */
+    struct MovedAreas
+    {
+        std::array<juce::Rectangle<float>, 6> areas {};
+        int count = 0;
+        void add (juce::Rectangle<float> area) noexcept { areas[(size_t)count++] = area; }
+        const juce::Rectangle<float>* begin() const noexcept { return areas.data(); }
+        const juce::Rectangle<float>* end() const noexcept { return areas.data() + count; }
+    };
+    MovingGroup movingGroup() const noexcept;
+    /** Where the pictures of two moving groups over the same grid differ. */
+    MovedAreas movedBetween (const MovingGroup& from, const MovingGroup& to) const noexcept;
+
     void step (double dt);
     float plotHeight() const noexcept { return (float)plotArea.getHeight(); }
     /** Takes the settings read in a frame: refits the axis and window unless a drag holds them. */
     void followSettings (const Settings& s);
     void repaintPlot();
     /** Repaints where the traces were drawn and where they go now, which is all that changes while
-        the picture only slides; the whole plot while the readout under the mouse follows it too. */
+        the picture only slides, plus `moved` (in plot coordinates); the whole plot while the readout
+        under the mouse follows it too. */
+    void repaintTraces (const MovedAreas& moved);
     void repaintTraces();
 
     // Drawing.
@@ -149,8 +185,8 @@ private:
     juce::String gridKeyFor() const;
     void paintValueGrid (juce::Graphics& g) const;
     void paintTimeGrid (juce::Graphics& g) const;
-    void paintReference (juce::Graphics& g) const;
-    void paintHandleGroup (juce::Graphics& g) const;
+    void paintReference (juce::Graphics& g, const MovingGroup& m) const;
+    void paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const;
     void paintTraces (juce::Graphics& g, const screen::Traces& shown) const;
     /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot. */
     juce::Rectangle<int> inkOf (const screen::TraceExtent& extent) const;
@@ -177,7 +213,10 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
-    juce::Rectangle<int> lastRepaint;
+    /** The areas of the latest request, which may overlap: the traces', then the moving group's. A
+        frame fills them without allocating. */
+    std::array<juce::Rectangle<int>, 7> lastRepaint {};
+    int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
     juce::Rectangle<int> tracesDrawn;
 
@@ -194,6 +233,8 @@ private:
     juce::String gridKey;
     juce::Image staticLayer;
     juce::String staticKey;
+    /** The moving group as the static layer holds it, when the layer holds one over the current grid. */
+    std::optional<MovingGroup> layerGroup;
     int backgroundRenderCount = 0;
     int staticRenderCount = 0;
     int gridRenderCount = 0;

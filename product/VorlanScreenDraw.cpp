@@ -1,7 +1,9 @@
 // How the modulation screen paints: a cached stone background for the whole screen, a cached static
 // layer for the plot (grid, labels, sweep band, reference line and chip, RATE bracket and DEPTH
 // handle), the live voice traces and a readout of past values under the mouse. A display frame
-// normally costs two image copies and the traces.
+// normally costs a copy of the static layer where the traces were and go, and the traces; one that
+// moves the depth, the rate or the reference first brings the layer up to date where the band's
+// edges, the reference and the handle group moved, and repaints there too.
 
 #include "gui/DevicePixels.h"
 #include "gui/Theme.h"
@@ -15,6 +17,7 @@
 #include "product/VorlanScreen.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorlan
 {
@@ -67,6 +70,9 @@ constexpr float slowestRateHz = 0.01f;
     pixel rounding), and beyond a channel label's box. */
 constexpr float traceInkMargin = 4.0f;
 constexpr float labelInkMargin = 2.0f;
+/** How far the band's edges, the reference and the handle group put ink beyond their geometry:
+    anti-aliasing, the strokes' half widths and text that overhangs its box. */
+constexpr float inkMargin = 2.0f;
 
 constexpr float dashLength = 6.0f;
 constexpr float dashGap = 4.0f;
@@ -118,6 +124,29 @@ void strokeSolid (juce::Graphics& g, const screen::Trace& trace)
         return;
     g.setColour (onyx::colours::pearl.withAlpha (0.4f));
     g.strokePath (trace.path, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+/** The RATE label's box over (or, below = true, under) the bracket from hx to xe at height yb. */
+Rect rateBoxFor (float hx, float xe, float yb, bool below)
+{
+    return { (hx + xe) / 2.0f - rateLabelWidth / 2.0f, below ? yb + 2.0f : yb - 20.0f, rateLabelWidth, 18.0f };
+}
+
+/** The DEPTH label's box beside the handle. */
+Rect depthBoxFor (juce::Point<float> handle) { return { handle.x + 14.0f, handle.y - 9.0f, 150.0f, 18.0f }; }
+
+/** Copies the pixels of `area` between two images of one format and size. */
+void copyPixels (const juce::Image& from, juce::Image& to, const juce::RectangleList<int>& area)
+{
+    for (const auto& r : area)
+    {
+        const juce::Image::BitmapData source (from, r.getX(), r.getY(), r.getWidth(), r.getHeight());
+        juce::Image::BitmapData target (to, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                        juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < r.getHeight(); ++y)
+            std::memcpy (target.getLinePointer (y), source.getLinePointer (y),
+                         (size_t)(r.getWidth() * source.pixelStride));
+    }
 }
 
 void paintChannelLabel (juce::Graphics& g, const juce::String& label, Rect area)
@@ -285,28 +314,122 @@ bool VorlanScreen::adoptBackground (const juce::String& wanted)
 void VorlanScreen::render (float scale)
 {
     // The grid follows only the axis, the window and the plot: settings that move every frame
-    // (automated depth or rate) start from a copy of it instead of drawing it again.
+    // (automated depth or rate) start from a copy of it instead of drawing it again, and only where
+    // the moving group was or goes.
     const auto wantedGrid = gridKeyFor();
     if (wantedGrid != gridKey)
     {
         renderGrid (scale);
         gridKey = wantedGrid;
+        layerGroup.reset();
     }
     if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
+    {
         staticLayer = juce::Image (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight(), false);
+        layerGroup.reset();
+    }
+    const auto group = movingGroup();
+    juce::RectangleList<int> area;
+    if (layerGroup.has_value())
+    {
+        for (const auto& r : movedBetween (*layerGroup, group))
+            area.add ((r * scale).getSmallestIntegerContainer().getIntersection (staticLayer.getBounds()));
+    }
+    else
+    {
+        area.add (staticLayer.getBounds());
+    }
+    layerGroup = group;
+    ++staticRenderCount;
+    if (area.isEmpty())
+        return;
+
+    copyPixels (gridLayer, staticLayer, area);
     juce::Graphics g (staticLayer);
-    g.drawImageAt (gridLayer, 0, 0); // one format on both sides: rows are copied whole
+    g.reduceClipRegion (area);
     g.addTransform (juce::AffineTransform::scale (scale));
 
     const auto W = (float)plotArea.getWidth();
-    const auto b = band (settings);
-    const auto top = yFor (b.hi);
     g.setColour (bandColour.withAlpha (0.05f));
-    g.fillRect (Rect (timeLeft, top, W - timeLeft - timeRightMargin, std::max (yFor (b.lo) - top, 1.0f)));
+    g.fillRect (Rect::leftTopRightBottom (timeLeft, group.bandTop, W - timeRightMargin, group.bandBottom));
 
-    paintReference (g);
-    paintHandleGroup (g);
-    ++staticRenderCount;
+    paintReference (g, group);
+    paintHandleGroup (g, group);
+}
+
+VorlanScreen::MovingGroup VorlanScreen::movingGroup() const noexcept
+{
+    MovingGroup m;
+    const auto W = (float)plotArea.getWidth(), H = plotHeight();
+    const auto b = band (settings);
+    m.bandTop = yFor (b.hi);
+    m.bandBottom = m.bandTop + std::max (yFor (b.lo) - m.bandTop, 1.0f);
+
+    // The reference: a dashed rule across the plot and a chip below it, or above near the bottom;
+    // the chip's width follows its text, so the plot's whole width is counted.
+    m.referenceY = yFor (anchor());
+    m.mode = settings.mode;
+    m.delayMs = settings.delayMs;
+    m.centreHz = settings.centreHz;
+    const auto y = m.referenceY;
+    const auto chipY = y + chipRoomAbove > H - contentBottomMargin ? y - chipRoomAbove : y + chipGapBelow;
+    m.referenceInk =
+        Rect::leftTopRightBottom (0.0f, std::min (y, chipY), W, std::max (y, chipY + chipHeight)).expanded (inkMargin);
+
+    // The handle group. The bracket spans one LFO period from the handle; the Flanger's edge is
+    // the lower one, so its bracket goes below when there is room.
+    m.active = hover || dragging;
+    m.handle = handleCentre();
+    const auto hx = m.handle.x, hy = m.handle.y;
+    m.below = settings.mode == screen::flanger && hy + bracketRoomBelow < H - contentBottomMargin;
+    m.bracketY = m.below ? hy + bracketOffset : hy - bracketOffset;
+    const auto rate = settings.rateHz > slowestRateHz ? settings.rateHz : slowestRateHz;
+    m.bracketEnd = hx + (W - timeLeft - timeRightMargin) * (1.0f / rate) / window;
+    m.sync = settings.sync;
+    m.note = settings.note;
+    m.rateHz = settings.rateHz;
+    m.depth = settings.depth;
+    const auto xe = std::min (m.bracketEnd, W - timeRightMargin);
+    const auto radius = onyx::handleGeometry (onyx::Handle::circle, handleSize, m.active).base;
+    m.handleInk =
+        Rect::leftTopRightBottom (hx, m.bracketY - arrowHalfHeight, std::max (xe, hx), m.bracketY + arrowHalfHeight)
+            .getUnion (rateBoxFor (hx, xe, m.bracketY, m.below))
+            .getUnion (Rect (hx - radius, hy - radius, 2.0f * radius, 2.0f * radius))
+            .getUnion (depthBoxFor (m.handle))
+            .expanded (inkMargin);
+    return m;
+}
+
+VorlanScreen::MovedAreas VorlanScreen::movedBetween (const MovingGroup& from, const MovingGroup& to) const noexcept
+{
+    MovedAreas moved;
+    // Rows wholly inside both bands or outside both keep their pixels: only the strips an edge
+    // crossed change, with a pixel either side for the anti-aliased edge.
+    const auto left = timeLeft - inkMargin, right = (float)plotArea.getWidth() - timeRightMargin + inkMargin;
+    const auto edge = [&] (float a, float b)
+    {
+        if (a != b)
+            moved.add (
+                Rect::leftTopRightBottom (left, std::min (a, b) - inkMargin, right, std::max (a, b) + inkMargin));
+    };
+    edge (from.bandTop, to.bandTop);
+    edge (from.bandBottom, to.bandBottom);
+    // The band lies under the reference and the handle group, so a band edge that moved repaints
+    // them too where it crosses them; they are drawn again in whole wherever they changed.
+    if (from.referenceY != to.referenceY || from.mode != to.mode || from.delayMs != to.delayMs ||
+        from.centreHz != to.centreHz || from.referenceInk != to.referenceInk)
+    {
+        moved.add (from.referenceInk);
+        moved.add (to.referenceInk);
+    }
+    if (from.handle != to.handle || from.bracketY != to.bracketY || from.bracketEnd != to.bracketEnd ||
+        from.active != to.active || from.below != to.below || from.sync != to.sync || from.note != to.note ||
+        from.rateHz != to.rateHz || from.depth != to.depth || from.handleInk != to.handleInk)
+    {
+        moved.add (from.handleInk);
+        moved.add (to.handleInk);
+    }
+    return moved;
 }
 
 juce::String VorlanScreen::gridKeyFor() const
@@ -389,10 +512,10 @@ void VorlanScreen::paintTimeGrid (juce::Graphics& g) const
     }
 }
 
-void VorlanScreen::paintReference (juce::Graphics& g) const
+void VorlanScreen::paintReference (juce::Graphics& g, const MovingGroup& m) const
 {
     const auto W = (float)plotArea.getWidth(), H = plotHeight();
-    const auto y = yFor (anchor());
+    const auto y = m.referenceY;
     onyx::paintDashedRule (g, { timeLeft, y, W - timeRightMargin, y }, 0.45f, 5.0f, 4.0f);
 
     const auto text = screen::referenceText (settings);
@@ -404,36 +527,25 @@ void VorlanScreen::paintReference (juce::Graphics& g) const
                            Weight::bold);
 }
 
-void VorlanScreen::paintHandleGroup (juce::Graphics& g) const
+void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const
 {
-    const auto W = (float)plotArea.getWidth(), H = plotHeight();
-    const auto active = hover || dragging;
-    const auto centre = handleCentre();
-    const auto hx = centre.x, hy = centre.y;
-
-    // The bracket spans one LFO period from the handle; the Flanger's edge is the lower one, so its
-    // bracket goes below when there is room.
-    const auto below = settings.mode == screen::flanger && hy + bracketRoomBelow < H - contentBottomMargin;
-    const auto yb = below ? hy + bracketOffset : hy - bracketOffset;
-    const auto rate = settings.rateHz > slowestRateHz ? settings.rateHz : slowestRateHz;
-    const auto x2 = hx + (W - timeLeft - timeRightMargin) * (1.0f / rate) / window;
+    const auto W = (float)plotArea.getWidth();
+    const auto hx = m.handle.x, yb = m.bracketY, x2 = m.bracketEnd;
     const auto now = W - timeRightMargin;
     const auto xe = std::min (x2, now);
 
-    g.setColour (onyx::colours::pearl.withAlpha (active ? 0.75f : 0.5f));
+    g.setColour (onyx::colours::pearl.withAlpha (m.active ? 0.75f : 0.5f));
     g.fillRect (Rect (hx, std::round (yb) - 0.5f, xe - hx, 1.0f));
     const juce::PathStrokeType arrowStroke (1.0f);
     g.strokePath (arrowhead ({ hx, yb }, 1.0f), arrowStroke);
     if (x2 < now)
         g.strokePath (arrowhead ({ x2, yb }, -1.0f), arrowStroke);
 
-    const Rect rateBox ((hx + xe) / 2.0f - rateLabelWidth / 2.0f, below ? yb + 2.0f : yb - 20.0f, rateLabelWidth,
-                        18.0f);
-    onyx::paintScreenText (g, rateText(), rateBox, active ? 0.9f : 0.7f, 12.0f, juce::Justification::centred,
-                           Weight::bold);
+    onyx::paintScreenText (g, rateText(), rateBoxFor (hx, xe, yb, m.below), m.active ? 0.9f : 0.7f, 12.0f,
+                           juce::Justification::centred, Weight::bold);
 
-    onyx::paintHandle (g, centre, onyx::Handle::circle, handleSize, active, {}, 0.0f);
-    onyx::paintScreenText (g, depthText(), { hx + 14.0f, hy - 9.0f, 150.0f, 18.0f }, active ? 0.95f : 0.85f, 12.5f,
+    onyx::paintHandle (g, m.handle, onyx::Handle::circle, handleSize, m.active, {}, 0.0f);
+    onyx::paintScreenText (g, depthText(), depthBoxFor (m.handle), m.active ? 0.95f : 0.85f, 12.5f,
                            juce::Justification::centredLeft, Weight::bold);
 }
 

@@ -50,6 +50,23 @@ struct ScreenDrawing : ::testing::Test
             frame();
     }
 
+    /** Paints into `kept` only the area the latest frame asked to repaint, if it asked since
+        `requestsBefore`, as a window would; returns the area's size in pixels (0 for none). */
+    int paintWhatWasAsked (juce::Image& kept, float scale, int requestsBefore)
+    {
+        if (screen.plotRepaintRequests() == requestsBefore)
+            return 0;
+        const auto region = screen.lastPlotRepaintRegion();
+        juce::Graphics g (kept);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        if (g.reduceClipRegion (region))
+            screen.paintEntireComponent (g, false);
+        int pixels = 0;
+        for (const auto& r : region)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    }
+
     struct Renders
     {
         int background, plot, grid;
@@ -180,14 +197,7 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
                 for (int k = 0; k < 4; ++k, ++produced)
                     processor.modulationHistory.push (make (produced));
                 screen.onFrame (t += 1.0 / 60.0);
-                if (screen.plotRepaintRequests() == requests)
-                    continue;
-                const auto area = screen.lastPlotRepaint();
-                largestRepaint = std::max (largestRepaint, area.getWidth() * area.getHeight());
-                juce::Graphics g (kept);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                if (g.reduceClipRegion (area))
-                    screen.paintEntireComponent (g, false);
+                largestRepaint = std::max (largestRepaint, paintWhatWasAsked (kept, scale, requests));
             }
         };
         // Where the cached layer is copied pixel for pixel (scale 2) the pictures are the same to the
@@ -230,6 +240,125 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
         largestRepaint = 0;
         frames (10, [] (int) { return stereoChorus (14.0f); });
         EXPECT_LT (largestRepaint, plotPixels / 2) << "flat traces repaint a strip around them and their labels";
+    }
+}
+
+TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndGoesAndTheResultIsTheFullPicture)
+{
+    // Automated settings move the band's edges, the reference and the handle group every frame,
+    // over a grid that stays. A full paint after every frame against a picture kept up to date by
+    // painting only the area each frame asked for: any part of the group left behind, or drawn
+    // into the static layer outside the part brought up to date, shows as a difference.
+    struct Case
+    {
+        const char* what;
+        juce::String id;
+        std::function<float (int)> value;
+        /** The largest share of the plot a frame may repaint beyond what flat traces alone ask for. */
+        float share;
+    };
+    const Case cases[] = {
+        { "the depth sweeps", ids::depth, [] (int n) { return 45.0f + 10.0f * std::sin (0.05f * (float)n); }, 0.05f },
+        { "the depth jumps", ids::depth, [] (int n) { return n % 20 < 10 ? 30.0f : 55.0f; }, 0.4f },
+        { "the rate sweeps", ids::rate, [] (int n) { return 0.8f + 0.1f * std::sin (0.05f * (float)n); }, 0.05f },
+        { "the delay moves the reference", ids::delay,
+          [] (int n) { return 14.0f + 0.5f * std::sin (0.05f * (float)n); }, 0.1f },
+    };
+    const auto plotPixels = productPlot.getWidth() * productPlot.getHeight();
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        for (const auto& c : cases)
+        {
+            setParameter (processor, c.id, c.value (0));
+            run (250);
+            auto kept = paintScreen (screen, scale);
+            int largestRepaint = 0;
+            const auto frames = [&] (int from, int to, float flat, bool hold = false)
+            {
+                for (int n = from; n <= to; ++n)
+                {
+                    const auto requests = screen.plotRepaintRequests();
+                    setParameter (processor, c.id, c.value (hold ? from : n));
+                    for (int k = 0; k < 4; ++k, ++produced)
+                        processor.modulationHistory.push (
+                            stereoChorus (flat > 0.0f ? flat : 13.5f + 1.4f * std::sin (0.02f * (float)produced)));
+                    screen.onFrame (t += 1.0 / 60.0);
+                    largestRepaint = std::max (largestRepaint, paintWhatWasAsked (kept, scale, requests));
+                    if (n % 8 == 0)
+                    {
+                        const auto tolerance = scale == 2.0f ? 0 : 1;
+                        EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), tolerance), 0)
+                            << c.what << ", frame " << n << " at " << scale;
+                    }
+                }
+            };
+            const auto renders = rendersDuring (
+                [&]
+                {
+                    frames (1, 24, 0.0f);
+                    // Once the window holds flat traces only, what the group alone costs shows.
+                    for (int i = 0; i < 250; ++i)
+                    {
+                        for (int k = 0; k < 4; ++k, ++produced)
+                            processor.modulationHistory.push (stereoChorus (14.0f));
+                        screen.onFrame (t += 1.0 / 60.0);
+                    }
+                    kept = paintScreen (screen, scale);
+                    largestRepaint = 0;
+                    frames (25, 48, 14.0f);
+                });
+            // Beside what the flat traces alone ask for, with the setting held.
+            const auto moving = largestRepaint;
+            largestRepaint = 0;
+            frames (49, 56, 14.0f, true);
+            EXPECT_LE ((float)(moving - largestRepaint), c.share * (float)plotPixels) << c.what << " at " << scale;
+            EXPECT_GT (renders.plot, 0) << c.what << ": the static layer follows";
+            EXPECT_EQ (renders.grid, 0) << c.what << ": the grid stays";
+        }
+    }
+}
+
+TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
+{
+    // Each step changes what the static layer holds; the picture it gives is compared with the one
+    // after another scale has made the layer draw itself again from scratch.
+    const auto handle = [this] { return screen.handleCentre() + productPlot.getPosition().toFloat(); };
+    const auto moveTo = [this] (Point p) { screen.mouseMove (mouseAt (screen, p)); };
+    const auto set = [this] (const juce::String& id, float value)
+    {
+        return [this, id, value]
+        {
+            setParameter (processor, id, value);
+            frame();
+        };
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Step steps[] = {
+        { "the depth", set (ids::depth, 40.0f) },
+        { "the depth again", set (ids::depth, 44.0f) },
+        { "the rate", set (ids::rate, 0.7f) },
+        { "the delay", set (ids::delay, 13.0f) },
+        { "the handle lights up", [&] { moveTo (handle()); } },
+        { "the depth under a lit handle", set (ids::depth, 46.0f) },
+        { "and the handle goes dark", [&] { moveTo (handle() + Point (60.0f, 30.0f)); } },
+        { "the mouse leaves",
+          [&] {
+              screen.mouseExit (mouseAt (screen, { 5.0f, 300.0f }));
+          } },
+        { "the depth once more", set (ids::depth, 30.0f) },
+    };
+    run (100);
+    paintScreen (screen, 2.0f);
+    for (const auto& s : steps)
+    {
+        s.action();
+        const auto inParts = paintScreen (screen, 2.0f);
+        paintScreen (screen, 3.0f);
+        EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, 2.0f), 0), 0) << s.what;
     }
 }
 
