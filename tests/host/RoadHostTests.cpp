@@ -59,7 +59,9 @@ struct HostedVibrato : ::testing::Test
         auto& mode = parameterWithId (instance, "mode");
         mode.setValueNotifyingHost (mode.getValueForText ("Vibrato"));
         instance.prepareToPlay (kRate, kBlock);
-        pumpMessages();
+        // The plug-in reports the mode's latency from its message thread, which a busy machine may
+        // reach later than the first pass of the loop.
+        pumpMessagesUntil ([this] { return instance.getLatencySamples() == kVibratoLatency; });
     }
 
     void TearDown() override { instance.releaseResources(); }
