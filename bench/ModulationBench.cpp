@@ -60,13 +60,7 @@ void ours (benchmark::State& state, const Case& c, const Mode& m)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     };
 
-    for (int b = 0; b < kWarmUpBlocks; ++b)
-        processOne (b % kBlocksPerIteration);
-    for (auto _ : state)
-        for (int b = 0; b < kBlocksPerIteration; ++b)
-            processOne (b);
-
-    countFrames (state);
+    timeBlocks (state, processOne);
 }
 } // namespace
 

@@ -84,13 +84,7 @@ void runPeer (benchmark::State& state, const Case& c, const Mode& m)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     };
 
-    for (int b = 0; b < kWarmUpBlocks; ++b)
-        processOne (b % kBlocksPerIteration);
-    for (auto _ : state)
-        for (int b = 0; b < kBlocksPerIteration; ++b)
-            processOne (b);
-
-    countFrames (state);
+    timeBlocks (state, processOne);
 }
 
 void peer (benchmark::State& state, const Case& c, const Mode& m)
@@ -145,8 +139,8 @@ void printTables (const BestTimeReporter& reporter, const std::string& title)
         std::printf ("\n");
     };
 
-    std::printf ("\n%s: ours / peer (processor time, best of %d shuffled repetitions; * above target)\n",
-                 title.c_str(), kRepetitions);
+    std::printf ("\n%s: ours / peer (processor time, best of %d shuffled repetitions; * above target)\n", title.c_str(),
+                 kRepetitions);
     header ("case");
     std::printf ("%-22s", "target");
     for (const auto& m : list)

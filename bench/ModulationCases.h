@@ -75,6 +75,19 @@ float feedbackPercentOf (const Case& c, const Mode& m);
 /** Sets the frame counter every run reports. */
 void countFrames (benchmark::State& state);
 
+/** Warms up with kWarmUpBlocks blocks, then times kBlocksPerIteration blocks per iteration, each
+    by processOne (block index within the iteration), and sets the frame counter. */
+template <typename ProcessOne>
+void timeBlocks (benchmark::State& state, ProcessOne&& processOne)
+{
+    for (int b = 0; b < kWarmUpBlocks; ++b)
+        processOne (b % kBlocksPerIteration);
+    for (auto _ : state)
+        for (int b = 0; b < kBlocksPerIteration; ++b)
+            processOne (b);
+    countFrames (state);
+}
+
 /** A benchmark of ours for one case and mode, as each executable runs it. */
 using Ours = std::function<void (benchmark::State&, const Case&, const Mode&)>;
 

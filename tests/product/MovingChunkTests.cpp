@@ -3,11 +3,11 @@
 // the tempo lock, the drift) taken per sample. They must give what the sample loop gives, bit for bit:
 // the output, the history frames, and so the state carried from block to block.
 
+#include "ChunkRuns.h"
 #include "product/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 
 namespace vorlan
@@ -38,23 +38,6 @@ public:
     static constexpr double kBpm = 97.0;
     juce::int64 samples = 0;
     double beatOffset = 0.0;
-};
-
-struct MovingCase
-{
-    const char* what;
-    float mode;
-    float voices;
-    float stages;
-    float feedback;
-};
-
-void PrintTo (const MovingCase& c, std::ostream* os) { *os << c.what; }
-
-struct Run
-{
-    std::vector<float> output;
-    std::vector<ModulationHistory::Frame> frames;
 };
 
 /** How much moves: the continuous controls only, or also mode, voices, stages, bypass and the tempo lock. */
@@ -113,7 +96,7 @@ private:
     juce::AudioProcessorParameter* bypass = nullptr;
 };
 
-Run runEngine (const MovingCase& c, Moving moving, int channels, int blockSize, bool sampleLoopOnly)
+ChunkRun runEngine (const ChunkCase& c, Moving moving, int channels, int blockSize, bool sampleLoopOnly)
 {
     Engine e (kRate);
     if (channels == 1)
@@ -137,7 +120,7 @@ Run runEngine (const MovingCase& c, Moving moving, int channels, int blockSize, 
     const auto left = noise (kLength, 1.0f, 3);
     const auto right = noise (kLength, 1.0f, 4);
     Automation automation (*e.processor, moving, 77u + (std::uint32_t)blockSize);
-    Run result;
+    ChunkRun result;
     juce::MidiBuffer midi;
     for (int start = 0; start < kLength; start += blockSize)
     {
@@ -161,27 +144,7 @@ Run runEngine (const MovingCase& c, Moving moving, int channels, int blockSize, 
     return result;
 }
 
-void expectSameRuns (const Run& chunked, const Run& reference, int channels)
-{
-    ASSERT_EQ (chunked.output.size(), reference.output.size());
-    size_t firstDifference = chunked.output.size();
-    for (size_t i = 0; i < chunked.output.size() && firstDifference == chunked.output.size(); ++i)
-        if (std::memcmp (&chunked.output[i], &reference.output[i], sizeof (float)) != 0)
-            firstDifference = i;
-    EXPECT_EQ (firstDifference, chunked.output.size()) << "first differing sample";
-
-    ASSERT_EQ (chunked.frames.size(), reference.frames.size());
-    for (size_t k = 0; k < chunked.frames.size(); ++k)
-    {
-        ASSERT_EQ (chunked.frames[k].mode, reference.frames[k].mode) << "frame " << k;
-        for (int ch = 0; ch < channels; ++ch)
-            for (int l = 0; l < VorlanProcessor::maxVoices; ++l)
-                ASSERT_EQ (chunked.frames[k].value[ch][l], reference.frames[k].value[ch][l])
-                    << "frame " << k << ", channel " << ch << ", voice " << l;
-    }
-}
-
-class MovingChunks : public ::testing::TestWithParam<MovingCase>
+class MovingChunks : public ::testing::TestWithParam<ChunkCase>
 {
 };
 
@@ -207,14 +170,14 @@ TEST_P (MovingChunks, GiveTheSampleLoopsResultBitForBitThroughSwitchesFreshStart
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryLoop, MovingChunks,
-                          ::testing::Values (MovingCase { "chorus, 1 voice", 0.0f, 1.0f, 0.0f, 0.0f },
-                                             MovingCase { "chorus, 3 voices", 0.0f, 3.0f, 0.0f, 0.0f },
-                                             MovingCase { "chorus, 4 voices", 0.0f, 4.0f, 0.0f, 70.0f },
-                                             MovingCase { "flanger with feedback", 1.0f, 1.0f, 0.0f, -90.0f },
-                                             MovingCase { "phaser, 6 stages with feedback", 2.0f, 1.0f, 2.0f, 80.0f },
-                                             MovingCase { "phaser, 12 stages", 2.0f, 1.0f, 4.0f, 0.0f },
-                                             MovingCase { "vibrato", 3.0f, 1.0f, 0.0f, 0.0f },
-                                             MovingCase { "through-zero", 4.0f, 1.0f, 0.0f, 60.0f }),
+                          ::testing::Values (ChunkCase { "chorus, 1 voice", 0.0f, 1.0f, 0.0f, 0.0f },
+                                             ChunkCase { "chorus, 3 voices", 0.0f, 3.0f, 0.0f, 0.0f },
+                                             ChunkCase { "chorus, 4 voices", 0.0f, 4.0f, 0.0f, 70.0f },
+                                             ChunkCase { "flanger with feedback", 1.0f, 1.0f, 0.0f, -90.0f },
+                                             ChunkCase { "phaser, 6 stages with feedback", 2.0f, 1.0f, 2.0f, 80.0f },
+                                             ChunkCase { "phaser, 12 stages", 2.0f, 1.0f, 4.0f, 0.0f },
+                                             ChunkCase { "vibrato", 3.0f, 1.0f, 0.0f, 0.0f },
+                                             ChunkCase { "through-zero", 4.0f, 1.0f, 0.0f, 60.0f }),
                           [] (const auto& param) { return std::string ("case") + std::to_string (param.index); });
 
 } // namespace

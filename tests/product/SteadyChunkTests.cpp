@@ -2,6 +2,7 @@
 // side. They must give what the sample loop gives, bit for bit: the output, the history frames and the
 // state the next block starts from (checked by running on after a parameter change).
 
+#include "ChunkRuns.h"
 #include "product/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,9 @@ namespace
 {
 using namespace vorlan::test;
 
-struct ChunkCase
-{
-    const char* what;
-    float mode;
-    float voices;
-    float stages;
-    float feedback;
-};
-
-void PrintTo (const ChunkCase& c, std::ostream* os) { *os << c.what; }
-
-struct Run
-{
-    std::vector<float> output;
-    std::vector<ModulationHistory::Frame> frames;
-};
-
 constexpr int kLength = 19200;
 
-Run runEngine (const ChunkCase& c, int channels, int blockSize, bool sampleLoopOnly)
+ChunkRun runEngine (const ChunkCase& c, int channels, int blockSize, bool sampleLoopOnly)
 {
     Engine e;
     if (channels == 1)
@@ -49,7 +33,7 @@ Run runEngine (const ChunkCase& c, int channels, int blockSize, bool sampleLoopO
 
     const auto left = noise (kLength, 0.5f, 3);
     const auto right = noise (kLength, 0.5f, 4);
-    Run result;
+    ChunkRun result;
     juce::MidiBuffer midi;
     for (int start = 0; start < kLength; start += blockSize)
     {
@@ -84,21 +68,8 @@ TEST_P (SteadyChunks, GiveTheSampleLoopsResultBitForBit)
         for (auto blockSize : { 512, 100 })
         {
             SCOPED_TRACE (testing::Message() << channels << " channel(s), blocks of " << blockSize);
-            const auto chunked = runEngine (GetParam(), channels, blockSize, false);
-            const auto reference = runEngine (GetParam(), channels, blockSize, true);
-            ASSERT_EQ (chunked.output.size(), reference.output.size());
-            size_t firstDifference = chunked.output.size();
-            for (size_t i = 0; i < chunked.output.size() && firstDifference == chunked.output.size(); ++i)
-                if (std::memcmp (&chunked.output[i], &reference.output[i], sizeof (float)) != 0)
-                    firstDifference = i;
-            EXPECT_EQ (firstDifference, chunked.output.size()) << "first differing sample";
-
-            ASSERT_EQ (chunked.frames.size(), reference.frames.size());
-            for (size_t k = 0; k < chunked.frames.size(); ++k)
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int l = 0; l < VorlanProcessor::maxVoices; ++l)
-                        ASSERT_EQ (chunked.frames[k].value[ch][l], reference.frames[k].value[ch][l])
-                            << "frame " << k << ", channel " << ch << ", voice " << l;
+            expectSameRuns (runEngine (GetParam(), channels, blockSize, false),
+                            runEngine (GetParam(), channels, blockSize, true), channels);
         }
 }
 
