@@ -292,17 +292,7 @@ void VorlanProcessor::stepPhases (int count, ChunkControls& k) noexcept
     auto phase = lfoPhase, error = phaseError;
     for (int i = 0; i < count;)
     {
-        phase += k.increment[i];
-        if (error != 0.0)
-        {
-            const auto d = std::abs (error) < 1e-9 ? error : error * phaseLockCoefficient;
-            phase += d;
-            error -= d;
-        }
-        if (phase >= 1.0)
-            phase -= 1.0;
-        else if (phase < 0.0)
-            phase += 1.0;
+        phase = advancePhase (phase, k.increment[i], error, phaseLockCoefficient);
         k.phase[i++] = phase;
 
         if (k.increment.holding && error == 0.0)

@@ -29,6 +29,24 @@ constexpr float kLowestPhaserHz = 20.0f;
 
 inline float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
 
+/** One sample of the LFO's phase: the increment, then a share of the tempo lock's error (all of an
+    error too small to share out), then the wrap into 0..1. */
+inline double advancePhase (double phase, double increment, double& error, double lockCoefficient) noexcept
+{
+    phase += increment;
+    if (error != 0.0)
+    {
+        const auto d = std::abs (error) < 1e-9 ? error : error * lockCoefficient;
+        phase += d;
+        error -= d;
+    }
+    if (phase >= 1.0)
+        phase -= 1.0;
+    else if (phase < 0.0)
+        phase += 1.0;
+    return phase;
+}
+
 inline float moveFade (float fade, bool down, float step) noexcept
 {
     return std::clamp (down ? fade - step : fade + step, 0.0f, 1.0f);

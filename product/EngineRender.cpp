@@ -57,17 +57,8 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
         v.index = i;
         v.history = stepHistoryCounter();
 
-        lfoPhase += (double)rateExp (rateSmoother.step()) / engineRate;
-        if (phaseError != 0.0)
-        {
-            const auto d = std::abs (phaseError) < 1e-9 ? phaseError : phaseError * phaseLockCoefficient;
-            lfoPhase += d;
-            phaseError -= d;
-        }
-        if (lfoPhase >= 1.0)
-            lfoPhase -= 1.0;
-        else if (lfoPhase < 0.0)
-            lfoPhase += 1.0;
+        lfoPhase = advancePhase (lfoPhase, (double)rateExp (rateSmoother.step()) / engineRate, phaseError,
+                                 phaseLockCoefficient);
 
         const auto w = wetSmoother.step();
         const auto b = blendSmoother.step();
