@@ -32,21 +32,15 @@ constexpr int plotAbovePlate = 6;
 constexpr const char* outputHelp = "Output: level after processing";
 constexpr const char* monoHelp = "Mono Check: hear the output summed to mono. Not for printing";
 
-juce::RangedAudioParameter& parameter (VorlanProcessor& p, const juce::String& id)
-{
-    auto* found = p.apvts.getParameter (id);
-    jassert (found != nullptr);
-    return *found;
-}
 } // namespace
 
 VorlanEditor::VorlanEditor (VorlanProcessor& owner)
     : tovan::TovanEditor (owner, "Vorlan", productAccent, designW, designH)
     , screen (owner)
     , plates (owner)
-    , outputKnob (parameter (owner, ids::output), &owner.undoManager, "Output", tovan::Knob::Style::bipolar)
+    , outputKnob (owner.parameter (ids::output), &owner.undoManager, "Output", tovan::Knob::Style::bipolar)
     , outputStrip (owner.outputLevels, { &outputKnob }, "Peak")
-    , monoChip ("Mono Check", &parameter (owner, ids::monoCheck), &owner.undoManager)
+    , monoChip ("Mono Check", &owner.parameter (ids::monoCheck), &owner.undoManager)
 {
     // The plates lie above the screen; the Output knob is a child of the strip.
     content.addAndMakeVisible (screen);

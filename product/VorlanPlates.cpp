@@ -66,16 +66,9 @@ constexpr const char* centreHelp = "Center: middle frequency of the Phaser sweep
 constexpr const char* spreadHelp = "Spread: L/R modulation offset for stereo width";
 constexpr const char* mixHelp = "Mix: dry/wet balance. 50% = classic flanger/phaser";
 
-juce::RangedAudioParameter& parameter (VorlanProcessor& p, const juce::String& id)
-{
-    auto* found = p.apvts.getParameter (id);
-    jassert (found != nullptr);
-    return *found;
-}
-
 juce::AudioParameterChoice& choice (VorlanProcessor& p, const juce::String& id)
 {
-    return dynamic_cast<juce::AudioParameterChoice&> (parameter (p, id));
+    return dynamic_cast<juce::AudioParameterChoice&> (p.parameter (id));
 }
 
 /** Which controls act in each mode (Chorus, Flanger, Phaser, Vibrato, Through-Zero). */
@@ -97,18 +90,18 @@ VorlanPlates::VorlanPlates (VorlanProcessor& p)
     : processor (p)
     , syncSwitch ({ "OFF", "ON" }, false, "Sync")
     , voicesSwitch ({ "1", "2", "3", "4" }, false, "Voices")
-    , depthKnob (parameter (p, ids::depth), &p.undoManager, "Depth")
-    , driftKnob (parameter (p, ids::drift), &p.undoManager, "Drift")
-    , feedbackKnob (parameter (p, ids::feedback), &p.undoManager, "Feedback", Knob::Style::bipolar)
-    , delayKnob (parameter (p, ids::delay), &p.undoManager, "Delay")
-    , centreKnob (parameter (p, ids::centre), &p.undoManager, "Center")
-    , spreadKnob (parameter (p, ids::spread), &p.undoManager, "Spread")
-    , mixKnob (parameter (p, ids::mix), &p.undoManager, "Mix")
+    , depthKnob (p.parameter (ids::depth), &p.undoManager, "Depth")
+    , driftKnob (p.parameter (ids::drift), &p.undoManager, "Drift")
+    , feedbackKnob (p.parameter (ids::feedback), &p.undoManager, "Feedback", Knob::Style::bipolar)
+    , delayKnob (p.parameter (ids::delay), &p.undoManager, "Delay")
+    , centreKnob (p.parameter (ids::centre), &p.undoManager, "Center")
+    , spreadKnob (p.parameter (ids::spread), &p.undoManager, "Spread")
+    , mixKnob (p.parameter (ids::mix), &p.undoManager, "Mix")
     , modeAttachment (modeBox, choice (p, ids::mode), &p.undoManager, modeHelps)
     , stagesAttachment (stagesBox, choice (p, ids::stages), &p.undoManager, {})
-    , syncAttachment (syncSwitch, parameter (p, ids::sync), &p.undoManager)
+    , syncAttachment (syncSwitch, p.parameter (ids::sync), &p.undoManager)
     , voicesAttachment (
-          parameter (p, ids::voices),
+          p.parameter (ids::voices),
           [this] (float voices) { voicesSwitch.setIndex (juce::jlimit (0, 3, juce::roundToInt (voices) - 1)); },
           &p.undoManager)
 {
@@ -151,7 +144,7 @@ VorlanPlates::~VorlanPlates() { stopTimer(); }
 
 void VorlanPlates::setupDelayLimit()
 {
-    auto& delay = parameter (processor, ids::delay);
+    auto& delay = processor.parameter (ids::delay);
     delayKnob.constrain = [this, &delay] (float proposed, float)
     {
         if (currentMode() != VorlanProcessor::throughZero)
@@ -170,7 +163,7 @@ void VorlanPlates::setupDelayLimit()
 //==================================================================================================
 onyx::Finish VorlanPlates::currentFinish() const { return finish ? finish() : onyx::Finish::purple; }
 
-bool VorlanPlates::syncIsOn() const { return parameter (processor, ids::sync).getValue() >= 0.5f; }
+bool VorlanPlates::syncIsOn() const { return processor.parameter (ids::sync).getValue() >= 0.5f; }
 
 int VorlanPlates::currentMode() const { return choice (processor, ids::mode).getIndex(); }
 
@@ -179,8 +172,8 @@ void VorlanPlates::rebuildRateKnob()
     rateIsNote = syncIsOn();
     // The old knob goes first: should it be in a drag, it ends its gesture before the new one binds.
     rateKnob.reset();
-    rateKnob = std::make_unique<Knob> (parameter (processor, rateIsNote ? ids::note : ids::rate),
-                                       &processor.undoManager, "Rate");
+    rateKnob = std::make_unique<Knob> (processor.parameter (rateIsNote ? ids::note : ids::rate), &processor.undoManager,
+                                       "Rate");
     tovan::setHelp (*rateKnob, rateHelp);
     addAndMakeVisible (*rateKnob);
     resized();

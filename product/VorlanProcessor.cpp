@@ -68,6 +68,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     return layout;
 }
 
+juce::RangedAudioParameter& VorlanProcessor::parameter (const juce::String& id) const
+{
+    auto* found = apvts.getParameter (id);
+    jassert (found != nullptr);
+    return *found;
+}
+
 // The product's editor wears only the onyx skin: the lock keeps the user's skin choice away from it.
 juce::AudioProcessorEditor* VorlanProcessor::createEditor()
 {

@@ -62,6 +62,9 @@ public:
     int latencyForCurrentParameters() const override;
     double getTailLengthSeconds() const override;
 
+    /** The product's parameter of an id (every id of Ids.h has one); the editor binds its controls to them. */
+    juce::RangedAudioParameter& parameter (const juce::String& id) const;
+
     /** The number of all-pass stages a "stages" index selects (clamped to 0..4): 2, 4, 6, 8 or 12. */
     static int stageCount (int stagesIndex) noexcept;
 

@@ -33,12 +33,6 @@ constexpr float pixelsPerOctave = 120.0f;
 constexpr float dragAbove = 18.0f;
 constexpr float dragBelow = 10.0f;
 
-juce::RangedAudioParameter& parameter (VorlanProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.apvts.getParameter (id);
-    jassert (p != nullptr);
-    return *p;
-}
 } // namespace
 
 juce::Point<float> VorlanScreen::handleCentre() const noexcept
@@ -108,7 +102,7 @@ void VorlanScreen::mouseDrag (const juce::MouseEvent& e)
     {
         // From the parameter itself, not the settings: they are read once a display frame, and a
         // drag may move several times in between.
-        const auto& rate = parameter (processor, ids::rate);
+        const auto& rate = processor.parameter (ids::rate);
         const auto current = rate.convertFrom0to1 (rate.getValue());
         setParam (ids::rate, current * std::exp2 (sideways / pixelsPerOctave));
     }
@@ -146,23 +140,23 @@ void VorlanScreen::mouseDoubleClick (const juce::MouseEvent& e)
 
 void VorlanScreen::beginGestures()
 {
-    parameter (processor, ids::depth).beginChangeGesture();
+    processor.parameter (ids::depth).beginChangeGesture();
     rateInGesture = !settings.sync;
     if (rateInGesture)
-        parameter (processor, ids::rate).beginChangeGesture();
+        processor.parameter (ids::rate).beginChangeGesture();
 }
 
 void VorlanScreen::endGestures()
 {
-    parameter (processor, ids::depth).endChangeGesture();
+    processor.parameter (ids::depth).endChangeGesture();
     if (rateInGesture)
-        parameter (processor, ids::rate).endChangeGesture();
+        processor.parameter (ids::rate).endChangeGesture();
     rateInGesture = false;
 }
 
 void VorlanScreen::resetToDefault (const juce::String& id)
 {
-    auto& p = parameter (processor, id);
+    auto& p = processor.parameter (id);
     p.setValueNotifyingHost (p.getDefaultValue());
 }
 
@@ -170,7 +164,7 @@ void VorlanScreen::setParam (const juce::String& id, float value)
 {
     if (!std::isfinite (value))
         return;
-    auto& p = parameter (processor, id);
+    auto& p = processor.parameter (id);
     const auto& range = p.getNormalisableRange();
     p.setValueNotifyingHost (p.convertTo0to1 (juce::jlimit (range.start, range.end, value)));
 }
