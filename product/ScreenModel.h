@@ -56,6 +56,11 @@ struct Axis
     float lo = 10.0f;
     float hi = 18.0f;
     float tick = 2.0f;
+
+    bool operator== (const Axis& other) const noexcept
+    {
+        return log == other.log && lo == other.lo && hi == other.hi && tick == other.tick;
+    }
 };
 
 /** A value range with hi >= lo. */

@@ -53,8 +53,7 @@ void VorlanScreen::step (double dt)
         const auto axisBefore = axis;
         const auto windowBefore = window;
         followSettings (now);
-        if (axis.lo == axisBefore.lo && axis.hi == axisBefore.hi && axis.tick == axisBefore.tick &&
-            axis.log == axisBefore.log && window == windowBefore)
+        if (axis == axisBefore && window == windowBefore)
             repaintTraces (movedBetween (before, movingGroup()));
         else
             repaintPlot();
