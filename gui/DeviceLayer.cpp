@@ -1,14 +1,23 @@
 #include "gui/DeviceLayer.h"
 
+#include "gui/TovanEditor.h"
+
 #include <cmath>
 
 namespace tovan
 {
 
-void DeviceLayer::draw (juce::Graphics& g, const DeviceGrid& grid, juce::Point<int> size, const Key& key,
+void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
                         const std::function<void (juce::Graphics&)>& paint)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* editor = component.findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
+    {
+        paint (g);
+        return;
+    }
+
+    const juce::Point<int> size { component.getWidth(), component.getHeight() };
     // The layer holds the sub-pixel part of the component's device position, so that its pixels are
     // the very ones direct painting would make, and is copied at the whole part.
     const auto origin = grid.offset * grid.scale;

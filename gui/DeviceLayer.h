@@ -24,8 +24,9 @@ public:
     using Key = std::array<float, 4>;
 
     /** Draws the layer at the component's origin, painting it first with `paint` (in the
-        component's coordinates) when needed. */
-    void draw (juce::Graphics& g, const DeviceGrid& grid, juce::Point<int> size, const Key& key,
+        component's coordinates) when needed. While the editor around the component is resized
+        live, when every scale is a passing one, `paint` draws straight into `g` instead. */
+    void draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
                const std::function<void (juce::Graphics&)>& paint);
 
     /** Lets the image go, so that the next draw paints it again (a layout that changed). */

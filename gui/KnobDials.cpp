@@ -4,7 +4,6 @@
 #include "gui/Draw.h"
 #include "gui/Fonts.h"
 #include "gui/Text.h"
-#include "gui/TovanEditor.h"
 #include "gui/onyx/Painters.h"
 
 #include <cmath>
@@ -279,15 +278,10 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     constexpr float pearlReach = 1.45f;
     const auto centre = dialArea.getCentre().translated (0.0f, -1.0f);
     const auto radius = dialArea.getWidth() / 2.0f / pearlReach;
-    // What the value and hover do not move is kept in an image, except while the editor is resized
-    // live, when every scale is a passing one.
+    // What the value and hover do not move is kept in an image.
     const auto grid = DeviceGrid::of (g, *this);
-    const auto* editor = findParentComponentOfClass<TovanEditor>();
-    if (editor != nullptr && editor->liveResizing)
-        onyx::paintPearlKnobBase (g, grid, centre, radius, true);
-    else
-        pearlBase.draw (g, grid, { getWidth(), getHeight() }, { centre.x, centre.y, radius, 0.0f },
-                        [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
+                    [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
     onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover());
 
     if (hasKeyboardFocus (false))
@@ -331,13 +325,9 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     // The value glass (always black, whatever the editor's finish) changes only with the layout: it
     // is kept in an image like the pearl's base, and only the value is drawn on every frame. (The
     // legend is not: its glyphs are snapped to device pixels from the context's origin.)
-    const auto paintGlass = [this] (juce::Graphics& layer)
-    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); };
-    const auto* editor = findParentComponentOfClass<TovanEditor>();
-    if (editor != nullptr && editor->liveResizing)
-        paintGlass (g);
-    else
-        glassBase.draw (g, DeviceGrid::of (g, *this), { getWidth(), getHeight() }, {}, paintGlass);
+    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {},
+                    [this] (juce::Graphics& layer)
+                    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); });
     if (textEntry != nullptr)
         return;
     const auto split = splitValueAndUnit (displayText());

@@ -4,7 +4,6 @@
 #include "gui/Help.h"
 #include "gui/Knob.h"
 #include "gui/Text.h"
-#include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
 #include "gui/onyx/ControlParts.h"
 #include "gui/onyx/Painters.h"
@@ -350,7 +349,9 @@ void OutputStrip::paint (juce::Graphics& g)
 {
     const draw::DisabledLayer disabled (g, *this);
     const auto grid = DeviceGrid::of (g, *this).withMinimumScale (0.5f);
-    paintStaticLayer (g, grid, finishOr (finish));
+    const auto plateFinish = finishOr (finish);
+    staticLayer.draw (g, *this, grid, { static_cast<float> (plateFinish), 0.0f, 0.0f, 0.0f },
+                      [&] (juce::Graphics& layer) { paintStatic (layer, grid, plateFinish); });
 
     // A frame repaints only thin spans of the bars: what lies outside them is not drawn at all.
     if (g.clipRegionIntersects (animatedArea.withBottom (static_cast<int> (std::ceil (meterArea.getY())))))
@@ -392,18 +393,6 @@ void OutputStrip::paintBar (juce::Graphics& g, const DeviceGrid& grid, float x, 
         g.fillRect (grid.snap (juce::Rectangle<float>::leftTopRightBottom (left, y - holdThickness / 2.0f, right,
                                                                            y + holdThickness / 2.0f)));
     }
-}
-
-void OutputStrip::paintStaticLayer (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish)
-{
-    if (auto* editor = findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
-    {
-        paintStatic (g, grid, plateFinish);
-        return;
-    }
-
-    staticLayer.draw (g, grid, { getWidth(), getHeight() }, { static_cast<float> (plateFinish), 0.0f, 0.0f, 0.0f },
-                      [&] (juce::Graphics& layer) { paintStatic (layer, grid, plateFinish); });
 }
 
 void OutputStrip::paintStatic (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish)

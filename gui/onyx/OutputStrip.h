@@ -118,9 +118,6 @@ private:
     float barTop (float level) const noexcept;
     void repaintBarSpan (float x, float top, float bottom);
     void repaintPart (juce::Rectangle<int> area);
-    /** Draws the static layer from its cache, rendering it first when needed; draws it directly
-        while the editor is being resized live, when every scale is a passing one. */
-    void paintStaticLayer (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish);
     void paintStatic (juce::Graphics& g, const DeviceGrid& grid, Finish plateFinish);
     void paintScale (juce::Graphics& g);
     void paintBar (juce::Graphics& g, const DeviceGrid& grid, float x, const Channel& channel) const;
