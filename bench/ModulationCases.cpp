@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -139,6 +140,26 @@ void printTables (const BestTimeReporter& reporter, const std::string& title)
         std::printf ("\n");
     };
 
+    // One row per case that has any time, one cell per mode, written by `cell` from ours and the
+    // peer's time (0 where a time is missing); the cell says whether the row counts as measured.
+    const auto rows = [&] (const std::function<bool (char*, size_t, double, double, const Mode&)>& cell)
+    {
+        for (const auto& c : cases())
+        {
+            bool any = false;
+            std::string line;
+            char text[32];
+            for (const auto& m : list)
+            {
+                any =
+                    cell (text, sizeof text, timeOf (nameOf ("ours", c, m)), timeOf (nameOf ("peer", c, m)), m) || any;
+                line += text;
+            }
+            if (any)
+                std::printf ("%-22s%s\n", c.name, line.c_str());
+        }
+    };
+
     std::printf ("\n%s: ours / peer (processor time, best of %d shuffled repetitions; * above target)\n", title.c_str(),
                  kRepetitions);
     header ("case");
@@ -146,46 +167,26 @@ void printTables (const BestTimeReporter& reporter, const std::string& title)
     for (const auto& m : list)
         std::printf (" %12.2f", m.target);
     std::printf ("\n");
-    for (const auto& c : cases())
-    {
-        bool any = false;
-        std::string line;
-        char cell[32];
-        for (const auto& m : list)
+    rows (
+        [] (char* text, size_t size, double o, double p, const Mode& m)
         {
-            const auto o = timeOf (nameOf ("ours", c, m)), p = timeOf (nameOf ("peer", c, m));
-            if (o > 0.0 && p > 0.0)
+            if (!(o > 0.0 && p > 0.0))
             {
-                any = true;
-                std::snprintf (cell, sizeof cell, " %11.2f%s", o / p, o / p <= m.target ? " " : "*");
+                std::snprintf (text, size, " %12s", "");
+                return false;
             }
-            else
-            {
-                std::snprintf (cell, sizeof cell, " %12s", "");
-            }
-            line += cell;
-        }
-        if (any)
-            std::printf ("%-22s%s\n", c.name, line.c_str());
-    }
+            std::snprintf (text, size, " %11.2f%s", o / p, o / p <= m.target ? " " : "*");
+            return true;
+        });
 
     std::printf ("\n%s: ours ns / peer ns per stereo frame\n", title.c_str());
     header ("case");
-    for (const auto& c : cases())
-    {
-        bool any = false;
-        std::string line;
-        char cell[32];
-        for (const auto& m : list)
+    rows (
+        [] (char* text, size_t size, double o, double p, const Mode&)
         {
-            const auto o = timeOf (nameOf ("ours", c, m)), p = timeOf (nameOf ("peer", c, m));
-            any = any || o > 0.0 || p > 0.0;
-            std::snprintf (cell, sizeof cell, " %5.1f / %5.1f", o, p);
-            line += cell;
-        }
-        if (any)
-            std::printf ("%-22s%s\n", c.name, line.c_str());
-    }
+            std::snprintf (text, size, " %5.1f / %5.1f", o, p);
+            return o > 0.0 || p > 0.0;
+        });
 }
 } // namespace
 
