@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/Knob.h"
+#include "support/GestureCounter.h"
 #include "support/StateTestProduct.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,28 +10,6 @@
 
 namespace tovan::test
 {
-
-/** Counts the change gestures of one parameter while it lives. */
-class GestureCounter : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureCounter (juce::AudioProcessorParameter& p)
-        : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~GestureCounter() override { parameter.removeListener (this); }
-
-    int begins = 0, ends = 0, changes = 0;
-
-    void reset() { begins = ends = changes = 0; }
-
-private:
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-};
 
 /** A knob on one parameter of the state test product ("gain" -24..24 with no unit, "freq" in Hz,
     "step" in 0.5 dB steps, "shape" a choice, "voices" an integer, "sync" a switch, "release" in ms,

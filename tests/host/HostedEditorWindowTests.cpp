@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "ScreenAndPointer.h"
+#include "support/GestureCounter.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace tovan::host::test
 {
 namespace
 {
+using tovan::test::GestureCounter;
 constexpr int designWidth = 820, designHeight = 620;
 
 // Where things are in the editor, in design pixels: the plates lie at (22, 204) and (22, 368) of
@@ -25,26 +27,6 @@ const juce::Rectangle<int> depthKnob { 314, 274, 90, 120 };
 const juce::Point<int> depthDialCentre { 359, 331 };
 const juce::Point<int> plateFace { 290, 330 };     // the top plate between the Rate and Depth knobs
 const juce::Point<int> betweenPlates { 300, 412 }; // the screen's dark stone
-
-/** Counts the change gestures a host sees on one of its parameters. */
-class HostGestures : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit HostGestures (juce::AudioProcessorParameter& p)
-        : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~HostGestures() override { parameter.removeListener (this); }
-
-    int begins = 0, ends = 0;
-
-private:
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-};
 
 /** The plug-in's editor in a window of its own, the way a host shows it, closed the way a host
     closes it. */
@@ -257,7 +239,7 @@ TEST_F (HostedEditorWindow, ClickingAModeItemChangesModeInTheHost)
     ASSERT_FLOAT_EQ (mode.getValue(), 0.0f) << "Chorus";
     auto hosted = open();
     ASSERT_NE (hosted->get(), nullptr);
-    HostGestures gestures (mode);
+    GestureCounter gestures (mode);
 
     const auto windowsBefore = screen.topLevelWindows();
     click (hosted->onScreen (modeDropdownCentre));
@@ -329,7 +311,7 @@ TEST_F (HostedEditorWindow, ADragOnAKnobReachesTheHostAsOneGesture)
     const auto before = depth.getValue();
     auto hosted = open();
     ASSERT_NE (hosted->get(), nullptr);
-    HostGestures gestures (depth);
+    GestureCounter gestures (depth);
 
     const auto at = hosted->onScreen (depthDialCentre);
     screen.focus (screen.deepestWindowAt (at.x, at.y));

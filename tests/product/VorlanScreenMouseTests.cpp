@@ -1,4 +1,5 @@
 #include "product/ScreenTestSupport.h"
+#include "support/GestureCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,7 @@ namespace
 {
 using namespace vorlan::test;
 using Point = juce::Point<float>;
-
-/** Counts the gestures a parameter reports to the host. */
-class GestureCount : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureCount (juce::AudioProcessorParameter& p)
-        : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~GestureCount() override { parameter.removeListener (this); }
-
-    int begins = 0, ends = 0;
-
-private:
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-};
+using tovan::test::GestureCounter;
 
 /** The screen in the product's place, with a pointer that presses, drags and releases on it. */
 struct ScreenMouse : ::testing::Test
@@ -157,8 +139,8 @@ TEST_F (ScreenMouse, WhileSyncedSidewaysMovementLeavesTheRateAlone)
 {
     setParameter (processor, ids::sync, 1.0f);
     frame();
-    GestureCount rateGestures (*processor.apvts.getParameter (ids::rate));
-    GestureCount depthGestures (*processor.apvts.getParameter (ids::depth));
+    GestureCounter rateGestures (*processor.apvts.getParameter (ids::rate));
+    GestureCounter depthGestures (*processor.apvts.getParameter (ids::depth));
 
     screen->mouseMove (mouseAt (*screen, handle()));
     EXPECT_EQ (help(),
@@ -305,7 +287,7 @@ TEST_F (ScreenMouse, ADoubleClickAwayFromTheHandleDoesNothing)
 
 TEST_F (ScreenMouse, AScreenClosedDuringADragLeavesNoGestureOpen)
 {
-    GestureCount depthGestures (*processor.apvts.getParameter (ids::depth));
+    GestureCounter depthGestures (*processor.apvts.getParameter (ids::depth));
     press (handle());
     dragBy ({ 0.0f, 10.0f });
     screen.reset();
