@@ -252,10 +252,16 @@ HeaderBar::~HeaderBar()
 
 void HeaderBar::refresh()
 {
+    // Host automation changes the undo history many times a second: only a changed field repaints.
     auto& presets = processor.presets;
-    presetField.text = presets.getCurrentName();
-    presetField.modified = presets.isModified();
-    presetField.repaint();
+    const auto name = presets.getCurrentName();
+    const auto modified = presets.isModified();
+    if (name != presetField.text || modified != presetField.modified)
+    {
+        presetField.text = name;
+        presetField.modified = modified;
+        presetField.repaint();
+    }
 
     undoButton.setEnabledLook (processor.undoManager.canUndo());
     redoButton.setEnabledLook (processor.undoManager.canRedo());

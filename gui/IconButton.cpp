@@ -36,6 +36,8 @@ void IconButton::setToggled (bool shouldBeToggled)
 
 void IconButton::setEnabledLook (bool shouldLookEnabled)
 {
+    if (enabledLook == shouldLookEnabled)
+        return; // owners repeat the look on every change they hear of
     enabledLook = shouldLookEnabled;
     repaint();
 }

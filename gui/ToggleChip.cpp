@@ -55,6 +55,11 @@ ToggleChip::~ToggleChip() = default;
 
 void ToggleChip::showOn (bool shouldBeOn)
 {
+    // Owners tell the chip its state whenever anything might have changed it (the header on every
+    // change of the undo history, which host automation moves many times a second): the same
+    // state again paints nothing.
+    if (on == shouldBeOn)
+        return;
     on = shouldBeOn;
     onEase.target = on ? 1.0f : 0.0f;
     repaint();
