@@ -10,9 +10,17 @@ namespace tovan
 void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
                         const std::function<void (juce::Graphics&)>& paint)
 {
+    draw (g, component, grid, key, component.getLocalBounds().toFloat(), paint);
+}
+
+void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
+                        juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint)
+{
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* editor = component.findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
     {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area.getSmallestIntegerContainer());
         paint (g);
         return;
     }
@@ -24,18 +32,22 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
     const juce::Point<float> whole { std::floor (origin.x), std::floor (origin.y) };
     const auto part = origin - whole;
     if (!image.isValid() || scale != grid.scale || fraction.getDistanceFrom (part) > 1.0e-3f || drawnSize != size ||
-        drawnKey != key)
+        drawnKey != key || drawnArea != area)
     {
         scale = grid.scale;
         fraction = part;
         drawnSize = size;
         drawnKey = key;
-        image = juce::Image (
-            juce::Image::ARGB,
-            std::max (1, static_cast<int> (std::ceil (static_cast<float> (size.x) * grid.scale + part.x))),
-            std::max (1, static_cast<int> (std::ceil (static_cast<float> (size.y) * grid.scale + part.y))), true);
+        drawnArea = area;
+        // The device pixels the area touches, counted from the component's whole device origin.
+        const auto left = static_cast<int> (std::floor (area.getX() * grid.scale + part.x));
+        const auto top = static_cast<int> (std::floor (area.getY() * grid.scale + part.y));
+        const auto right = static_cast<int> (std::ceil (area.getRight() * grid.scale + part.x));
+        const auto bottom = static_cast<int> (std::ceil (area.getBottom() * grid.scale + part.y));
+        imageCorner = { left, top };
+        image = juce::Image (juce::Image::ARGB, std::max (1, right - left), std::max (1, bottom - top), true);
         juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::scale (grid.scale).translated (part));
+        layer.addTransform (juce::AffineTransform::scale (grid.scale).translated (part - imageCorner.toFloat()));
         paint (layer);
         ++renderCount;
     }
@@ -43,7 +55,7 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
     // Images take the alpha of the current colour: whatever was drawn before must not fade it.
     const juce::Graphics::ScopedSaveState opaque (g);
     g.setOpacity (1.0f);
-    drawImageOnGrid (g, grid, image, whole / grid.scale - grid.offset, grid.scale);
+    drawImageOnGrid (g, grid, image, (whole + imageCorner.toFloat()) / grid.scale - grid.offset, grid.scale);
 }
 
 } // namespace tovan

@@ -29,6 +29,12 @@ public:
     void draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
                const std::function<void (juce::Graphics&)>& paint);
 
+    /** The same for a layer that paints only inside `area` (in the component's coordinates): the
+        image covers the device pixels the area touches, so that it is smaller to keep, to clear and
+        to copy. What `paint` draws outside the area is cut off. */
+    void draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
+               juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint);
+
     /** Lets the image go, so that the next draw paints it again (a layout that changed). */
     void forget() noexcept { image = {}; }
 
@@ -40,6 +46,8 @@ private:
     float scale = 0.0f;
     juce::Point<float> fraction;
     juce::Point<int> drawnSize;
+    juce::Rectangle<float> drawnArea;
+    juce::Point<int> imageCorner; // the image's top-left device pixel from the component's whole origin
     Key drawnKey {};
     int renderCount = 0;
 };

@@ -225,8 +225,12 @@ void Knob::parameterChanged (float plainValue)
     value = parameter.convertTo0to1 (plainValue);
     valueEase.target = value;
     if (dragging)
+    {
         valueEase.current = value; // the drawn value follows a drag without lag
-    repaint();
+        repaintMovingDial();
+    }
+    // Otherwise the dial follows on the next frames as its ease moves.
+    repaintValueTextIfChanged();
     if (auto* handler = getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
@@ -240,7 +244,19 @@ void Knob::stepEases (double dtSeconds)
     const auto hoverMoved = hoverEase.step (dtSeconds);
     const auto dragMoved = dragEase.step (dtSeconds);
     if (valueMoved || hoverMoved || dragMoved)
-        repaint();
+        repaintMovingDial();
+}
+
+void Knob::repaintMovingDial()
+{
+    if (const auto area = movingDialArea(); !area.isEmpty())
+        repaint (area);
+}
+
+void Knob::repaintValueTextIfChanged()
+{
+    if (showValue && textEntry == nullptr && displayText() != paintedValueText)
+        repaint (valueTextArea());
 }
 
 //==================================================================================================

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tovan
 {
@@ -129,6 +130,13 @@ public:
     int pearlLayerRenders() const noexcept { return pearlBase.renders(); }
     /** The same for the onyx value glass. */
     int glassLayerRenders() const noexcept { return glassBase.renders(); }
+    /** The same for the light on the onyx pearl's ridge. */
+    int ridgeLayerRenders() const noexcept { return ridgeLight.renders(); }
+    /** What a change of the drawn value or of the hover repaints: on the onyx skin the pearl's top
+        face, elsewhere the whole knob (dial and label move together there). */
+    juce::Rectangle<int> movingDialArea() const;
+    /** What a new value text repaints: the value area with the glass's bezel and lip around it. */
+    juce::Rectangle<int> valueTextArea() const;
     const Ease& getHoverEase() const noexcept { return hoverEase; }
     const Ease& getDragEase() const noexcept { return dragEase; }
     bool isDragging() const noexcept { return dragging; }
@@ -179,6 +187,10 @@ private:
     void layoutLight();
     void layoutDark();
     void layoutOnyx();
+    void repaintMovingDial();
+    void repaintValueTextIfChanged();
+    /** The pearl's centre and radius on the onyx skin, before they are snapped to the grid. */
+    std::pair<juce::Point<float>, float> onyxPearl() const;
 
     // Painting (KnobDials.cpp): the dial of each skin, then the texts drawn outside the disabled layer.
     void paintAnalog (juce::Graphics& g, float angle);
@@ -217,6 +229,12 @@ private:
     DeviceLayer pearlBase;
     /** The onyx value glass, which changes only with the layout. */
     DeviceLayer glassBase;
+    /** The light on the pearl's ridge, the same at every angle: each frame copies it through the
+        ridge's outline instead of painting three gradients. */
+    DeviceLayer ridgeLight;
+    /** The value text as last painted, so that a new value repaints the text only when it reads
+        differently. */
+    juce::String paintedValueText;
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

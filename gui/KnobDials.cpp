@@ -274,21 +274,56 @@ void Knob::paintOnyx (juce::Graphics& g, float)
         return;
     }
 
-    // The pearl stands proud of the plate; its ticks and shadow reach beyond the radius.
-    constexpr float pearlReach = 1.45f;
-    const auto centre = dialArea.getCentre().translated (0.0f, -1.0f);
-    const auto radius = dialArea.getWidth() / 2.0f / pearlReach;
-    // What the value and hover do not move is kept in an image.
+    const auto pearl = onyxPearl();
+    const auto centre = pearl.first;
+    const auto radius = pearl.second;
+    // What the value and hover do not move is kept in an image, and so is the light on the ridge.
     const auto grid = DeviceGrid::of (g, *this);
-    pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
+    const DeviceLayer::Key pearlKey { centre.x, centre.y, radius, 0.0f };
+    pearlBase.draw (g, *this, grid, pearlKey,
                     [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
-    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover());
+    const auto face = onyx::pearlKnobFace (grid, centre, radius);
+    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
+                             [&] (juce::Graphics& clipped)
+                             {
+                                 ridgeLight.draw (clipped, *this, grid, pearlKey, face,
+                                                  [&] (juce::Graphics& layer)
+                                                  { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
+                             });
 
     if (hasKeyboardFocus (false))
     {
         g.setColour (focusColour);
         g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), focusThickness);
     }
+}
+
+std::pair<juce::Point<float>, float> Knob::onyxPearl() const
+{
+    // The pearl stands proud of the plate; its ticks and shadow reach beyond the radius.
+    constexpr float pearlReach = 1.45f;
+    return { dialArea.getCentre().translated (0.0f, -1.0f), dialArea.getWidth() / 2.0f / pearlReach };
+}
+
+juce::Rectangle<int> Knob::movingDialArea() const
+{
+    if (Theme::get().skin != Skin::onyx)
+        return getLocalBounds();
+    if (readoutOnly)
+        return {};
+    // The face as painted is snapped to device pixels, which moves it by less than one logical pixel
+    // at the smallest scale the painters use; its rim and the ridge's edges reach half a pixel out.
+    constexpr float snapAndEdges = 2.0f;
+    const auto [centre, radius] = onyxPearl();
+    return circle (centre, 2.0f * radius).expanded (snapAndEdges).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> Knob::valueTextArea() const
+{
+    // The glass's bezel reaches one pixel out, its lip 1.6 below; the light and dark skins draw the
+    // text inside the area.
+    constexpr int bezelAndLip = 2;
+    return valueArea.expanded (bezelAndLip);
 }
 
 //==================================================================================================
@@ -304,9 +339,10 @@ void Knob::paintText (juce::Graphics& g, float labelSize, float valueSize)
 
     if (!showValue || textEntry != nullptr)
         return;
+    paintedValueText = displayText();
     g.setFont (Theme::numeric (valueSize, Weight::semiBold));
     g.setColour (enabled ? theme.text : theme.textFaint);
-    text::drawFittedText (g, displayText(), valueArea, juce::Justification::centred, 1, 0.8f);
+    text::drawFittedText (g, paintedValueText, valueArea, juce::Justification::centred, 1, 0.8f);
 }
 
 void Knob::paintOnyxTexts (juce::Graphics& g)
@@ -315,7 +351,9 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     constexpr float valueSize = 13.0f, disabledAlpha = 0.5f;
     const auto enabled = isEnabled();
 
-    if (!readoutOnly)
+    // A repaint of the turning pearl or of the value alone leaves the legend as it is.
+    constexpr int legendOverhang = 2;
+    if (!readoutOnly && g.clipRegionIntersects (labelArea.expanded (legendOverhang)))
         onyx::paintLegend (g, label, static_cast<float> (labelArea.getX() + labelArea.getWidth() / 2),
                            static_cast<float> (labelArea.getBottom()) - legendBaselineLift, legendSize,
                            enabled ? legendAlpha : disabledAlpha, static_cast<float> (getWidth()) - legendMargin);
@@ -325,12 +363,13 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     // The value glass (always black, whatever the editor's finish) changes only with the layout: it
     // is kept in an image like the pearl's base, and only the value is drawn on every frame. (The
     // legend is not: its glyphs are snapped to device pixels from the context's origin.)
-    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {},
+    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {}, valueTextArea().toFloat(),
                     [this] (juce::Graphics& layer)
                     { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); });
-    if (textEntry != nullptr)
+    if (textEntry != nullptr || !g.clipRegionIntersects (valueArea))
         return;
-    const auto split = splitValueAndUnit (displayText());
+    paintedValueText = displayText();
+    const auto split = splitValueAndUnit (paintedValueText);
     onyx::paintGlassText (g, valueArea.toFloat(), split.value, valueSize, split.unit, enabled ? 1.0f : disabledAlpha,
                           juce::Justification::centred, onyx::colours::pearlBright);
 }

@@ -277,8 +277,14 @@ void VorlanPlates::paint (juce::Graphics& g)
 
 void VorlanPlates::paintLegends (juce::Graphics& g) const
 {
+    // Each legend is drawn only when the repaint reaches it (a knob turning on the same plate does not).
+    constexpr int legendAscent = 14, legendDescent = 4;
     const auto legend = [&g] (const char* text, juce::Rectangle<int> plate, float baseline, float alpha)
     {
+        const auto baselineY = plate.getY() + static_cast<int> (baseline);
+        if (!g.clipRegionIntersects ({ plate.getX(), baselineY - legendAscent, static_cast<int> (leftColumn),
+                                       legendAscent + legendDescent }))
+            return;
         onyx::paintLegend (g, text, static_cast<float> (plate.getX() + columnCentre),
                            static_cast<float> (plate.getY()) + baseline, legendSize, alpha, 0.0f);
     };

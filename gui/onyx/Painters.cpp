@@ -141,6 +141,17 @@ void paintKnobShadows (juce::Graphics& g, Point<float> c, float r, float lift)
     }
 }
 
+// The ridge's soft walls: each side's gradient runs from the wall shade at the ridge's edge (0.36 r
+// across) to nothing at 0.5 r, and holds its end colours beyond, so it shades the whole face on the
+// far side of the ridge. Together the two shade the face once everywhere outside the two ramps, the
+// ramps once more, and the ridge twice. The shade that is the same at every angle belongs to the
+// body; each frame shades the ridge once more (it shows where the ridge's light meets the rim) and
+// paints the two ramps, from the ridge's edge to a little beyond their end, where they have faded.
+constexpr float ridgeHalfWidth = 0.36f, wallEnd = 0.5f, ridgeHalfLength = 2.0f;
+constexpr float rampOverrun = 2.0f;
+const Colour wallShade = Colour (54, 54, 64).withAlpha (0.28f);
+const Colour wallFaded = Colour (44, 44, 54).withAlpha (0.0f);
+
 void paintKnobBody (juce::Graphics& g, Point<float> c, float r, float lift)
 {
     const auto lowerDisc = circle (c.translated (0.0f, lift), 2.0f * r);
@@ -160,34 +171,16 @@ void paintKnobBody (juce::Graphics& g, Point<float> c, float r, float lift)
     face.addColour (0.6, Colour (0xffe4e4e8));
     g.setGradientFill (face);
     g.fillEllipse (circle (c, 2.0f * r));
+
+    // The soft walls' shade where it is the same at every angle (see paintKnobRidge).
+    g.setColour (wallShade);
+    g.fillEllipse (circle (c, 2.0f * r));
 }
 
-/** The ridge across the top face, along the pointer direction, with soft walls and a shadow. */
-void paintKnobRidge (juce::Graphics& g, Point<float> c, float r, float angle)
+/** The light on the ridge's top: fixed in the window, whatever the angle, over the face's square. */
+void paintRidgeLight (juce::Graphics& g, Point<float> c, float r)
 {
-    constexpr float halfWidth = 0.36f, wallEnd = 0.5f, halfLength = 2.0f;
-    const Point<float> along { std::sin (angle), -std::cos (angle) };
-    const Point<float> across { std::cos (angle), std::sin (angle) };
     const auto square = circle (c, 2.0f * r);
-
-    juce::Path face;
-    face.addEllipse (square);
-    juce::Path ridge;
-    ridge.addRectangle (-halfWidth * r, -halfLength * r, 2.0f * halfWidth * r, 2.0f * halfLength * r);
-    ridge.applyTransform (juce::AffineTransform::rotation (angle).translated (c));
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (face);
-    for (const auto side : { 1.0f, -1.0f })
-    {
-        g.setGradientFill (linear (Colour (54, 54, 64).withAlpha (0.28f), c + across * (side * halfWidth * r),
-                                   Colour (44, 44, 54).withAlpha (0.0f), c + across * (side * wallEnd * r)));
-        g.fillRect (square);
-    }
-    g.setColour (Colour (36, 36, 44).withAlpha (0.45f));
-    g.fillPath (ridge, juce::AffineTransform::translation (1.2f, 2.0f));
-
-    g.reduceClipRegion (ridge);
     auto body = radial (Colours::white, { c.x - 0.4f * r, c.y - 0.45f * r }, Colour (0xffc6c6cc),
                         { c.x + 0.8f * r, c.y + 0.8f * r });
     body.addColour (0.45, Colour (0xfff1f1f4));
@@ -208,10 +201,49 @@ void paintKnobRidge (juce::Graphics& g, Point<float> c, float r, float angle)
     g.fillRect (square);
 }
 
+/** The ridge across the top face, along the pointer direction, with soft walls and a shadow. */
+void paintKnobRidge (juce::Graphics& g, Point<float> c, float r, float angle,
+                     const std::function<void (juce::Graphics&)>& ridgeLight)
+{
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    const auto toFace = juce::AffineTransform::rotation (angle).translated (c);
+    // A strip across the face, from `from` to `to` measured across the ridge, in the face's place.
+    const auto strip = [r, &toFace] (float from, float to)
+    {
+        juce::Path path;
+        path.addRectangle (std::min (from, to), -ridgeHalfLength * r, std::abs (to - from), 2.0f * ridgeHalfLength * r);
+        path.applyTransform (toFace);
+        return path;
+    };
+
+    juce::Path face;
+    face.addEllipse (circle (c, 2.0f * r));
+    const auto ridge = strip (-ridgeHalfWidth * r, ridgeHalfWidth * r);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (face);
+    g.setColour (wallShade);
+    g.fillPath (ridge);
+    for (const auto side : { 1.0f, -1.0f })
+    {
+        g.setGradientFill (
+            linear (wallShade, c + across * (side * ridgeHalfWidth * r), wallFaded, c + across * (side * wallEnd * r)));
+        g.fillPath (strip (side * ridgeHalfWidth * r, side * (wallEnd * r + rampOverrun)));
+    }
+    g.setColour (Colour (36, 36, 44).withAlpha (0.45f));
+    g.fillPath (ridge, juce::AffineTransform::translation (1.2f, 2.0f));
+
+    g.reduceClipRegion (ridge);
+    if (ridgeLight)
+        ridgeLight (g);
+    else
+        paintRidgeLight (g, c, r);
+}
+
 /** The ridge's two bright edges, each running from rim to rim. */
 void paintRidgeEdges (juce::Graphics& g, Point<float> c, float r, float angle)
 {
-    constexpr float halfWidth = 0.36f;
+    constexpr float halfWidth = ridgeHalfWidth;
     const Point<float> along { std::sin (angle), -std::cos (angle) };
     const Point<float> across { std::cos (angle), std::sin (angle) };
     const auto reach = std::sqrt (std::max (r * r - (halfWidth * r) * (halfWidth * r), 0.0f));
@@ -400,18 +432,36 @@ void paintPearlKnobBase (juce::Graphics& g, const DeviceGrid& grid, Point<float>
 void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius, float value,
                         float hover)
 {
+    paintPearlKnobTop (g, grid, centre, radius, value, hover, {});
+}
+
+void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius, float value,
+                        float hover, const std::function<void (juce::Graphics&)>& ridgeLight)
+{
     const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
     const auto c = knobGrid.snap (centre);
     const auto r = knobGrid.snapLength (radius);
     const auto angle = juce::degreesToRadians (pearlKnobAngle (value));
 
-    paintKnobRidge (g, c, r, angle);
+    paintKnobRidge (g, c, r, angle, ridgeLight);
     paintRidgeEdges (g, c, r, angle);
 
     g.setColour (Colour (40, 40, 48).withAlpha (0.45f + 0.15f * hover));
     g.drawEllipse (circle (c, std::max (2.0f * r - 1.0f, 0.0f)), 1.0f);
 
     paintKnobPointer (g, c, r, angle);
+}
+
+void paintPearlRidgeLight (juce::Graphics& g, const DeviceGrid& grid, Point<float> centre, float radius)
+{
+    const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
+    paintRidgeLight (g, knobGrid.snap (centre), knobGrid.snapLength (radius));
+}
+
+juce::Rectangle<float> pearlKnobFace (const DeviceGrid& grid, Point<float> centre, float radius)
+{
+    const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
+    return circle (knobGrid.snap (centre), 2.0f * knobGrid.snapLength (radius));
 }
 
 //==================================================================================================

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The stateless painters of the onyx controls: the recessed glass window and its value text, the
     engraved legend, the pearl knob, the pearl key, the indicator and clip lamps and the
     mother-of-pearl gradient. Each draws into the context it is given, in that context's current
@@ -46,6 +48,16 @@ void paintPearlKnobBase (juce::Graphics& g, const DeviceGrid& grid, juce::Point<
                          bool ticks);
 void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, juce::Point<float> centre, float radius, float value,
                         float hover);
+/** The same, with the light on the ridge's top painted by `ridgeLight` into the context it is handed
+    (clipped to the ridge): that light is the same at every angle, so a knob may keep
+    paintPearlRidgeLight in an image and copy it through the clip. */
+void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, juce::Point<float> centre, float radius, float value,
+                        float hover, const std::function<void (juce::Graphics&)>& ridgeLight);
+/** The light on the ridge's top over the whole square of the pearl's face (pearlKnobFace). */
+void paintPearlRidgeLight (juce::Graphics& g, const DeviceGrid& grid, juce::Point<float> centre, float radius);
+/** The square of the pearl's top face as the painters place it on the grid: everything that value
+    and hover move lies inside it. */
+juce::Rectangle<float> pearlKnobFace (const DeviceGrid& grid, juce::Point<float> centre, float radius);
 
 /** A pearl key in its well with a line icon drawn on a 24 x 24 design grid; a key that is down sits
     lower and darker. Hover (0..1) brightens the face. */

@@ -1,6 +1,7 @@
 #include "gui/onyx/Painters.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/KnobTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -210,13 +211,14 @@ TEST (KnobDial, OnyxDialIsThePearlKnobOneAboveTheDialCentre)
         pixelScale);
     const auto knob = paintKnob (rig.knob);
 
-    // Compared over the dial area, which neither the legend nor the value glass reaches.
+    // Compared over the dial area, which neither the legend nor the value glass reaches. The knob
+    // keeps the light on the ridge in an image and copies it through the ridge's anti-aliased
+    // outline once, where the painter composites three gradients through it: pixels along the
+    // ridge's edges round a few levels differently.
     const auto area = (dial * pixelScale).getSmallestIntegerContainer();
-    int different = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            different += knob.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (different, 0);
+    const auto knobDial = knob.getClippedImage (area), expectedDial = expected.getClippedImage (area);
+    EXPECT_EQ (test::countDifferentPixels (knobDial, expectedDial, 8), 0);
+    EXPECT_LE (test::countDifferentPixels (knobDial, expectedDial, 2), 2 * area.getWidth());
 }
 
 TEST (KnobDial, ReadoutOnlyOnyxKnobDrawsNoDial)
