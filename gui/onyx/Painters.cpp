@@ -446,8 +446,14 @@ void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, Point<float> 
     paintKnobRidge (g, c, r, angle, ridgeLight);
     paintRidgeEdges (g, c, r, angle);
 
+    // The rim: a 1 px line around the face, filled as the ring it strokes (stroking a circle costs
+    // several times as much, frame after frame, for the same pixels within a level).
     g.setColour (Colour (40, 40, 48).withAlpha (0.45f + 0.15f * hover));
-    g.drawEllipse (circle (c, std::max (2.0f * r - 1.0f, 0.0f)), 1.0f);
+    juce::Path rim;
+    rim.addEllipse (circle (c, 2.0f * r));
+    rim.addEllipse (circle (c, std::max (2.0f * r - 2.0f, 0.0f)));
+    rim.setUsingNonZeroWinding (false);
+    g.fillPath (rim);
 
     paintKnobPointer (g, c, r, angle);
 }

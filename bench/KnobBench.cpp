@@ -1,0 +1,97 @@
+// What a turning knob costs the message thread in one display frame of the product editor: the knob's
+// value moved by host automation, its eases stepped, and the window repainted where the knob asks for
+// it (the pearl's face and the value glass), with everything under it (the stone screen, the plate)
+// painted again there, into an opaque window's backing image at device scale 2 (RGB, as the X11 peer
+// makes it). "Mix" is one enabled knob; "Mix and Feedback" the two knobs the host benchmark sweeps, of
+// which Feedback is disabled in the default Chorus mode and so is painted through its 40 % layer.
+// Run: taskset -c 0 build/bench/tovan_bench --benchmark_filter=knob/ --benchmark_repetitions=5
+
+#include "gui/Knob.h"
+#include "product/VorlanProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using tovan::Knob;
+using vorlan::VorlanProcessor;
+
+constexpr float kScale = 2.0f;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+Knob* findKnob (juce::Component& parent, const juce::String& title)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* knob = dynamic_cast<Knob*> (child); knob != nullptr && knob->getTitle() == title)
+            return knob;
+        if (auto* found = findKnob (*child, title))
+            return found;
+    }
+    return nullptr;
+}
+
+struct EditorRig
+{
+    explicit EditorRig (const juce::StringArray& titles)
+    {
+        editor.reset (processor->createEditor());
+        for (const auto& title : titles)
+            if (auto* knob = findKnob (*editor, title))
+                knobs.push_back (knob);
+        // The first paint renders every cache; the frames after it are the steady ones.
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (kScale));
+        editor->paintEntireComponent (g, true);
+    }
+
+    /** One frame of a sweep with a 4 s period: each knob's parameter moves, its eases step, and the
+        window is repainted where the knob asks (the value glass as well, as when its text changes). */
+    [[gnu::noinline]] void frame()
+    {
+        now += kFrameSeconds;
+        const auto value = 0.5f + 0.3f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * now / 4.0));
+        juce::RectangleList<int> dirty;
+        for (auto* knob : knobs)
+        {
+            knob->getParameter().setValueNotifyingHost (value);
+            knob->onFrame (now);
+            dirty.add (editor->getLocalArea (knob, knob->movingDialArea()));
+            dirty.add (editor->getLocalArea (knob, knob->valueTextArea()));
+        }
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (kScale));
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, true);
+    }
+
+    std::unique_ptr<VorlanProcessor> processor = std::make_unique<VorlanProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::vector<Knob*> knobs;
+    juce::Image image { juce::Image::RGB, 820 * 2, 620 * 2, true };
+    double now = 10.0;
+};
+
+void turning (benchmark::State& state, const juce::StringArray& titles)
+{
+    EditorRig rig (titles);
+    if (rig.knobs.size() != static_cast<size_t> (titles.size()))
+    {
+        state.SkipWithError ("the editor has no such knob");
+        return;
+    }
+    // On the message thread the attachments hear a parameter change at once.
+    for (auto _ : state)
+        rig.frame();
+}
+
+void mix (benchmark::State& state) { turning (state, { "Mix" }); }
+void mixAndFeedback (benchmark::State& state) { turning (state, { "Mix", "Feedback" }); }
+} // namespace
+
+BENCHMARK (mix)->Name ("knob/frame/mix@2")->Unit (benchmark::kMicrosecond);
+BENCHMARK (mixAndFeedback)->Name ("knob/frame/mixAndFeedback@2")->Unit (benchmark::kMicrosecond);
