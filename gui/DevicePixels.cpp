@@ -40,7 +40,48 @@ juce::Rectangle<int> deviceArea (const DeviceGrid& grid, juce::Rectangle<int> lo
     const auto bottom = static_cast<int> (std::ceil ((r.getBottom() + grid.offset.y) * grid.scale)) + 1;
     return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }
+/** JUCE clips an image drawn under a list of rectangles by building an edge table over the whole
+    drawn area and cutting every gap between the rectangles out of it, row by row: under a ragged
+    repaint (moving traces, a turning knob elsewhere) that costs more than the copy. An image taller
+    than this many device rows is therefore copied in bands, each clipped to its own rows, where the
+    gaps are few and short. */
+constexpr int bandDeviceRows = 32;
+
+/** Logical rows per band, or 0 when the grid's logical rows do not fall on whole device rows (a
+    fractional scale or position), where bands could not meet without a seam. */
+int logicalRowsPerBand (const DeviceGrid& grid) noexcept
+{
+    constexpr float tolerance = 1.0e-3f;
+    const auto whole = std::round (grid.scale);
+    const auto onWholeRows = [&] (float v)
+    { return std::abs (v * grid.scale - std::round (v * grid.scale)) < tolerance; };
+    if (whole < 1.0f || std::abs (grid.scale - whole) > tolerance || !onWholeRows (grid.offset.x) ||
+        !onWholeRows (grid.offset.y))
+        return 0;
+    return std::max (1, bandDeviceRows / static_cast<int> (whole));
+}
+
+/** Copies the part of an image at the device scale that lies under the clip. */
+void copyUnderClip (juce::Graphics& g, const DeviceGrid& grid, const juce::Image& image, juce::Point<int> corner,
+                    float imageScale)
+{
+    const auto part = image.getBounds().getIntersection (deviceArea (grid, g.getClipBounds()) - corner);
+    if (part.isEmpty())
+        return;
+    const auto x = (static_cast<float> (corner.x + part.getX()) + blitNudge) / grid.scale - grid.offset.x;
+    const auto y = (static_cast<float> (corner.y + part.getY()) + blitNudge) / grid.scale - grid.offset.y;
+    const auto drawn = part == image.getBounds() ? image : image.getClippedImage (part);
+    g.drawImageTransformed (drawn, juce::AffineTransform::scale (1.0f / imageScale).translated (x, y), false);
+}
 } // namespace
+
+bool clipReaches (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    if (!g.clipRegionIntersects (area))
+        return false;
+    const juce::Graphics::ScopedSaveState saved (g);
+    return g.reduceClipRegion (area);
+}
 
 DeviceGrid DeviceGrid::of (juce::Graphics& g, const juce::Component& component)
 {
@@ -95,20 +136,37 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
     }
 
     const juce::Point<int> corner { grid.deviceX (position.x), grid.deviceY (position.y) };
-    auto part = image.getBounds();
-    if (imageScale == grid.scale)
+    if (imageScale != grid.scale)
     {
-        // A pixel-for-pixel copy: only the part under the clip is handed on. JUCE prepares every
-        // image draw over the whole image's area, which for a large cache under a small repaint
-        // costs more than the copy itself.
-        part = part.getIntersection (deviceArea (grid, g.getClipBounds()) - corner);
-        if (part.isEmpty())
-            return;
+        const auto x = (static_cast<float> (corner.x) + blitNudge) / grid.scale - grid.offset.x;
+        const auto y = (static_cast<float> (corner.y) + blitNudge) / grid.scale - grid.offset.y;
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / imageScale).translated (x, y), false);
+        return;
     }
-    const auto x = (static_cast<float> (corner.x + part.getX()) + blitNudge) / grid.scale - grid.offset.x;
-    const auto y = (static_cast<float> (corner.y + part.getY()) + blitNudge) / grid.scale - grid.offset.y;
-    const auto drawn = part == image.getBounds() ? image : image.getClippedImage (part);
-    g.drawImageTransformed (drawn, juce::AffineTransform::scale (1.0f / imageScale).translated (x, y), false);
+
+    // A pixel-for-pixel copy: only the part under the clip is handed on. JUCE prepares every image
+    // draw over the whole image's area, which for a large cache under a small repaint costs more
+    // than the copy itself.
+    const auto imageArea = juce::Rectangle<float> (
+        fromDevice (static_cast<float> (corner.x), grid.offset.x, grid.scale),
+        fromDevice (static_cast<float> (corner.y), grid.offset.y, grid.scale),
+        static_cast<float> (image.getWidth()) / grid.scale, static_cast<float> (image.getHeight()) / grid.scale);
+    const auto clip = g.getClipBounds().getIntersection (imageArea.getSmallestIntegerContainer());
+    const auto rows = logicalRowsPerBand (grid);
+    if (rows == 0 || clip.getHeight() <= 2 * rows)
+    {
+        copyUnderClip (g, grid, image, corner, imageScale);
+        return;
+    }
+    for (auto top = clip.getY(); top < clip.getBottom(); top += rows)
+    {
+        const juce::Rectangle<int> band { clip.getX(), top, clip.getWidth(), std::min (rows, clip.getBottom() - top) };
+        if (!g.clipRegionIntersects (band))
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (band);
+        copyUnderClip (g, grid, image, corner, imageScale);
+    }
 }
 
 } // namespace tovan

@@ -68,6 +68,11 @@ struct DeviceGrid
     float localY (float deviceRow) const noexcept;
 };
 
+/** Whether the clip of `g` reaches into a rectangle (local coordinates), exactly: JUCE's own
+    clipRegionIntersects compares only the clip's bounds once a scale lies between the component and
+    its window, so a clip of two small rectangles seems to reach everything between them. */
+bool clipReaches (juce::Graphics& g, juce::Rectangle<int> area);
+
 /** The component's offset on the device grid (see DeviceGrid): zero for a component that is its own
     top level or has none. */
 juce::Point<float> deviceOffset (const juce::Component& component);

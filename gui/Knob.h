@@ -193,6 +193,8 @@ private:
     std::pair<juce::Point<float>, float> onyxPearl() const;
 
     // Painting (KnobDials.cpp): the dial of each skin, then the texts drawn outside the disabled layer.
+    juce::RectangleList<int> separateRepaintParts (juce::Graphics& g) const;
+    void paintEverything (juce::Graphics& g);
     void paintAnalog (juce::Graphics& g, float angle);
     void paintDark (juce::Graphics& g, float angle);
     void paintOnyx (juce::Graphics& g, float angle);

@@ -87,6 +87,41 @@ CapLook capLookFor (Knob::Emphasis emphasis)
 //==================================================================================================
 void Knob::paint (juce::Graphics& g)
 {
+    // A frame that repaints both the turning dial and the value text hands the knob a clip of two
+    // rectangles; JUCE clips every image and shape to such a clip by cutting the gaps out of an edge
+    // table, which costs more than the drawing. Each part is painted under its own rectangle then.
+    if (const auto parts = separateRepaintParts (g); !parts.isEmpty())
+    {
+        for (const auto& part : parts)
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (part);
+            paintEverything (g);
+        }
+        return;
+    }
+    paintEverything (g);
+}
+
+juce::RectangleList<int> Knob::separateRepaintParts (juce::Graphics& g) const
+{
+    const auto dial = movingDialArea(), text = valueTextArea();
+    if (dial.isEmpty() || dial.intersects (text) || !clipReaches (g, dial) || !clipReaches (g, text))
+        return {};
+    // Only when nothing else is to be painted: the rest of the knob stays as it is.
+    juce::RectangleList<int> rest (getLocalBounds());
+    rest.subtract (dial);
+    rest.subtract (text);
+    for (const auto& r : rest)
+        if (clipReaches (g, r))
+            return {};
+    juce::RectangleList<int> parts (dial);
+    parts.add (text);
+    return parts;
+}
+
+void Knob::paintEverything (juce::Graphics& g)
+{
     const auto skin = Theme::get().skin;
     const auto angle = angleOf (valueEase.current);
     {
@@ -353,7 +388,7 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
 
     // A repaint of the turning pearl or of the value alone leaves the legend as it is.
     constexpr int legendOverhang = 2;
-    if (!readoutOnly && g.clipRegionIntersects (labelArea.expanded (legendOverhang)))
+    if (!readoutOnly && clipReaches (g, labelArea.expanded (legendOverhang)))
         onyx::paintLegend (g, label, static_cast<float> (labelArea.getX() + labelArea.getWidth() / 2),
                            static_cast<float> (labelArea.getBottom()) - legendBaselineLift, legendSize,
                            enabled ? legendAlpha : disabledAlpha, static_cast<float> (getWidth()) - legendMargin);
@@ -366,7 +401,7 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     glassBase.draw (g, *this, DeviceGrid::of (g, *this), {}, valueTextArea().toFloat(),
                     [this] (juce::Graphics& layer)
                     { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); });
-    if (textEntry != nullptr || !g.clipRegionIntersects (valueArea))
+    if (textEntry != nullptr || !clipReaches (g, valueArea))
         return;
     paintedValueText = displayText();
     const auto split = splitValueAndUnit (paintedValueText);
