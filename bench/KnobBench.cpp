@@ -95,3 +95,10 @@ void mixAndFeedback (benchmark::State& state) { turning (state, { "Mix", "Feedba
 
 BENCHMARK (mix)->Name ("knob/frame/mix@2")->Unit (benchmark::kMicrosecond);
 BENCHMARK (mixAndFeedback)->Name ("knob/frame/mixAndFeedback@2")->Unit (benchmark::kMicrosecond);
+
+// Fixed counts of frames, so that an instruction counter run over two of them gives the cost of one
+// frame alone (perf stat -e instructions:u, the difference divided by 200).
+BENCHMARK (mix)->Name ("knob/count/mix@2/200")->Iterations (200);
+BENCHMARK (mix)->Name ("knob/count/mix@2/400")->Iterations (400);
+BENCHMARK (mixAndFeedback)->Name ("knob/count/mixAndFeedback@2/200")->Iterations (200);
+BENCHMARK (mixAndFeedback)->Name ("knob/count/mixAndFeedback@2/400")->Iterations (400);

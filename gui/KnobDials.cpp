@@ -318,13 +318,14 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     pearlBase.draw (g, *this, grid, pearlKey,
                     [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
     const auto face = onyx::pearlKnobFace (grid, centre, radius);
-    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
-                             [&] (juce::Graphics& clipped)
-                             {
-                                 ridgeLight.draw (clipped, *this, grid, pearlKey, face,
-                                                  [&] (juce::Graphics& layer)
-                                                  { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
-                             });
+    if (clipReaches (g, movingDialArea()))
+        onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
+                                 [&] (juce::Graphics& clipped)
+                                 {
+                                     ridgeLight.draw (clipped, *this, grid, pearlKey, face,
+                                                      [&] (juce::Graphics& layer)
+                                                      { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
+                                 });
 
     if (hasKeyboardFocus (false))
     {
