@@ -70,6 +70,13 @@ TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
         EXPECT_LE (test::countDifferentPixels (second, direct, 2), ridgeEdgePixels + resampled) << scale;
         EXPECT_LE (test::countDifferentPixels (second, direct, 8), resampled) << scale;
         test::writePng (second, test::snapshotFolder().getChildFile ("knob-layer@" + juce::String (scale) + "x.png"));
+        // The knob alone, as painted through its layers and as painted directly, to look at closely.
+        const auto knobArea = (editor.getLocalArea (&editor.knob, editor.knob.getLocalBounds()).toFloat() * scale)
+                                  .getSmallestIntegerContainer();
+        test::writePng (second.getClippedImage (knobArea),
+                        test::snapshotFolder().getChildFile ("knob-layer-knob@" + juce::String (scale) + "x.png"));
+        test::writePng (direct.getClippedImage (knobArea),
+                        test::snapshotFolder().getChildFile ("knob-direct-knob@" + juce::String (scale) + "x.png"));
     }
 
     const auto glassRenders = editor.knob.glassLayerRenders();
