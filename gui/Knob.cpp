@@ -255,8 +255,10 @@ void Knob::repaintMovingDial()
 
 void Knob::repaintValueTextIfChanged()
 {
-    if (showValue && textEntry == nullptr && displayText() != paintedValueText)
-        repaint (valueTextArea());
+    if (!showValue || textEntry != nullptr)
+        return;
+    if (const auto text = displayText(); text != paintedValueText)
+        repaint (valueTextAreaFor (text).getUnion (paintedValueTextArea));
 }
 
 //==================================================================================================

@@ -135,7 +135,8 @@ public:
     /** What a change of the drawn value or of the hover repaints: on the onyx skin the pearl's top
         face, elsewhere the whole knob (dial and label move together there). */
     juce::Rectangle<int> movingDialArea() const;
-    /** What a new value text repaints: the value area with the glass's bezel and lip around it. */
+    /** Where the value text is drawn (what a new value text repaints, with the old text's area): the
+        value area, wider only for an onyx text too wide for its glass. */
     juce::Rectangle<int> valueTextArea() const;
     const Ease& getHoverEase() const noexcept { return hoverEase; }
     const Ease& getDragEase() const noexcept { return dragEase; }
@@ -189,6 +190,7 @@ private:
     void layoutOnyx();
     void repaintMovingDial();
     void repaintValueTextIfChanged();
+    juce::Rectangle<int> valueTextAreaFor (const juce::String& text) const;
     /** The pearl's centre and radius on the onyx skin, before they are snapped to the grid. */
     std::pair<juce::Point<float>, float> onyxPearl() const;
 
@@ -237,6 +239,7 @@ private:
     /** The value text as last painted, so that a new value repaints the text only when it reads
         differently. */
     juce::String paintedValueText;
+    juce::Rectangle<int> paintedValueTextArea;
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

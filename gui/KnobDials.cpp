@@ -17,6 +17,7 @@ namespace Colours = juce::Colours;
 using juce::Point;
 
 constexpr float fullSweepDegrees = 270.0f;
+constexpr float onyxValueSize = 13.0f;
 constexpr float startDegrees = -135.0f;
 
 float angleOf (float normalised) { return juce::degreesToRadians (normalised * fullSweepDegrees + startDegrees); }
@@ -354,12 +355,25 @@ juce::Rectangle<int> Knob::movingDialArea() const
     return circle (centre, 2.0f * radius).expanded (snapAndEdges).getSmallestIntegerContainer();
 }
 
-juce::Rectangle<int> Knob::valueTextArea() const
+juce::Rectangle<int> Knob::valueTextArea() const { return valueTextAreaFor (displayText()); }
+
+juce::Rectangle<int> Knob::valueTextAreaFor (const juce::String& text) const
 {
-    // The glass's bezel reaches one pixel out, its lip 1.6 below; the light and dark skins draw the
-    // text inside the area.
-    constexpr int bezelAndLip = 2;
-    return valueArea.expanded (bezelAndLip);
+    // The light and dark skins fit the text into the value area; the onyx glass keeps it inside its
+    // window unless it is too wide even shrunk, when it overflows to both sides.
+    if (Theme::get().skin != Skin::onyx)
+        return valueArea;
+    const auto split = splitValueAndUnit (text);
+    const auto fit =
+        onyx::fitGlassText (split.value, onyxValueSize, split.unit, static_cast<float> (valueArea.getWidth()));
+    const auto width = fit.valueWidth + fit.unitWidth;
+    if (width <= static_cast<float> (valueArea.getWidth()))
+        return valueArea;
+    constexpr float antialiasing = 2.0f;
+    return valueArea.toFloat()
+        .withSizeKeepingCentre (width + antialiasing, static_cast<float> (valueArea.getHeight()))
+        .getSmallestIntegerContainer()
+        .getUnion (valueArea);
 }
 
 //==================================================================================================
@@ -376,6 +390,7 @@ void Knob::paintText (juce::Graphics& g, float labelSize, float valueSize)
     if (!showValue || textEntry != nullptr)
         return;
     paintedValueText = displayText();
+    paintedValueTextArea = valueArea;
     g.setFont (Theme::numeric (valueSize, Weight::semiBold));
     g.setColour (enabled ? theme.text : theme.textFaint);
     text::drawFittedText (g, paintedValueText, valueArea, juce::Justification::centred, 1, 0.8f);
@@ -384,7 +399,7 @@ void Knob::paintText (juce::Graphics& g, float labelSize, float valueSize)
 void Knob::paintOnyxTexts (juce::Graphics& g)
 {
     constexpr float legendSize = 11.5f, legendAlpha = 0.92f, legendBaselineLift = 4.0f, legendMargin = 10.0f;
-    constexpr float valueSize = 13.0f, disabledAlpha = 0.5f;
+    constexpr float disabledAlpha = 0.5f;
     const auto enabled = isEnabled();
 
     // A repaint of the turning pearl or of the value alone leaves the legend as it is.
@@ -399,15 +414,18 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     // The value glass (always black, whatever the editor's finish) changes only with the layout: it
     // is kept in an image like the pearl's base, and only the value is drawn on every frame. (The
     // legend is not: its glyphs are snapped to device pixels from the context's origin.)
-    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {}, valueTextArea().toFloat(),
+    // The glass's bezel reaches one pixel out of its window, its lip 1.6 below.
+    constexpr int bezelAndLip = 2;
+    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {}, valueArea.expanded (bezelAndLip).toFloat(),
                     [this] (juce::Graphics& layer)
                     { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); });
     if (textEntry != nullptr || !clipReaches (g, valueArea))
         return;
     paintedValueText = displayText();
+    paintedValueTextArea = valueTextAreaFor (paintedValueText);
     const auto split = splitValueAndUnit (paintedValueText);
-    onyx::paintGlassText (g, valueArea.toFloat(), split.value, valueSize, split.unit, enabled ? 1.0f : disabledAlpha,
-                          juce::Justification::centred, onyx::colours::pearlBright);
+    onyx::paintGlassText (g, valueArea.toFloat(), split.value, onyxValueSize, split.unit,
+                          enabled ? 1.0f : disabledAlpha, juce::Justification::centred, onyx::colours::pearlBright);
 }
 
 } // namespace tovan
