@@ -35,7 +35,8 @@ struct AllpassStage
     }
 
     /** The coefficients setCutoff gives for each of count cutoffs, in a loop the compiler vectorises:
-        G = g / (1 + g) for g = tan (pi f / rate), from the sine and cosine of the angle in double. */
+        G = g / (1 + g) for g = tan (pi f / rate), worked out in double (from the tangent of the angle
+        less an eighth of a turn) and rounded to float. */
     static void coefficientsFor (const float* cutoffs, int count, double sampleRate, float* G, float* twoG,
                                  float* inputGain, float* stateGain) noexcept;
 
