@@ -339,16 +339,12 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         cascades[r].setGains (coefficients[r]);
     }
 
-    // What the loop from sample to sample takes, as pairs made beforehand, so that it only loads them;
-    // and what it gives, mixed with the dry signal after it.
-    const auto both = [] (float value) { return dsp::pairOf (value, value); };
-    dsp::FloatPair inputPairs[chunkSize], feedbacks[chunkSize], carried[chunkSize], outputs[chunkSize];
+    // The inputs as pairs made beforehand, so that the loop from sample to sample only loads them; what
+    // it gives is mixed with the dry signal after it. The feedback and its carried gain are worked out
+    // in the loop, beside the chain from sample to sample.
+    dsp::FloatPair inputPairs[chunkSize], outputs[chunkSize];
     for (int i = 0; i < count; ++i)
-    {
         inputPairs[i] = dsp::pairOf (inputs[0][i], inputs[1][i]);
-        feedbacks[i] = both (k.feedback[i]);
-        carried[i] = cascades[i / 8].carried (feedbacks[i]);
-    }
 
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)
@@ -366,8 +362,9 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         const auto end = std::min (count, r * 8 + 8);
         for (int i = r * 8; i < end; ++i)
         {
-            const auto y =
-                cascade.template process<Feedback> (inputPairs[i], fed, feedbacks[i], carried[i], stages, stateOf);
+            const auto feedback = dsp::pairOf (k.feedback[i], k.feedback[i]);
+            const auto y = cascade.template process<Feedback> (inputPairs[i], fed, feedback, cascade.carried (feedback),
+                                                               stages, stateOf);
             limiter.follow (y, power, level);
             fed = Feedback ? y * dsp::limiterGain::following (level, gainRows) : y;
             outputs[i] = y;
