@@ -332,9 +332,8 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         for (int j = 0; j < Stages; ++j)
         {
             const auto s = (r * Stages + j) * 2;
-            coefficients[r][j] = { dsp::pairOf (cutoffs[s], cutoffs[s + 1]), dsp::pairOf (G[s], G[s + 1]),
-                                   dsp::pairOf (twoG[s], twoG[s + 1]), dsp::pairOf (inputGain[s], inputGain[s + 1]),
-                                   dsp::pairOf (stateGain[s], stateGain[s + 1]) };
+            coefficients[r][j] =
+                dsp::AllpassPair::ofAdjacent (cutoffs + s, G + s, twoG + s, inputGain + s, stateGain + s);
         }
         cascades[r].setGains (coefficients[r]);
     }
