@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vorlan
 {
@@ -30,6 +32,24 @@ bool feedsNothingBack (const Controls& k, const float* const* inputs, int count)
         for (int i = 0; i < count; ++i)
             negativeZeros += inputs[c][i] == 0.0f && std::signbit (inputs[c][i]) ? 1 : 0;
     return negativeZeros == 0;
+}
+
+/** Calls frame (i) for each sample i below count that writes a history frame. Frames lie hundreds of
+    samples apart, so the flags are looked at eight at a time and most chunks call nothing. */
+template <typename Frame>
+void forEachFrame (const bool* history, int count, Frame&& frame) noexcept
+{
+    for (int start = 0; start < count; start += 8)
+    {
+        const auto length = std::min (8, count - start);
+        std::uint64_t flags = 0;
+        std::memcpy (&flags, history + start, (size_t)length);
+        if (flags == 0)
+            continue;
+        for (int i = start; i < start + length; ++i)
+            if (history[i])
+                frame (i);
+    }
 }
 
 /** The drift of a channel where none acts. */
@@ -167,15 +187,14 @@ void VorlanProcessor::finishChunk (float* const* channelData, int start, int cou
                 sample = gain < 1.0f ? sample * gain : sample;
             }
 
-    for (int i = 0; i < count; ++i)
-    {
-        if (!k.history[i])
-            continue;
-        for (int c = 0; c < plan.channels; ++c)
-            for (int l = 0; l < frameVoices; ++l)
-                blockFrame.value[c][l] = values[c][l][i];
-        modulationHistory.push (blockFrame);
-    }
+    forEachFrame (k.history, count,
+                  [&] (int i)
+                  {
+                      for (int c = 0; c < plan.channels; ++c)
+                          for (int l = 0; l < frameVoices; ++l)
+                              blockFrame.value[c][l] = values[c][l][i];
+                      modulationHistory.push (blockFrame);
+                  });
 }
 
 template <int ModeNumber, int Voices>
@@ -290,9 +309,12 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
             sines[r] = lfoAt<phaser, Stages> (phases[r * 8]).sin;
         for (int r = 0; r < used; ++r)
             frequencies[c][0][r * 8] = sweptFrequency (r * 8, sines[r]);
-        for (int i = 0; i < count; ++i)
-            if ((i & 7) != 0 && k.history[i])
-                frequencies[c][0][i] = sweptFrequency (i, lfoAt<phaser, Stages> (phases[i]).sin);
+        forEachFrame (k.history, count,
+                      [&] (int i)
+                      {
+                          if ((i & 7) != 0)
+                              frequencies[c][0][i] = sweptFrequency (i, lfoAt<phaser, Stages> (phases[i]).sin);
+                      });
     }
 
     // Every refresh's cutoffs of every stage and lane in one pass, then into pairs.
@@ -310,23 +332,18 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         for (int j = 0; j < Stages; ++j)
         {
             const auto s = (r * Stages + j) * 2;
-            coefficients[r][j] = { dsp::pairOf (cutoffs[s], cutoffs[s + 1]), dsp::pairOf (G[s], G[s + 1]),
-                                   dsp::pairOf (twoG[s], twoG[s + 1]), dsp::pairOf (inputGain[s], inputGain[s + 1]),
-                                   dsp::pairOf (stateGain[s], stateGain[s + 1]) };
+            coefficients[r][j] =
+                dsp::AllpassPair::ofAdjacent (cutoffs + s, G + s, twoG + s, inputGain + s, stateGain + s);
         }
         cascades[r].setGains (coefficients[r]);
     }
 
-    // What the loop from sample to sample takes, as pairs made beforehand, so that it only loads them;
-    // and what it gives, mixed with the dry signal after it.
-    const auto both = [] (float value) { return dsp::pairOf (value, value); };
-    dsp::FloatPair inputPairs[chunkSize], feedbacks[chunkSize], carried[chunkSize], outputs[chunkSize];
+    // The inputs as pairs made beforehand, so that the loop from sample to sample only loads them; what
+    // it gives is mixed with the dry signal after it. The feedback and its carried gain are worked out
+    // in the loop, beside the chain from sample to sample.
+    dsp::FloatPair inputPairs[chunkSize], outputs[chunkSize];
     for (int i = 0; i < count; ++i)
-    {
         inputPairs[i] = dsp::pairOf (inputs[0][i], inputs[1][i]);
-        feedbacks[i] = both (k.feedback[i]);
-        carried[i] = cascades[i / 8].carried (feedbacks[i]);
-    }
 
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)
@@ -344,8 +361,9 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         const auto end = std::min (count, r * 8 + 8);
         for (int i = r * 8; i < end; ++i)
         {
-            const auto y =
-                cascade.template process<Feedback> (inputPairs[i], fed, feedbacks[i], carried[i], stages, stateOf);
+            const auto feedback = dsp::pairOf (k.feedback[i], k.feedback[i]);
+            const auto y = cascade.template process<Feedback> (inputPairs[i], fed, feedback, cascade.carried (feedback),
+                                                               stages, stateOf);
             limiter.follow (y, power, level);
             fed = Feedback ? y * dsp::limiterGain::following (level, gainRows) : y;
             outputs[i] = y;

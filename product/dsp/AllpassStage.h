@@ -35,7 +35,8 @@ struct AllpassStage
     }
 
     /** The coefficients setCutoff gives for each of count cutoffs, in a loop the compiler vectorises:
-        G = g / (1 + g) for g = tan (pi f / rate), from the sine and cosine of the angle in double. */
+        G = g / (1 + g) for g = tan (pi f / rate), worked out in double (from the tangent of the angle
+        less an eighth of a turn) and rounded to float. */
     static void coefficientsFor (const float* cutoffs, int count, double sampleRate, float* G, float* twoG,
                                  float* inputGain, float* stateGain) noexcept;
 
@@ -55,6 +56,14 @@ struct AllpassPair
 {
     FloatPair cutoff, G, twoG, inputGain, stateGain;
 
+    /** The coefficients of two lanes that lie side by side in each array (as coefficientsFor gives them
+        for the two channels of a stage), each pair loaded whole. */
+    static AllpassPair ofAdjacent (const float* cutoff, const float* G, const float* twoG, const float* inputGain,
+                                   const float* stateGain) noexcept
+    {
+        return { adjacent (cutoff), adjacent (G), adjacent (twoG), adjacent (inputGain), adjacent (stateGain) };
+    }
+
     /** Hands one lane's coefficients back to the channel's stage. */
     void storeTo (AllpassStage& stage, int lane) const noexcept
     {
@@ -63,6 +72,17 @@ struct AllpassPair
         stage.twoG = twoG[lane];
         stage.inputGain = inputGain[lane];
         stage.stateGain = stateGain[lane];
+    }
+
+private:
+    [[gnu::always_inline]] static FloatPair adjacent (const float* lanes) noexcept
+    {
+#if defined(__SSE2__)
+        // One load of both floats, the upper lanes cleared.
+        return (FloatPair)_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (lanes)));
+#else
+        return pairOf (lanes[0], lanes[1]);
+#endif
     }
 };
 

@@ -64,13 +64,17 @@ constexpr std::uint32_t kOneBits = 0x3f800000u;
     return row == 0 ? (double)level : (double)oneToTwo;
 }
 
-/** argumentOf for two levels, in vector operations. */
-[[gnu::always_inline]] inline DoublePair argumentsOf (FloatPair level, int firstRow, int secondRow) noexcept
+/** argumentOf for two levels, in vector operations; inSeries is all ones in the lanes of row 0. */
+[[gnu::always_inline]] inline DoublePair argumentsOf (FloatPair level, Int64Pair inSeries) noexcept
 {
     const auto bits = (IntPair)level;
     const auto within = ((bits & (std::int32_t)kPositionBits) << 2) | (std::int32_t)kOneBits;
-    const auto inSeries = Int64Pair { firstRow == 0 ? -1 : 0, secondRow == 0 ? -1 : 0 };
     return inSeries ? toDouble (level) : toDouble ((FloatPair)within);
+}
+
+[[gnu::always_inline]] inline DoublePair argumentsOf (FloatPair level, int firstRow, int secondRow) noexcept
+{
+    return argumentsOf (level, Int64Pair { firstRow == 0 ? -1 : 0, secondRow == 0 ? -1 : 0 });
 }
 
 /** The sum of c[k] x^k in Estrin's scheme, grouped as fastmath::tanhRatioSeriesOfTwice groups it: the
@@ -144,10 +148,24 @@ inline void applyBlock (const float* levels, const float* y, int count, float* o
         out[i] = y[i] * of (levels[i]);
 }
 
-/** The rows two levels fall in; what a chain of gains from sample to sample expects next. */
+/** The rows two levels fall in; what a chain of gains from sample to sample expects next. With them,
+    their coefficients side by side and which lanes take the series, made once when the rows change
+    rather than gathered from the table on every sample. */
 struct RowPair
 {
     int rows[2] { -1, -1 };
+    DoublePair coefficients[kCoefficients] {};
+    Int64Pair inSeries {};
+
+    /** Expects the rows given (both within the table). */
+    void expect (int first, int second) noexcept
+    {
+        rows[0] = first;
+        rows[1] = second;
+        for (int k = 0; k < kCoefficients; ++k)
+            coefficients[k] = DoublePair { table.rows[first][k], table.rows[second][k] };
+        inSeries = Int64Pair { first == 0 ? -1 : 0, second == 0 ? -1 : 0 };
+    }
 };
 
 /** The rows of two levels, as rowOf gives them, in vector operations. */
@@ -158,14 +176,14 @@ struct RowPair
 }
 
 /** The gains for two levels in the rows given (both within the table), each lane as of computes it. */
-[[gnu::always_inline]] inline FloatPair inRows (FloatPair level, RowPair rows) noexcept
+[[gnu::always_inline]] inline FloatPair inRows (FloatPair level, int firstRow, int secondRow) noexcept
 {
-    const auto* first = table.rows[rows.rows[0]];
-    const auto* second = table.rows[rows.rows[1]];
+    const auto* first = table.rows[firstRow];
+    const auto* second = table.rows[secondRow];
     DoublePair c[kCoefficients];
     for (int k = 0; k < kCoefficients; ++k)
         c[k] = DoublePair { first[k], second[k] };
-    return toFloat (polynomial (c, argumentsOf (level, rows.rows[0], rows.rows[1])));
+    return toFloat (polynomial (c, argumentsOf (level, firstRow, secondRow)));
 }
 
 /** The gains for two levels, each lane as of computes it. */
@@ -173,17 +191,17 @@ struct RowPair
 {
     if (allOf (level < kSeriesLimit))
         return toFloat (fastmath::tanhRatioSeriesOfTwice (toDouble (level)));
-    const RowPair rows { { rowOf (level[0]), rowOf (level[1]) } };
-    if (rows.rows[0] >= kRows || rows.rows[1] >= kRows)
+    const auto first = rowOf (level[0]), second = rowOf (level[1]);
+    if (first >= kRows || second >= kRows)
         return pairOf (of (level[0]), of (level[1]));
-    return inRows (level, rows);
+    return inRows (level, first, second);
 }
 
 /** of for a level that follows the one before it, given the rows that one fell in (updated here).
     Quiet levels (row 0) take the series with its coefficients whole from memory. Louder ones take the
-    coefficients of the rows expected: the level of a limiter moves slowly, so its rows rarely change
-    from one sample to the next, and the addresses of the expected rows do not wait for the level. Only
-    a change of row (a branch the processor predicts) takes the longer way. */
+    coefficients of the rows expected, paired when they last changed: the level of a limiter moves
+    slowly, so its rows rarely change from one sample to the next, and the coefficients do not wait for
+    the level. Only a change of row (a branch the processor predicts) takes the longer way. */
 [[gnu::always_inline]] inline FloatPair following (FloatPair level, RowPair& expected) noexcept
 {
     if (allOf (level < kSeriesLimit))
@@ -192,11 +210,13 @@ struct RowPair
     if (__builtin_expect (anyOf (rows != IntPair { expected.rows[0], expected.rows[1], 0, 0 }), 0))
     {
         // Beyond the table no row is expected, so the next level looks again.
-        const auto within = rows[0] < kRows && rows[1] < kRows;
-        expected = within ? RowPair { { rows[0], rows[1] } } : RowPair {};
+        if (rows[0] < kRows && rows[1] < kRows)
+            expected.expect (rows[0], rows[1]);
+        else
+            expected.rows[0] = expected.rows[1] = -1;
         return of (level);
     }
-    return inRows (level, expected);
+    return toFloat (polynomial (expected.coefficients, argumentsOf (level, expected.inSeries)));
 }
 } // namespace limiterGain
 

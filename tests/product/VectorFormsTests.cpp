@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace vorlan::dsp
 {
@@ -277,6 +279,36 @@ TEST (AllpassStage, CoefficientsForManyCutoffsMatchSetCutoff)
                      sameBits (stage.inputGain, inputGain[(size_t)k]) &&
                      sameBits (stage.stateGain, stateGain[(size_t)k]))
             << cutoffs[(size_t)k];
+    }
+}
+
+// The coefficients are the exact formula's (tan in long double here) rounded to float: every one of
+// them, at every rate, over the whole range of cutoffs including those clamped at 0.49 x the rate.
+TEST (AllpassStage, CoefficientsAreTheExactFormulaRounded)
+{
+    const long double pi = 3.14159265358979323846264338327950288L;
+    std::vector<float> cutoffs;
+    for (float f = 5.0f; f < 100000.0f; f *= 1.007f)
+        cutoffs.push_back (f);
+    const auto n = (int)cutoffs.size();
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        std::vector<float> G ((size_t)n), twoG ((size_t)n), inputGain ((size_t)n), stateGain ((size_t)n);
+        AllpassStage::coefficientsFor (cutoffs.data(), n, rate, G.data(), twoG.data(), inputGain.data(),
+                                       stateGain.data());
+        const auto floatRate = (float)rate;
+        for (size_t k = 0; k < (size_t)n; ++k)
+        {
+            const auto angle = pi * (long double)std::min (cutoffs[k], 0.49f * floatRate) / (long double)floatRate;
+            const auto g = std::tan (angle);
+            const long double exact[] = { g / (1.0L + g), 2.0L * g / (1.0L + g), (g - 1.0L) / (g + 1.0L),
+                                          2.0L / (1.0L + g) };
+            const float got[] = { G[k], twoG[k], inputGain[k], stateGain[k] };
+            for (int c = 0; c < 4; ++c)
+                ASSERT_TRUE (sameBits (got[c], (float)exact[c]))
+                    << "rate " << rate << ", cutoff " << cutoffs[k] << ", coefficient " << c << ": " << got[c]
+                    << " for " << (double)exact[c];
+        }
     }
 }
 
