@@ -164,10 +164,10 @@ void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width)
 
 bool strokeTrace (TraceCanvas& canvas, const juce::Path& trace, float width)
 {
-    for (const auto& layer : traceLayers())
-        if (!canvas.strokeRound (trace, width + layer.extraWidth, layer.colour))
-            return false;
-    return true;
+    const auto layers = traceLayers();
+    return canvas.strokeRound (trace, { { width + layers[0].extraWidth, layers[0].colour },
+                                        { width + layers[1].extraWidth, layers[1].colour },
+                                        { width + layers[2].extraWidth, layers[2].colour } });
 }
 
 void fillUnderTrace (juce::Graphics& g, const juce::Path& trace, float baseY, float alpha)

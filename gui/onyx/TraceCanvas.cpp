@@ -208,17 +208,62 @@ bool TraceCanvas::gatherPoints (const juce::Path& path)
 
 bool TraceCanvas::strokeRound (const juce::Path& path, float width, juce::Colour colour)
 {
+    return strokeRound (path, { { width, colour } });
+}
+
+bool TraceCanvas::strokeRound (const juce::Path& path, std::initializer_list<Layer> layers)
+{
     if (!gatherPoints (path))
         return false;
-    ++strokeCount;
-    if (deviceArea.isEmpty() || !(width > 0.0f))
+    strokeCount += (int)layers.size();
+    if (deviceArea.isEmpty())
         return true;
-    const auto radius = 0.5f * width * grid.scale;
-    const auto pixel = colour.getPixelARGB();
     for (size_t i = 0; i + 1 < subPathStarts.size(); ++i)
         if (subPathStarts[i + 1] - subPathStarts[i] >= 2)
-            strokeSubPath (subPathStarts[i], subPathStarts[i + 1] - 1, radius, pixel);
+            strokeLayers (subPathStarts[i], subPathStarts[i + 1] - 1, layers);
     return true;
+}
+
+void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
+{
+    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those alone.
+    const auto& uppermost = *(layers.end() - 1);
+    hiding = layers.size() > 1 && uppermost.colour.isOpaque() && uppermost.width > 0.0f;
+    if (hiding)
+        markHidden (first, last, 0.5f * uppermost.width * grid.scale);
+    for (const auto& layer : layers)
+    {
+        if (&layer == &uppermost)
+            hiding = false;
+        if (layer.width > 0.0f)
+            strokeSubPath (first, last, 0.5f * layer.width * grid.scale, layer.colour.getPixelARGB());
+    }
+}
+
+void TraceCanvas::markHidden (int first, int last, float radius)
+{
+    const auto left = points[(size_t)first].x - radius, right = points[(size_t)last].x + radius;
+    hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
+    const auto to = std::min (deviceArea.getRight() - 1, floorToInt (right) - 1);
+    hiddenRows.clear();
+    if (hiddenFrom > to)
+        return;
+    const auto kLo = samplesPerColumn * hiddenFrom, kHi = samplesPerColumn * (to + 1);
+    sampleEdges (first, last, radius, kLo, kHi);
+    for (int c = hiddenFrom; c <= to; ++c)
+    {
+        // The edges run straight between the samples, so the column is covered whole between the
+        // lowest top sample and the highest bottom one.
+        float lowestTop = -infinity, highestBottom = infinity;
+        for (int k = samplesPerColumn * c; k <= samplesPerColumn * (c + 1); ++k)
+        {
+            lowestTop = std::max (lowestTop, top[(size_t)(k - kLo)]);
+            highestBottom = std::min (highestBottom, bottom[(size_t)(k - kLo)]);
+        }
+        hiddenRows.push_back (std::isfinite (lowestTop) && std::isfinite (highestBottom)
+                                  ? Span { ceilToInt (lowestTop), floorToInt (highestBottom) - 1 }
+                                  : Span());
+    }
 }
 
 void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
@@ -388,8 +433,13 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
         const auto span = column.x[column.count - 1] - column.x[0];
         const auto belowTop = ceilToInt (lowestTop), aboveBottom = floorToInt (highestBottom);
         auto* pixel = pixels.getPixelPointer (c - deviceCorner.x, rowTop - deviceCorner.y);
+        auto hidden = Span();
+        if (hiding && c >= hiddenFrom && c - hiddenFrom < (int)hiddenRows.size())
+            hidden = hiddenRows[(size_t)(c - hiddenFrom)];
         for (int row = rowTop; row <= rowBottom; ++row, pixel += pixels.lineStride)
         {
+            if (row >= hidden.top && row <= hidden.bottom)
+                continue;
             const auto underBottom = row < aboveBottom ? span : column.aboveBottom (row);
             const auto underTop = row >= belowTop ? 0.0f : column.aboveTop (row);
             blendPixel (*reinterpret_cast<Pixel*> (pixel), colour, underBottom - underTop);

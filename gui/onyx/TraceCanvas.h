@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace tovan::onyx
@@ -43,6 +44,17 @@ public:
         draws nothing, as in JUCE. */
     bool strokeRound (const juce::Path& path, float width, juce::Colour colour);
 
+    /** One of several strokes of one path, drawn in turn. */
+    struct Layer
+    {
+        float width;
+        juce::Colour colour;
+    };
+    /** The path's strokes in the order given (a glow's widest first): the same as one call for each,
+        but the path is read once, and where the last stroke is opaque the pixels it covers whole
+        are left to it. */
+    bool strokeRound (const juce::Path& path, std::initializer_list<Layer> layers);
+
     /** Composites what was stroked since `begin` or the last flush onto the context (for a picture
         begun with `begin`). */
     void flush (juce::Graphics& g);
@@ -59,6 +71,9 @@ private:
         Everything is computed on the device grid itself, not relative to the image, so that a
         pixel comes out the same whatever area a paint covers. */
     bool gatherPoints (const juce::Path& path);
+    void strokeLayers (int first, int last, std::initializer_list<Layer> layers);
+    /** Notes, column by column, the rows an opaque stroke of this radius covers whole. */
+    void markHidden (int first, int last, float radius);
     void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
     void sampleEdges (int first, int last, float radius, int kLo, int kHi);
     void start (const DeviceGrid& grid, juce::Rectangle<int> area);
@@ -83,6 +98,11 @@ private:
     std::vector<int> subPathStarts;
     std::vector<float> top, bottom;
     int strokeCount = 0;
+    /** While the layers under an opaque one are drawn: the rows it will cover whole, by column from
+        `hiddenFrom` (a Span with top > bottom hides none). */
+    bool hiding = false;
+    int hiddenFrom = 0;
+    std::vector<Span> hiddenRows;
 };
 
 } // namespace tovan::onyx
