@@ -63,25 +63,26 @@ float rampArea (float u) noexcept
 
 /** How much of the row from 0 to 1 lies above a straight edge that runs from height u0 to u1 (row
     coordinates, downwards) over a piece `dx` wide: the integral of min (max (u, 0), 1). */
-float areaAbove (float u0, float u1, float dx) noexcept
+/** `dx` times the mean of min (max (u, 0), 1) along a piece of an edge, where u runs straight from
+    u0 to u1; `dxPerDu` is dx / (u1 - u0), or 0 for a flat piece. */
+float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
 {
     if (u0 >= 1.0f && u1 >= 1.0f)
         return dx;
     if (u0 <= 0.0f && u1 <= 0.0f)
         return 0.0f;
-    const auto du = u1 - u0;
-    if (std::abs (du) < 1.0e-4f)
+    if (dxPerDu == 0.0f)
         return dx * std::clamp (0.5f * (u0 + u1), 0.0f, 1.0f);
-    return dx * (rampArea (u1) - rampArea (u0)) / du;
+    return (rampArea (u1) - rampArea (u0)) * dxPerDu;
 }
 
-/** The x positions across one column where the edges are known (the samples, the stroke's ends and
-    points on its caps) and the edges' heights there. */
 struct ColumnPieces
 {
+    // Left uninitialised: a column writes each entry before reading it, and clearing them for every
+    // column of every stroke would cost more than the rest of the column's work.
     static constexpr int most = 12;
-    float x[most] {};
-    float top[most] {}, bottom[most] {};
+    float x[most];
+    float top[most], bottom[most];
     int count = 0;
 
     void add (float atX, float topY, float bottomY) noexcept
@@ -94,17 +95,31 @@ struct ColumnPieces
         ++count;
     }
 
+    /** Works out what every row needs of the pieces: their widths and how steep they are. */
+    void prepare() noexcept
+    {
+        const auto perDu = [] (float dx, float du) { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; };
+        for (int i = 0; i + 1 < count; ++i)
+        {
+            width[i] = x[i + 1] - x[i];
+            topPerDu[i] = perDu (width[i], top[i + 1] - top[i]);
+            bottomPerDu[i] = perDu (width[i], bottom[i + 1] - bottom[i]);
+        }
+    }
+
     /** How much of a row lies above one of the edges, across the column. */
-    float sumAbove (const float* edge, int row) const noexcept
+    float sumAbove (const float* edge, const float* perDu, int row) const noexcept
     {
         float area = 0.0f;
         const auto r = (float)row;
         for (int i = 0; i + 1 < count; ++i)
-            area += areaAbove (edge[i] - r, edge[i + 1] - r, x[i + 1] - x[i]);
+            area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
     }
-    float aboveTop (int row) const noexcept { return sumAbove (top, row); }
-    float aboveBottom (int row) const noexcept { return sumAbove (bottom, row); }
+    float aboveTop (int row) const noexcept { return sumAbove (top, topPerDu, row); }
+    float aboveBottom (int row) const noexcept { return sumAbove (bottom, bottomPerDu, row); }
+
+    float width[most], topPerDu[most], bottomPerDu[most];
 };
 
 /** Samples that lie on the line between their neighbours (within a fiftieth of a pixel, far below
@@ -116,9 +131,10 @@ void dropStraightPoints (ColumnPieces& column) noexcept
     for (int i = 1; i + 1 < column.count; ++i)
     {
         const auto a = kept - 1, b = i + 1;
-        const auto share = (column.x[i] - column.x[a]) / (column.x[b] - column.x[a]);
+        const auto span = column.x[b] - column.x[a], along = column.x[i] - column.x[a];
+        // |edge[i] - the line's height at x[i]| <= straight, multiplied out by the span.
         const auto onLine = [&] (const float* edge)
-        { return std::abs (edge[i] - (edge[a] + share * (edge[b] - edge[a]))) <= straight; };
+        { return std::abs ((edge[i] - edge[a]) * span - (edge[b] - edge[a]) * along) <= straight * span; };
         if (onLine (column.top) && onLine (column.bottom))
             continue;
         column.x[kept] = column.x[i];
@@ -413,6 +429,7 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
         if (column.count < 2)
             continue;
         dropStraightPoints (column);
+        column.prepare();
 
         float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
         for (int i = 0; i < column.count; ++i)
