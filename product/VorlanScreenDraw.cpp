@@ -5,6 +5,7 @@
 // moves the depth, the rate or the reference first brings the layer up to date where the band's
 // edges, the reference and the handle group moved, and repaints there too.
 
+#include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
 #include "gui/Theme.h"
 #include "gui/TovanEditor.h"
@@ -162,7 +163,7 @@ void VorlanScreen::paint (juce::Graphics& g)
     const auto wantedBackground = backgroundKeyFor (s);
     if (wantedBackground != backgroundKey)
     {
-        if (!adoptBackground (wantedBackground))
+        if (!adoptBackground (wantedBackground) && !takeKeptBackground (wantedBackground))
             renderBackground (s);
         backgroundKey = wantedBackground;
         staticKey.clear();
@@ -291,12 +292,33 @@ void VorlanScreen::prepareBackground()
     if (wanted == backgroundKey || (pendingBackground != nullptr && wanted == pendingBackgroundKey))
         return;
     pendingBackground.reset();
+    if (takeKeptBackground (wanted))
+    {
+        backgroundKey = wanted;
+        staticKey.clear();
+        return;
+    }
     pendingBackgroundKey = wanted;
     // The image is made here, on the thread that will free it (see PlateCache).
     pendingBackground = std::make_unique<onyx::ImageRender> (
         [bounds = getLocalBounds(), s, image = emptyBackground (getLocalBounds(), s)] (const std::atomic<bool>&)
         { return paintStoneInto (image, bounds, s); },
         tovan::TovanEditor::artworkThreadsFor (*this));
+}
+
+bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
+{
+    auto kept = tovan::ArtworkShelf::instance().take ("stone:" + wanted);
+    if (!kept.isValid())
+        return false;
+    background = std::move (kept);
+    return true;
+}
+
+void VorlanScreen::keepBackground() const
+{
+    if (background.isValid())
+        tovan::ArtworkShelf::instance().put ("stone:" + backgroundKey, background);
 }
 
 bool VorlanScreen::adoptBackground (const juce::String& wanted)
