@@ -7,6 +7,7 @@
 
 #include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
+#include "gui/LargeImage.h"
 #include "gui/Theme.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
@@ -258,7 +259,7 @@ juce::Image emptyBackground (juce::Rectangle<int> bounds, float scale)
 {
     const auto width = std::max (tovan::compat::roundPixelToInt (bounds.getWidth() * (double)scale), 1);
     const auto height = std::max (tovan::compat::roundPixelToInt (bounds.getHeight() * (double)scale), 1);
-    return { juce::Image::RGB, width, height, true };
+    return tovan::makeLargeImage (juce::Image::RGB, width, height);
 }
 
 /** Paints the screen's stone into an image from emptyBackground; touches nothing shared, so any
@@ -347,7 +348,7 @@ void VorlanScreen::render (float scale)
     }
     if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
     {
-        staticLayer = juce::Image (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight(), false);
+        staticLayer = tovan::makeLargeImage (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight());
         layerGroup.reset();
     }
     const auto group = movingGroup();
@@ -464,7 +465,7 @@ void VorlanScreen::renderGrid (float scale)
 {
     const auto width = std::max (tovan::compat::roundPixelToInt (plotArea.getWidth() * (double)scale), 1);
     const auto height = std::max (tovan::compat::roundPixelToInt (plotArea.getHeight() * (double)scale), 1);
-    gridLayer = juce::Image (juce::Image::RGB, width, height, true);
+    gridLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
     juce::Graphics g (gridLayer);
     // The plot's own part of the stone, then the grid in plot coordinates.
     g.drawImageAt (background, -tovan::compat::roundPixelToInt (plotArea.getX() * (double)scale),
