@@ -325,9 +325,10 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     // The value glass (always black, whatever the editor's finish) changes only with the layout: it
     // is kept in an image like the pearl's base, and only the value is drawn on every frame. (The
     // legend is not: its glyphs are snapped to device pixels from the context's origin.)
-    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {},
-                    [this] (juce::Graphics& layer)
-                    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); });
+    const auto grid = DeviceGrid::of (g, *this);
+    glassBase.draw (g, *this, grid, {},
+                    [this, &grid] (juce::Graphics& layer)
+                    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black, &grid); });
     if (textEntry != nullptr)
         return;
     const auto split = splitValueAndUnit (displayText());
