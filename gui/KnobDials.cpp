@@ -416,9 +416,10 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     // legend is not: its glyphs are snapped to device pixels from the context's origin.)
     // The glass's bezel reaches one pixel out of its window, its lip 1.6 below.
     constexpr int bezelAndLip = 2;
-    glassBase.draw (g, *this, DeviceGrid::of (g, *this), {}, valueArea.expanded (bezelAndLip).toFloat(),
-                    [this] (juce::Graphics& layer)
-                    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black); });
+    const auto grid = DeviceGrid::of (g, *this);
+    glassBase.draw (g, *this, grid, {}, valueArea.expanded (bezelAndLip).toFloat(),
+                    [this, &grid] (juce::Graphics& layer)
+                    { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black, &grid); });
     if (textEntry != nullptr || !clipReaches (g, valueArea))
         return;
     paintedValueText = displayText();

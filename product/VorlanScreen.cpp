@@ -28,6 +28,7 @@ VorlanScreen::~VorlanScreen()
     // A screen closed in the middle of a drag leaves no gesture open behind it.
     if (dragging)
         endGestures();
+    keepBackground();
 }
 
 void VorlanScreen::setPlotArea (juce::Rectangle<int> area)

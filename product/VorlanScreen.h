@@ -181,6 +181,10 @@ private:
     void prepareBackground();
     /** Takes the background drawn on a worker when it is the wanted one. */
     bool adoptBackground (const juce::String& wanted);
+    /** Takes the background a screen that went before left on the artwork shelf, when it is the
+        wanted one; keepBackground leaves this one's there. */
+    bool takeKeptBackground (const juce::String& wanted);
+    void keepBackground() const;
     void paintBackground (juce::Graphics& g, float scale) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);

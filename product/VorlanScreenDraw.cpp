@@ -5,7 +5,9 @@
 // moves the depth, the rate or the reference first brings the layer up to date where the band's
 // edges, the reference and the handle group moved, and repaints there too.
 
+#include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
+#include "gui/LargeImage.h"
 #include "gui/Theme.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
@@ -170,7 +172,7 @@ void VorlanScreen::paint (juce::Graphics& g)
     const auto wantedBackground = backgroundKeyFor (s);
     if (wantedBackground != backgroundKey)
     {
-        if (!adoptBackground (wantedBackground))
+        if (!adoptBackground (wantedBackground) && !takeKeptBackground (wantedBackground))
             renderBackground (s);
         backgroundKey = wantedBackground;
         staticKey.clear();
@@ -330,7 +332,7 @@ juce::Image emptyBackground (juce::Rectangle<int> bounds, float scale)
 {
     const auto width = std::max (tovan::compat::roundPixelToInt (bounds.getWidth() * (double)scale), 1);
     const auto height = std::max (tovan::compat::roundPixelToInt (bounds.getHeight() * (double)scale), 1);
-    return { juce::Image::RGB, width, height, true };
+    return tovan::makeLargeImage (juce::Image::RGB, width, height);
 }
 
 /** Paints the screen's stone into an image from emptyBackground; touches nothing shared, so any
@@ -364,12 +366,33 @@ void VorlanScreen::prepareBackground()
     if (wanted == backgroundKey || (pendingBackground != nullptr && wanted == pendingBackgroundKey))
         return;
     pendingBackground.reset();
+    if (takeKeptBackground (wanted))
+    {
+        backgroundKey = wanted;
+        staticKey.clear();
+        return;
+    }
     pendingBackgroundKey = wanted;
     // The image is made here, on the thread that will free it (see PlateCache).
     pendingBackground = std::make_unique<onyx::ImageRender> (
         [bounds = getLocalBounds(), s, image = emptyBackground (getLocalBounds(), s)] (const std::atomic<bool>&)
         { return paintStoneInto (image, bounds, s); },
         tovan::TovanEditor::artworkThreadsFor (*this));
+}
+
+bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
+{
+    auto kept = tovan::ArtworkShelf::instance().take ("stone:" + wanted);
+    if (!kept.isValid())
+        return false;
+    background = std::move (kept);
+    return true;
+}
+
+void VorlanScreen::keepBackground() const
+{
+    if (background.isValid())
+        tovan::ArtworkShelf::instance().put ("stone:" + backgroundKey, background);
 }
 
 bool VorlanScreen::adoptBackground (const juce::String& wanted)
@@ -398,7 +421,7 @@ void VorlanScreen::render (float scale)
     }
     if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
     {
-        staticLayer = juce::Image (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight(), false);
+        staticLayer = tovan::makeLargeImage (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight());
         layerGroup.reset();
     }
     const auto group = movingGroup();
@@ -515,7 +538,7 @@ void VorlanScreen::renderGrid (float scale)
 {
     const auto width = std::max (tovan::compat::roundPixelToInt (plotArea.getWidth() * (double)scale), 1);
     const auto height = std::max (tovan::compat::roundPixelToInt (plotArea.getHeight() * (double)scale), 1);
-    gridLayer = juce::Image (juce::Image::RGB, width, height, true);
+    gridLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
     juce::Graphics g (gridLayer);
     // The plot's own part of the stone, then the grid in plot coordinates.
     g.drawImageAt (background, -tovan::compat::roundPixelToInt (plotArea.getX() * (double)scale),

@@ -164,7 +164,8 @@ void GlassDropdown::paint (juce::Graphics& g)
     // The glass stays as it is when disabled; only the texts, chevron and icon fade.
     const auto alpha = textAlpha();
     const auto glass = insetArea (getLocalBounds().toFloat(), glassInset);
-    paintGlass (g, glass, finishOr (finish));
+    const auto grid = DeviceGrid::of (g, *this);
+    paintGlass (g, glass, finishOr (finish), &grid);
 
     const auto left = glass.getX() + contentInset;
     const auto width = std::max (glass.getWidth() - 2.0f * contentInset, 0.0f);

@@ -406,10 +406,10 @@ void OutputStrip::paintStatic (juce::Graphics& g, const DeviceGrid& grid, Finish
     g.fillRect (juce::Rectangle<float> (w / 2.0f - glowRadius, glowTop, 2.0f * glowRadius, glowHeight));
     paintLegend (g, label, w / 2.0f, labelBaseline, labelSize, labelAlpha, labelMaxWidth);
 
-    paintGlass (g, readoutArea, plateFinish);
+    paintGlass (g, readoutArea, plateFinish, &grid);
     for (const auto x : lampX)
         paintLed (g, { x, lampY }, false, lampRadius);
-    paintGlass (g, meterArea, plateFinish);
+    paintGlass (g, meterArea, plateFinish, &grid);
     paintScale (g);
 
     const auto top = grid.snapY (innerTop()), bottom = grid.snapY (innerTop() + innerHeight());

@@ -119,12 +119,13 @@ void paintKnobTicks (juce::Graphics& g, Point<float> centre, float r, float lift
     }
 }
 
-void paintKnobShadows (juce::Graphics& g, Point<float> c, float r, float lift)
+void paintKnobShadows (juce::Graphics& g, const DeviceGrid& grid, Point<float> c, float r, float lift)
 {
     juce::Path cast;
     cast.addEllipse (
         juce::Rectangle<float> (2.1f * r, 1.9f * r).withCentre ({ c.x + 0.22f * r, c.y + 0.42f * r + lift }));
-    drawShadow (g, cast, Colours::black.withAlpha (0.7f), std::max (compat::roundPixelToInt (0.4 * r), 2), {}, "knob");
+    drawShadow (g, grid, cast, Colours::black.withAlpha (0.7f), std::max (compat::roundPixelToInt (0.4 * r), 2), {},
+                "knob");
 
     struct Contact
     {
@@ -303,6 +304,11 @@ void paintLamp (juce::Graphics& g, Point<float> c, float r, std::optional<Colour
 //==================================================================================================
 void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish)
 {
+    paintGlass (g, window, finish, nullptr);
+}
+
+void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish, const DeviceGrid* grid)
+{
     const auto& palette = paletteFor (finish);
     const auto x = window.getX(), y = window.getY(), w = window.getWidth(), h = window.getHeight();
 
@@ -316,7 +322,10 @@ void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish
         glass.addRoundedRectangle (window, glassCorner);
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (glass);
-        drawShadow (g, glassShadowFrame (window), Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
+        if (grid != nullptr)
+            drawShadow (g, *grid, glassShadowFrame (window), Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
+        else
+            drawShadow (g, glassShadowFrame (window), Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
         g.setGradientFill (linear (Colours::white.withAlpha (0.07f), { x, y }, Colours::white.withAlpha (0.0f),
                                    { x + 0.4f * w, y + 0.4f * h }));
         g.fillRect (window);
@@ -425,7 +434,7 @@ void paintPearlKnobBase (juce::Graphics& g, const DeviceGrid& grid, Point<float>
 
     if (ticks)
         paintKnobTicks (g, c, r, lift);
-    paintKnobShadows (g, c, r, lift);
+    paintKnobShadows (g, knobGrid, c, r, lift);
     paintKnobBody (g, c, r, lift);
 }
 

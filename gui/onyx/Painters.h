@@ -19,6 +19,9 @@ namespace tovan::onyx
 /** A recessed glass window: dark bezel, the finish's glass gradient, an inner shadow, a faint
     reflection and a lip of the finish's tint below it. */
 void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish);
+/** paintGlass for a painter that knows its device grid (none: as above); its inner shadow is then
+    copied from the shadow cache at device resolution (see drawShadow). */
+void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish, const DeviceGrid* grid);
 
 /** A value and its unit inside a glass window, on the value font's optical centre line: the value
     in `colour` (its alpha replaced by `alpha`), the unit smaller and greyer 3 px after it. Text too

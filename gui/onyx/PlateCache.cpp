@@ -1,5 +1,6 @@
 #include "gui/onyx/PlateCache.h"
 
+#include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
@@ -34,6 +35,13 @@ struct PlateKey
     {
         return size == other.size && std::abs (scale - other.scale) <= rerenderScaleChange && finish == other.finish &&
                variant == other.variant;
+    }
+
+    /** The name of the plate on the artwork shelf. */
+    juce::String shelfKey() const
+    {
+        return "plate:" + juce::String (size.x) + "x" + juce::String (size.y) + "@" + juce::String (scale, 3) + ":" +
+               juce::String (static_cast<int> (finish)) + ":" + juce::String (variant);
     }
 };
 
@@ -83,7 +91,27 @@ public:
 };
 
 PlateCache::PlateCache() = default;
-PlateCache::~PlateCache() = default;
+
+PlateCache::~PlateCache()
+{
+    // The next editor, most often this one opened again, shows the same plate.
+    if (image.isValid())
+        ArtworkShelf::instance().put (PlateKey { size, scale, finish, variant }.shelfKey(), image);
+}
+
+bool PlateCache::takeFromShelf (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant)
+{
+    const PlateKey plate { wantedSize, wantedScale, wanted, wantedVariant };
+    auto kept = ArtworkShelf::instance().take (plate.shelfKey());
+    if (!kept.isValid())
+        return false;
+    image = std::move (kept);
+    size = plate.size;
+    scale = plate.scale;
+    finish = plate.finish;
+    variant = plate.variant;
+    return true;
+}
 
 void PlateCache::prepare (const juce::Component& component, juce::Rectangle<int> area, Finish wanted, int wantedVariant)
 {
@@ -102,6 +130,8 @@ void PlateCache::prepare (const juce::Component& component, juce::Rectangle<int>
     if (pending != nullptr && pending->key.serves (plate))
         return;
     pending.reset();
+    if (takeFromShelf (plate.size, plate.scale, plate.finish, plate.variant))
+        return;
     pending = std::make_unique<PlateRender> (plate, TovanEditor::artworkThreadsFor (component));
 }
 
@@ -138,7 +168,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
     const juce::Point<int> areaSize { area.getWidth(), area.getHeight() };
     if ((!image.isValid() || size != areaSize || std::abs (s - scale) > rerenderScaleChange || finish != wanted ||
          variant != wantedVariant) &&
-        !adoptPending (areaSize, s, wanted, wantedVariant))
+        !adoptPending (areaSize, s, wanted, wantedVariant) && !takeFromShelf (areaSize, s, wanted, wantedVariant))
     {
         size = areaSize;
         scale = s;

@@ -25,6 +25,10 @@ class PlateRender;
     cancelled, and the destructor cancels any render still under way and waits for its end, so no
     worker draws for a cache that is gone.
 
+    A cache that goes leaves its plate on the artwork shelf (ArtworkShelf), and a cache that needs a
+    plate looks there before it renders: an editor opened again shows its plates without drawing
+    them.
+
     Message thread only (the worker is the cache's own business). */
 struct PlateCache
 {
@@ -58,6 +62,8 @@ private:
     std::unique_ptr<PlateRender> pending;
 
     bool adoptPending (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant);
+    /** Takes the plate from the artwork shelf, where a cache that went before may have left it. */
+    bool takeFromShelf (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant);
 };
 
 /** The device scale at which a component should render its cached images: the context's physical

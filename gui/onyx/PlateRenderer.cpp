@@ -1,5 +1,6 @@
 #include "gui/onyx/PlateRenderer.h"
 
+#include "gui/LargeImage.h"
 #include "gui/compat/Pixels.h"
 #include "gui/onyx/ShadowCache.h"
 
@@ -978,7 +979,7 @@ juce::Image detail::emptyPlate (juce::Point<int> size, float scale)
 {
     const auto imageSide = [scale] (int logical)
     { return std::max (1, juce::roundToInt (static_cast<float> (std::max (logical, 0) + 2 * marginPixels) * scale)); };
-    return { juce::Image::ARGB, imageSide (size.x), imageSide (size.y), true };
+    return makeLargeImage (juce::Image::ARGB, imageSide (size.x), imageSide (size.y));
 }
 
 juce::Image detail::renderPlate (juce::Image plate, juce::Point<int> size, float scale, Finish finish, int variant,

@@ -194,7 +194,8 @@ std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHa
 void SegmentSwitch::paint (juce::Graphics& g)
 {
     const auto glass = insetArea (getLocalBounds().toFloat(), glassInset);
-    paintGlass (g, glass, finishOr (finish));
+    const auto grid = DeviceGrid::of (g, *this);
+    paintGlass (g, glass, finishOr (finish), &grid);
 
     if (size() > 0)
     {
@@ -219,7 +220,7 @@ void SegmentSwitch::paintSegment (juce::Graphics& g, juce::Rectangle<float> area
     const auto segment = grid.snap (area);
     juce::Path key;
     key.addRoundedRectangle (segment, segmentCorner);
-    drawShadow (g, key, segmentShadow, segmentShadowRadius, segmentShadowOffset, "segment");
+    drawShadow (g, grid, key, segmentShadow, segmentShadowRadius, segmentShadowOffset, "segment");
 
     juce::ColourGradient face (segmentTop, 0.0f, segment.getY(), segmentBottom, 0.0f, segment.getBottom(), false);
     face.addColour (segmentMiddleAt, segmentMiddle);

@@ -223,8 +223,18 @@ juce::String ShadowCache::keyFor (const char* name, juce::Rectangle<float> bound
            juce::String (radius) + ":" + juce::String (offset.x) + "," + juce::String (offset.y);
 }
 
-void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
-                 const char* name)
+namespace
+{
+/** A shadow image of the cache, one pixel per logical unit, and where its top-left corner goes. */
+struct PlacedShadow
+{
+    juce::Image image;
+    juce::String key;
+    juce::Point<int> topLeft;
+};
+
+PlacedShadow logicalShadow (const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                            const char* name)
 {
     const auto bounds = path.getBounds();
     const juce::Point<float> fraction { ShadowCache::quarterFraction (bounds.getX()),
@@ -232,14 +242,66 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     const int pad = radius + 2;
     const juce::Point<int> origin { std::max (-offset.x, 0) + pad, std::max (-offset.y, 0) + pad };
 
+    auto key = ShadowCache::keyFor (name, bounds, colour, radius, offset);
     const auto& image = ShadowCache::instance().find (
-        ShadowCache::keyFor (name, bounds, colour, radius, offset),
-        [&] { return renderShadowImage (path, bounds, fraction, colour, radius, offset, origin); });
+        key, [&] { return renderShadowImage (path, bounds, fraction, colour, radius, offset, origin); });
+    return { image,
+             std::move (key),
+             { static_cast<int> (std::floor (bounds.getX())) - origin.x,
+               static_cast<int> (std::floor (bounds.getY())) - origin.y } };
+}
+
+/** The logical shadow as a context of `scale` resamples it when its corner lands `fraction` of a
+    device pixel into a pixel: drawn once into an image of device pixels, with the same transform. */
+juce::Image resampledShadow (const juce::Image& shadow, float scale, juce::Point<float> fraction)
+{
+    juce::Image image (
+        juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (shadow.getWidth()) * scale + fraction.x)),
+        static_cast<int> (std::ceil (static_cast<float> (shadow.getHeight()) * scale + fraction.y)), true);
+    juce::Graphics g (image);
+    g.drawImageTransformed (shadow, juce::AffineTransform::scale (scale).translated (fraction), false);
+    return image;
+}
+
+/** Device positions are kept to a thousandth of a pixel in the key: finer differences are float
+    noise of one position. */
+constexpr float devicePositionStep = 1.0e-3f;
+} // namespace
+
+void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                 const char* name)
+{
+    const auto placed = logicalShadow (path, colour, radius, offset, name);
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.drawImageAt (placed.image, placed.topLeft.x, placed.topLeft.y);
+}
+
+void drawShadow (juce::Graphics& g, const DeviceGrid& grid, const juce::Path& path, juce::Colour colour, int radius,
+                 juce::Point<int> offset, const char* name)
+{
+    constexpr float sameScale = 1.0e-4f;
+    const auto physical = compat::physicalScale (g);
+    if (grid.scale <= 0.0f || std::abs (physical - grid.scale) > sameScale || std::abs (physical - 1.0f) <= sameScale)
+    {
+        drawShadow (g, path, colour, radius, offset, name);
+        return;
+    }
+
+    const auto placed = logicalShadow (path, colour, radius, offset, name);
+    const auto device = (placed.topLeft.toFloat() + grid.offset) * grid.scale;
+    const auto snap = [] (float v) { return std::round (v / devicePositionStep) * devicePositionStep; };
+    const juce::Point<float> snapped { snap (device.x), snap (device.y) };
+    const juce::Point<float> whole { std::floor (snapped.x), std::floor (snapped.y) };
+    const auto fraction = snapped - whole;
+    const auto key = placed.key + "@" + juce::String (grid.scale, 4) + ":" + juce::String (fraction.x, 3) + "," +
+                     juce::String (fraction.y, 3);
+    const auto& image =
+        ShadowCache::instance().find (key, [&] { return resampledShadow (placed.image, grid.scale, fraction); });
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageAt (image, static_cast<int> (std::floor (bounds.getX())) - origin.x,
-                   static_cast<int> (std::floor (bounds.getY())) - origin.y);
+    drawImageOnGrid (g, grid, image, whole / grid.scale - grid.offset, grid.scale);
 }
 
 } // namespace tovan::onyx

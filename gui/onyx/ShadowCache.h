@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/DevicePixels.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <unordered_map>
@@ -35,6 +37,14 @@ void blurShadowMask (juce::Image& mask, int radius);
     unit of the context and is drawn on whole logical units, at full opacity. Message thread only. */
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
                  const char* name);
+
+/** drawShadow for a painter that knows its device grid: where the context's physical scale is the
+    grid's (and not 1), the shadow is kept as well in the form the context would resample it to,
+    for the grid's scale and the sub-pixel position it lands on, and is then copied pixel for pixel
+    instead of resampled on every draw. What reaches the window is the same to within a level of a
+    channel. Elsewhere it is drawShadow. */
+void drawShadow (juce::Graphics& g, const DeviceGrid& grid, const juce::Path& path, juce::Colour colour, int radius,
+                 juce::Point<int> offset, const char* name);
 
 /** The process-wide store behind drawShadow: created on first use, deleted at shutdown, emptied as a
     whole when a miss finds it full. Message thread only, without locks. */

@@ -1,7 +1,9 @@
+#include "gui/ArtworkShelf.h"
 #include "gui/Help.h"
 #include "gui/onyx/PlateRenderer.h"
 #include "product/Ids.h"
 #include "tests/gui/KnobTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 #include "tests/product/EditorTestSupport.h"
 #include "tools/EditorPortrait.h"
 
@@ -73,6 +75,8 @@ TEST_F (VorlanEditorTest, ItsStoneIsDrawnAheadAndTheFirstPaintTakesIt)
 {
     for (const auto scale : { 1.0f, 2.0f })
     {
+        close();
+        tovan::ArtworkShelf::instance().clear(); // a first open: nothing kept from an editor before
         const auto before = tovan::onyx::plateRenderCount();
         auto& e = open();
         EXPECT_TRUE (e.plates.isDrawingPlates()) << scale;
@@ -86,6 +90,31 @@ TEST_F (VorlanEditorTest, ItsStoneIsDrawnAheadAndTheFirstPaintTakesIt)
         EXPECT_EQ (tovan::onyx::plateRenderCount() - before, 3) << "each plate once, at " << scale;
         EXPECT_EQ (e.screen.backgroundRenders(), 1) << scale;
     }
+}
+
+TEST_F (VorlanEditorTest, AnEditorOpenedAgainShowsTheArtworkOfTheLastWithoutDrawingIt)
+{
+    auto& first = open();
+    const auto firstLook = first.createComponentSnapshot (first.getLocalBounds(), true, 2.0f);
+    close();
+
+    const auto before = tovan::onyx::plateRenderCount();
+    auto& e = open();
+    EXPECT_FALSE (e.plates.isDrawingPlates());
+    EXPECT_FALSE (e.outputStrip.isDrawingPlate());
+    EXPECT_FALSE (e.screen.isDrawingBackground());
+    const auto look = e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f);
+    EXPECT_EQ (tovan::onyx::plateRenderCount() - before, 0);
+    EXPECT_EQ (e.screen.backgroundRenders(), 0);
+    EXPECT_EQ (tovan::test::countDifferentPixels (look, firstLook, 0), 0) << "the same picture";
+
+    // Another scale is other artwork: drawn anew, and what waits on the shelf stays bounded.
+    close();
+    processor.setUiScale (1.5f);
+    auto& larger = open();
+    larger.createComponentSnapshot (larger.getLocalBounds(), true, 3.0f);
+    EXPECT_EQ (tovan::onyx::plateRenderCount() - before, 3);
+    EXPECT_LE (tovan::ArtworkShelf::instance().size(), tovan::ArtworkShelf::maxImages);
 }
 
 TEST_F (VorlanEditorTest, TheLayoutHoldsAtEveryStoredScale)

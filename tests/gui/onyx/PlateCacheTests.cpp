@@ -1,3 +1,4 @@
+#include "gui/ArtworkShelf.h"
 #include "gui/TovanEditor.h"
 #include "gui/onyx/Palette.h"
 #include "gui/onyx/PlateCache.h"
@@ -391,6 +392,31 @@ TEST (PlateCache, APaintThatWantsAnotherPlateDrawsItAndDropsTheOneAhead)
     ahead.setSize (300, 120);
     ahead.variant = 35;
     EXPECT_EQ (test::countDifferentPixels (paintedBy (ahead, 3.0f), expected, 0), 0);
+}
+
+TEST (PlateCache, APlateThatWentIsShownAgainWithoutRendering)
+{
+    juce::Image first;
+    {
+        PreparedPlateView gone;
+        gone.setSize (300, 120);
+        paintedBy (gone, 2.0f);
+        first = gone.cache.image;
+    }
+    EXPECT_EQ (ArtworkShelf::instance().size(), 1u) << "the plate waits on the shelf";
+
+    PreparedPlateView again;
+    EXPECT_EQ (rendersDuring ([&] { again.setSize (300, 120); }), 0);
+    EXPECT_FALSE (again.cache.isRendering()) << "nothing to draw ahead";
+    EXPECT_EQ (again.cache.image, first) << "the very image";
+    EXPECT_EQ (rendersDuring ([&] { paintedBy (again, 2.0f); }), 0);
+    EXPECT_EQ (ArtworkShelf::instance().size(), 0u) << "taken, not shared";
+
+    PlateView other; // another finish is another plate
+    other.finish = Finish::black;
+    other.setSize (300, 120);
+    ArtworkShelf::instance().put ("unrelated", juce::Image (juce::Image::ARGB, 4, 4, true));
+    EXPECT_EQ (rendersDuring ([&] { paintedBy (other, 2.0f); }), 1);
 }
 
 TEST (PlateCache, ClosingWhilePlatesAreDrawnAheadLeavesNothingRunning)

@@ -1,3 +1,4 @@
+#include "gui/onyx/Palette.h"
 #include "gui/onyx/ShadowCache.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/onyx/ImageCompare.h"
@@ -78,6 +79,81 @@ TEST (ShadowCache, CachedShadowMatchesADirectOne)
                               });
         EXPECT_EQ (test::countDifferentPixels (cached, direct, 1), 0) << x;
     }
+}
+
+TEST (ShadowCache, ShadowsKeptAtDeviceResolutionLandAsTheResampledOnes)
+{
+    // The same shadows drawn both ways onto the stone, at every scale an editor is shown at and
+    // from component positions that fall between device pixels.
+    struct Case
+    {
+        float scale;
+        juce::Point<float> offset;
+    };
+    const Case cases[] = { { 1.0f, {} },
+                           { 1.5f, {} },
+                           { 1.5f, { 0.3f, 0.7f } },
+                           { 2.0f, {} },
+                           { 2.0f, { 0.25f, 0.5f } },
+                           { 2.0f, { 7.0f, 3.0f } },
+                           { 2.5f, { 0.1f, 0.0f } },
+                           { 3.0f, { 1.0f / 3.0f, 0.0f } } };
+    const auto paint = [] (const Case& c, bool onGrid)
+    {
+        return test::paintImage (
+            150, 90,
+            [&] (juce::Graphics& g)
+            {
+                g.fillAll (colours::stone);
+                g.addTransform (juce::AffineTransform::translation (c.offset));
+                const DeviceGrid grid { c.scale, c.offset };
+                for (const auto x : { 12.0f, 40.3f, 80.5f })
+                {
+                    const auto path = roundedBox (x, 20.0f + x / 10.0f);
+                    if (onGrid)
+                        drawShadow (g, grid, path, juce::Colours::black.withAlpha (0.8f), 6, { 0, 2 }, "glass");
+                    else
+                        drawShadow (g, path, juce::Colours::black.withAlpha (0.8f), 6, { 0, 2 }, "glass");
+                }
+            },
+            c.scale);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " at " + c.offset.toString());
+        const auto resampled = paint (c, false);
+        const auto kept = paint (c, true);
+        const auto again = paint (c, true); // from the device-resolution entry
+        EXPECT_EQ (test::countDifferentPixels (kept, resampled, 1), 0);
+        EXPECT_EQ (test::countDifferentPixels (again, kept, 0), 0);
+    }
+}
+
+TEST (ShadowCache, AShadowKeptAtDeviceResolutionIsRenderedOncePerScaleAndPosition)
+{
+    auto& cache = ShadowCache::instance();
+    cache.clear();
+    const auto draw = [] (float scale, float x)
+    {
+        test::paintImage (
+            120, 80,
+            [&] (juce::Graphics& g)
+            {
+                drawShadow (g, DeviceGrid { scale, {} }, roundedBox (x, 20.0f), juce::Colours::black.withAlpha (0.7f),
+                            5, {}, "knob");
+            },
+            scale);
+    };
+    draw (2.0f, 10.0f);
+    EXPECT_EQ (cache.size(), 2u) << "the logical shadow and its device form";
+    draw (2.0f, 30.0f);
+    EXPECT_EQ (cache.size(), 2u) << "another whole position copies the same pixels";
+    draw (1.5f, 30.0f);
+    EXPECT_EQ (cache.size(), 3u) << "another scale";
+    draw (1.5f, 31.0f);
+    EXPECT_EQ (cache.size(), 4u) << "one and a half device pixels further: another sub-pixel position";
+    draw (1.0f, 31.0f);
+    EXPECT_EQ (cache.size(), 4u) << "at scale 1 the logical shadow is the device one";
 }
 
 TEST (ShadowCache, CachedShadowsIgnoreTheCurrentColour)
