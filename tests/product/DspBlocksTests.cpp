@@ -72,6 +72,36 @@ TEST (Smoother, SettledStaysPut)
         EXPECT_EQ (s.step(), 0.5f);
 }
 
+TEST (Smoother, StepIntoGivesTheStepsValuesBitForBitThroughRetargetsAndSnaps)
+{
+    // Runs of odd lengths cross the anchor's period at every offset; the targets reverse a glide midway,
+    // jump while still, and land, so snaps fall inside runs.
+    const int runs[] = { 1, 7, 64, 100, 13, 64, 3, 200, 64, 61, 1000, 30000 };
+    const float targets[] = { 2.4849f, 1.7918f, 1.7918f, 3.6889f, 3.6889f, -0.5f, -0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f };
+
+    for (const auto rate : { 44100.0, 192000.0 })
+    {
+        Smoother sampled, chunked;
+        sampled.setTimeConstant (0.003, rate);
+        chunked.setTimeConstant (0.003, rate);
+        sampled.snap (1.7918f);
+        chunked.snap (1.7918f);
+
+        std::vector<float> values;
+        for (size_t r = 0; r < std::size (runs); ++r)
+        {
+            sampled.target = chunked.target = targets[r];
+            values.assign ((size_t)runs[r], 0.0f);
+            chunked.stepInto (values.data(), runs[r]);
+            for (int i = 0; i < runs[r]; ++i)
+                ASSERT_EQ (values[(size_t)i], sampled.step()) << "run " << r << ", sample " << i << " at " << rate;
+            ASSERT_EQ (chunked.isSettled(), sampled.isSettled()) << "run " << r;
+        }
+        EXPECT_TRUE (chunked.isSettled());
+        EXPECT_EQ (chunked.value(), 1.0f);
+    }
+}
+
 TEST (Line, IntegerDelaysAreExactAndReadsClamp)
 {
     Line line;
