@@ -47,6 +47,7 @@ void seeDrift (const Visit& visit, const dsp::DriftGenerator& d)
     see (visit, "drift.next", d.next);
     see (visit, "drift.step", d.step);
     see (visit, "drift.position", d.position);
+    see (visit, "drift.origin", d.origin);
 }
 } // namespace
 
