@@ -284,6 +284,47 @@ TEST (ThroughZeroChannel, ReferenceAndSweptCancelAtTheReference)
     }
 }
 
+TEST (ThroughZeroChannel, StartingFromTheReferenceIsFeedingBothLines)
+{
+    // A channel fed while another mode ran, then started, sweeps with feedback exactly as one whose
+    // swept line took the input all along; including after a short run of its own (the swept line then
+    // holds feedback) and a second spell of feeding shorter than the line.
+    ThroughZeroChannel started, fedBoth;
+    started.prepare (48000.0);
+    fedBoth.prepare (48000.0);
+    const auto input = tovan::test::noise (6000, 0.8f, 5);
+
+    size_t n = 0;
+    const auto feedFor = [&] (size_t samples)
+    {
+        for (const auto end = n + samples; n < end; ++n)
+        {
+            started.feed (input[n]);
+            fedBoth.reference.write (input[n]);
+            fedBoth.swept.write (input[n]);
+        }
+        started.startFromReference();
+    };
+    const auto sweepFor = [&] (size_t samples)
+    {
+        for (const auto end = n + samples; n < end; ++n)
+        {
+            const auto delay = 384.0f + 300.0f * std::sin (0.01f * (float)n);
+            ASSERT_EQ (started.process (input[n], delay, 0.6f, 0.7f, 0.7f),
+                       fedBoth.process (input[n], delay, 0.6f, 0.7f, 0.7f))
+                << n;
+        }
+    };
+
+    feedFor (1500);
+    sweepFor (1000);
+    feedFor (200);
+    started.feedbackState = fedBoth.feedbackState = 0.0f;
+    started.limiter.reset();
+    fedBoth.limiter.reset();
+    sweepFor (1000);
+}
+
 TEST (AllpassStage, UnityGainAndQuarterDelayAtCutoff)
 {
     AllpassStage stage;
