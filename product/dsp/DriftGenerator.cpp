@@ -66,8 +66,49 @@ VORLAN_WIDE_VECTORS void DriftGenerator::processPair (DriftGenerator& first, Dri
         }
         return;
     }
+    // The two generators of a stereo pair step alike (the same step from the same reset), so their
+    // positions, and the samples that draw, are worked out once for both.
+    if (first.origin == second.origin && first.step == second.step && first.stepsSinceOrigin == second.stepsSinceOrigin)
+    {
+        processDriftingTogether (first, second, amounts, count, firstValues, secondValues);
+        return;
+    }
     first.processDrifting (amounts, count, firstValues);
     second.processDrifting (amounts, count, secondValues);
+}
+
+void DriftGenerator::processDriftingTogether (DriftGenerator& first, DriftGenerator& second, const float* amounts,
+                                              int count, float* firstValues, float* secondValues) noexcept
+{
+    for (int i = 0; i < count;)
+    {
+        const auto run = first.samplesBeforeDraw (count - i);
+        const auto from = first.origin, by = first.step;
+        const auto base = first.stepsSinceOrigin + 1;
+        const auto firstLow = first.previous, firstRise = first.next - first.previous;
+        const auto secondLow = second.previous, secondRise = second.next - second.previous;
+        for (int j = 0; j < run; ++j)
+        {
+            const auto at = (float)(from + (double)(base + j) * by);
+            firstValues[i + j] = (firstLow + firstRise * at) * amounts[i + j];
+            secondValues[i + j] = (secondLow + secondRise * at) * amounts[i + j];
+        }
+        if (run > 0)
+        {
+            for (auto* g : { &first, &second })
+            {
+                g->stepsSinceOrigin += run;
+                g->position = g->positionAt (g->stepsSinceOrigin);
+            }
+            i += run;
+        }
+        if (i < count)
+        {
+            firstValues[i] = first.process (amounts[i]);
+            secondValues[i] = second.process (amounts[i]);
+            ++i;
+        }
+    }
 }
 
 void DriftGenerator::processDrifting (const float* amounts, int count, float* values) noexcept

@@ -79,6 +79,9 @@ private:
 
     /** process for count amounts that all drift. */
     void processDrifting (const float* amounts, int count, float* values) noexcept;
+    /** processDrifting for two generators that stand at the same position. */
+    static void processDriftingTogether (DriftGenerator& first, DriftGenerator& second, const float* amounts, int count,
+                                         float* firstValues, float* secondValues) noexcept;
 };
 
 } // namespace vorlan::dsp

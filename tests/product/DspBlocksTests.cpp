@@ -230,32 +230,38 @@ TEST (DriftGenerator, FixedSeedsBoundedAndStillAtZero)
 TEST (DriftGenerator, PairGivesTheSamplesOfProcessBitForBit)
 {
     // Chunks of every length against sample by sample, with amounts that glide, hold, and stop in the
-    // middle of a chunk, at rates whose draws fall on whole samples and between them.
+    // middle of a chunk, at rates whose draws fall on whole samples and between them; with the two
+    // generators in step (as a stereo pair runs) and one sample apart.
     for (const auto rate : { 44100.0, 48000.0, 96000.0, 800.0 })
-    {
-        DriftGenerator left, right, leftChunked, rightChunked;
-        for (auto* g : { &left, &leftChunked })
-            g->prepare (rate, DriftGenerator::seedLeft);
-        for (auto* g : { &right, &rightChunked })
-            g->prepare (rate, DriftGenerator::seedRight);
-
-        int sample = 0;
-        for (int chunk = 0; chunk < 400; ++chunk)
+        for (const auto apart : { false, true })
         {
-            const auto count = 1 + (chunk * 37) % 64;
-            float amounts[64], leftValues[64], rightValues[64];
-            for (int i = 0; i < count; ++i, ++sample)
-                amounts[i] = (sample / 700) % 5 == 4 ? 0.0f : 0.2f + 0.001f * (float)(sample % 500);
-            DriftGenerator::processPair (leftChunked, rightChunked, amounts, count, leftValues, rightValues);
-            for (int i = 0; i < count; ++i)
+            DriftGenerator left, right, leftChunked, rightChunked;
+            for (auto* g : { &left, &leftChunked })
+                g->prepare (rate, DriftGenerator::seedLeft);
+            for (auto* g : { &right, &rightChunked })
+                g->prepare (rate, DriftGenerator::seedRight);
+            if (apart)
+                for (auto* g : { &right, &rightChunked })
+                    g->process (0.5f);
+
+            int sample = 0;
+            for (int chunk = 0; chunk < 400; ++chunk)
             {
-                ASSERT_EQ (leftValues[i], left.process (amounts[i])) << rate << " Hz, chunk " << chunk << ", " << i;
-                ASSERT_EQ (rightValues[i], right.process (amounts[i])) << rate << " Hz, chunk " << chunk << ", " << i;
+                const auto count = 1 + (chunk * 37) % 64;
+                float amounts[64], leftValues[64], rightValues[64];
+                for (int i = 0; i < count; ++i, ++sample)
+                    amounts[i] = (sample / 700) % 5 == 4 ? 0.0f : 0.2f + 0.001f * (float)(sample % 500);
+                DriftGenerator::processPair (leftChunked, rightChunked, amounts, count, leftValues, rightValues);
+                for (int i = 0; i < count; ++i)
+                {
+                    ASSERT_EQ (leftValues[i], left.process (amounts[i])) << rate << " Hz, chunk " << chunk << ", " << i;
+                    ASSERT_EQ (rightValues[i], right.process (amounts[i]))
+                        << rate << " Hz, chunk " << chunk << ", " << i;
+                }
+                ASSERT_EQ (leftChunked.position, left.position);
+                ASSERT_EQ (rightChunked.state, right.state);
             }
-            ASSERT_EQ (leftChunked.position, left.position);
-            ASSERT_EQ (rightChunked.state, right.state);
         }
-    }
 }
 
 TEST (DriftGenerator, FirstSampleAfterResetDrawsAtOnce)
