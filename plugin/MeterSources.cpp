@@ -33,75 +33,92 @@ constexpr int kLanes = 8;
 constexpr std::int32_t kMagnitudeMask = 0x7fffffff;
 constexpr std::int32_t kInfinityBits = 0x7f800000;
 
-/** The per-lane peaks (as bit patterns of magnitudes, NaN included) and sums of squares of the first `whole`
-    samples, sample i going to lane i % kLanes. */
-void measureLanes (const float* x, int whole, std::int32_t (&peaks)[kLanes], float (&sums)[kLanes]) noexcept
-{
-#if defined(__GNUC__)
-    // The vectorisers of the compilers in use do not find this loop on their own.
-    using Floats = float __attribute__ ((vector_size (16)));
-    using Ints = std::int32_t __attribute__ ((vector_size (16)));
-    static_assert (kLanes == 2 * sizeof (Floats) / sizeof (float));
-
-    Ints peakLow {}, peakHigh {};
-    Floats sumLow {}, sumHigh {};
-    const auto lanePeak = [] (Ints peak, Ints bits)
-    {
-        const auto magnitude = bits & kMagnitudeMask;
-        const auto higher = magnitude > peak;
-        return (magnitude & higher) | (peak & ~higher);
-    };
-
-    for (int i = 0; i < whole; i += kLanes)
-    {
-        Floats low, high;
-        Ints lowBits, highBits;
-        std::memcpy (&low, x + i, sizeof (low));
-        std::memcpy (&high, x + i + 4, sizeof (high));
-        std::memcpy (&lowBits, x + i, sizeof (lowBits));
-        std::memcpy (&highBits, x + i + 4, sizeof (highBits));
-
-        peakLow = lanePeak (peakLow, lowBits);
-        peakHigh = lanePeak (peakHigh, highBits);
-        sumLow += low * low;
-        sumHigh += high * high;
-    }
-
-    for (int l = 0; l < 4; ++l)
-    {
-        peaks[l] = peakLow[l];
-        peaks[l + 4] = peakHigh[l];
-        sums[l] = sumLow[l];
-        sums[l + 4] = sumHigh[l];
-    }
-#else
-    for (int i = 0; i < whole; i += kLanes)
-        for (int l = 0; l < kLanes; ++l)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, x + i + l, sizeof (bits));
-            peaks[l] = juce::jmax (peaks[l], bits & kMagnitudeMask);
-            sums[l] += x[i + l] * x[i + l];
-        }
-#endif
-}
-
-/** Peak and sum of squares in one pass over independent lanes: a single running sum is a chain the
-    compiler may not reorder. The peak is taken on the bit patterns of the magnitudes, which order
-    like the magnitudes themselves; a NaN counts as silence, as it never raised a float peak. */
-BlockLevel measure (const float* x, int numSamples) noexcept
+/** The per-lane peaks (as bit patterns of magnitudes, NaN included) and sums of squares of the first
+    `whole` samples of a channel, sample i going to lane i % kLanes. */
+struct Lanes
 {
     std::int32_t peaks[kLanes] {};
     float sums[kLanes] {};
-    const auto whole = numSamples - numSamples % kLanes;
-    measureLanes (x, whole, peaks, sums);
+};
 
+/** On the measuring loop: compiled for AVX2 as well as the baseline, the one for this processor chosen
+    when the library loads. Both add each lane's squares in the same order, so they give the same sums. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define TOVAN_WIDE_VECTORS
+#endif
+
+/** Lanes of up to two channels in one pass, so that the two channels' sums, each a chain from one
+    group of lanes to the next, run side by side. */
+TOVAN_WIDE_VECTORS void measureLanes (const float* const* channels, int numChannels, int whole, Lanes* lanes) noexcept
+{
+#if defined(__GNUC__)
+    // The vectorisers of the compilers in use do not find this loop on their own.
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Ints = std::int32_t __attribute__ ((vector_size (32)));
+    static_assert (kLanes == sizeof (Floats) / sizeof (float));
+
+    // By reference: wide vectors passed by value would need wide registers on every processor.
+    const auto raisePeak = [] (Ints& peak, const Ints& bits)
+    {
+        const auto magnitude = bits & kMagnitudeMask;
+        const auto higher = magnitude > peak;
+        peak = (magnitude & higher) | (peak & ~higher);
+    };
+    const auto load = [] (const float* x, auto& values, auto& bits)
+    {
+        std::memcpy (&values, x, sizeof (values));
+        std::memcpy (&bits, x, sizeof (bits));
+    };
+
+    Ints peak[2] {};
+    Floats sum[2] {};
+    const auto* first = channels[0];
+    const auto* second = numChannels > 1 ? channels[1] : channels[0];
+    for (int i = 0; i < whole; i += kLanes)
+    {
+        Floats a, b;
+        Ints aBits, bBits;
+        load (first + i, a, aBits);
+        load (second + i, b, bBits);
+        raisePeak (peak[0], aBits);
+        raisePeak (peak[1], bBits);
+        sum[0] += a * a;
+        sum[1] += b * b;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int l = 0; l < kLanes; ++l)
+        {
+            lanes[c].peaks[l] = peak[c][l];
+            lanes[c].sums[l] = sum[c][l];
+        }
+#else
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < whole; i += kLanes)
+            for (int l = 0; l < kLanes; ++l)
+            {
+                const auto x = channels[c][i + l];
+                std::int32_t bits;
+                std::memcpy (&bits, &x, sizeof (bits));
+                lanes[c].peaks[l] = juce::jmax (lanes[c].peaks[l], bits & kMagnitudeMask);
+                lanes[c].sums[l] += x * x;
+            }
+#endif
+}
+
+/** A channel's peak and sum of squares from its lanes and the tail after them. The peak is taken on
+    the bit patterns of the magnitudes, which order like the magnitudes themselves; a NaN counts as
+    silence, as it never raised a float peak. */
+BlockLevel levelOf (const Lanes& lanes, const float* x, int whole, int numSamples) noexcept
+{
     BlockLevel level;
     std::int32_t peakBits = 0;
     for (int l = 0; l < kLanes; ++l)
     {
-        peakBits = juce::jmax (peakBits, peaks[l]);
-        level.sumSquares += sums[l];
+        peakBits = juce::jmax (peakBits, lanes.peaks[l]);
+        level.sumSquares += lanes.sums[l];
     }
     std::memcpy (&level.peak, &peakBits, sizeof (peakBits));
 
@@ -128,10 +145,21 @@ void LevelMeterSource::addBlock (const juce::AudioBuffer<float>& buffer, int num
         return;
 
     const auto channels = juce::jmin (2, buffer.getNumChannels());
+    if (channels <= 0)
+    {
+        numChannels.store (channels, std::memory_order_relaxed);
+        return;
+    }
+
+    // Independent lanes: a single running sum is a chain the compiler may not reorder.
+    const float* data[2] = { buffer.getReadPointer (0), buffer.getReadPointer (channels - 1) };
+    const auto whole = numSamples - numSamples % kLanes;
+    Lanes lanes[2];
+    measureLanes (data, channels, whole, lanes);
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto block = measure (buffer.getReadPointer (c), numSamples);
+        const auto block = levelOf (lanes[c], data[c], whole, numSamples);
         raiseTo (peak[c], block.peak);
         addTo (sumSquares[c], block.sumSquares);
         sampleCount[c].fetch_add (numSamples);

@@ -297,6 +297,10 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
             clearFeedback();
         }
     }
+    // The swept lines were not fed while another mode ran; they start from the recent input.
+    if (current == throughZero && activeMode != throughZero)
+        for (auto& channel : throughZeroChannels)
+            channel.startFromReference();
     activeMode = current;
 
     const auto rateHz = blockRateHz (fresh);

@@ -503,12 +503,7 @@ void VorlanProcessor::runFeedbackChunk (const FeedbackLoop& loop, const float* c
             for (int c = 0; c < 2; ++c)
                 dsp::limiterGain::applyBlock (levels[c], wet[c] + start, run, limited[c]);
         for (int c = 0; c < 2; ++c)
-        {
-            float in[chunkSize];
-            for (int i = 1; i < run; ++i)
-                in[i - 1] = x[c][start + i] + limited[c][i - 1] * feedback[start + i];
-            loop.lines[c]->writeBlock (in, run - 1);
-        }
+            loop.lines[c]->writeBlockSum (x[c] + start + 1, limited[c], feedback + start + 1, run - 1);
         fed = dsp::pairOf (limited[0][run - 1], limited[1][run - 1]);
         start += run;
     }

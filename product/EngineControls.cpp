@@ -19,8 +19,7 @@ using namespace engine;
 
 namespace
 {
-/** The smoothers that move in a chunk, each stepped through the chunk into its values. They are
-    stepped two at a time, so that their chains from sample to sample run side by side. */
+/** The smoothers that move in a chunk, each stepped through the chunk into its values. */
 class MovingSmoothers
 {
 public:
@@ -33,35 +32,11 @@ public:
 
     void step (int count) noexcept
     {
-        int j = 0;
-        for (; j + 1 < size; j += 2)
-            stepTwo (*smoothers[j], destinations[j], *smoothers[j + 1], destinations[j + 1], count);
-        if (j < size)
-            stepOne (*smoothers[j], destinations[j], count);
+        for (int j = 0; j < size; ++j)
+            smoothers[j]->stepInto (destinations[j], count);
     }
 
 private:
-    static void stepOne (dsp::Smoother& smoother, float* values, int count) noexcept
-    {
-        auto local = smoother;
-        for (int i = 0; i < count; ++i)
-            values[i] = local.step();
-        smoother = local;
-    }
-
-    static void stepTwo (dsp::Smoother& first, float* firstValues, dsp::Smoother& second, float* secondValues,
-                         int count) noexcept
-    {
-        auto a = first, b = second;
-        for (int i = 0; i < count; ++i)
-        {
-            firstValues[i] = a.step();
-            secondValues[i] = b.step();
-        }
-        first = a;
-        second = b;
-    }
-
     static constexpr int capacity = 11;
     dsp::Smoother* smoothers[capacity] {};
     float* destinations[capacity] {};

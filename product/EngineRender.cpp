@@ -133,9 +133,9 @@ void VorlanProcessor::updateMixLaw (float w, float b) noexcept
 
 void VorlanProcessor::feedThroughZeroLines (float* const* channelData, const BlockPlan& plan) noexcept
 {
-    // The through-zero lines keep the recent input while another mode runs, so a switch to it has no
-    // start-up gap. Nothing reads them meanwhile, so the whole block goes in before it is processed,
-    // with the input ramp the sample loop applies.
+    // The through-zero reference lines keep the recent input while another mode runs, so a switch to it
+    // has no start-up gap (the swept lines copy them then). Nothing reads them meanwhile, so the whole
+    // block goes in before it is processed, with the input ramp the sample loop applies.
     for (int c = 0; c < plan.channels; ++c)
     {
         auto& tz = throughZeroChannels[(size_t)c];

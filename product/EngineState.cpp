@@ -22,6 +22,10 @@ void seeSmoother (const Visit& visit, const dsp::Smoother& s)
     see (visit, "smoother.target", s.target);
     see (visit, "smoother.stage1", s.stage1);
     see (visit, "smoother.stage2", s.stage2);
+    see (visit, "smoother.distance1", s.distance1);
+    see (visit, "smoother.distance2", s.distance2);
+    see (visit, "smoother.anchor1", s.anchor1);
+    see (visit, "smoother.anchor2", s.anchor2);
 }
 
 void seeLimiter (const Visit& visit, const dsp::FeedbackLimiter& l)
@@ -43,6 +47,7 @@ void seeDrift (const Visit& visit, const dsp::DriftGenerator& d)
     see (visit, "drift.next", d.next);
     see (visit, "drift.step", d.step);
     see (visit, "drift.position", d.position);
+    see (visit, "drift.origin", d.origin);
 }
 } // namespace
 

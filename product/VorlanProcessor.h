@@ -294,7 +294,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedbackRamp { 0.0f };
     Smoother depthSmoother, delaySmoother, rateSmoother, spreadSmoother, driftSmoother, centreSmoother, monoSmoother,
         wetSmoother, outputSmoother, throughZeroDepthSmoother;
-    Smoother blendSmoother { 1.0f, 0.0f, 0.0f, 0.0f };
+    Smoother blendSmoother { 0.0f };
 
     // Signal paths
     std::array<Line, 2> lines;

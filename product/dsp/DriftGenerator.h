@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorlan::dsp
@@ -24,57 +25,63 @@ public:
         if (!(amount > 0.0f))
             return 0.0f;
 
-        position += step;
-        while (position >= 1.0)
-            drawNext();
-        return (previous + (next - previous) * (float)position) * amount;
+        ++stepsSinceOrigin;
+        position = positionAt (stepsSinceOrigin);
+        if (position >= 1.0)
+        {
+            while (position >= 1.0)
+                drawNext();
+            origin = position;
+            stepsSinceOrigin = 0;
+        }
+        return valueAt (position, amount);
     }
 
-    /** process for each of count amounts in turn, for two generators side by side (their positions
-        stay in registers between draws, and their two chains from sample to sample run together). */
+    /** process for each of count amounts in turn, for two generators side by side. Where every amount
+        drifts, the samples between two draws are worked out in one loop the compiler vectorises (the
+        position is the origin plus a multiple of the step, not a running sum), and only the samples
+        that draw go one by one. */
     static void processPair (DriftGenerator& first, DriftGenerator& second, const float* amounts, int count,
-                             float* firstValues, float* secondValues) noexcept
-    {
-        auto a = first.position, b = second.position;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto amount = amounts[i];
-            if (!(amount > 0.0f))
-            {
-                firstValues[i] = secondValues[i] = 0.0f;
-                continue;
-            }
-            a += first.step;
-            b += second.step;
-            if (a >= 1.0)
-                a = first.drawFrom (a);
-            if (b >= 1.0)
-                b = second.drawFrom (b);
-            firstValues[i] = (first.previous + (first.next - first.previous) * (float)a) * amount;
-            secondValues[i] = (second.previous + (second.next - second.previous) * (float)b) * amount;
-        }
-        first.position = a;
-        second.position = b;
-    }
+                             float* firstValues, float* secondValues) noexcept;
 
     float coefficient = 0.0f;
     float gain = 1.0f;
     float low1 = 0.0f, low2 = 0.0f, previous = 0.0f, next = 0.0f;
     double step = 1.0;
+    double stepsPerDraw = 1.0;
+    /** The position of the latest sample: the origin (where the latest draw left it) plus
+        stepsSinceOrigin steps. */
     double position = 1.0;
+    double origin = 1.0;
+    int stepsSinceOrigin = 0;
     std::uint32_t state = 1, seed = 1;
 
 private:
     void drawNext() noexcept;
 
-    /** The draws that bring a position of 1 or more back below 1; returns the new position. */
-    double drawFrom (double at) noexcept
+    [[gnu::always_inline]] double positionAt (int steps) const noexcept { return origin + (double)steps * step; }
+    [[gnu::always_inline]] float valueAt (double at, float amount) const noexcept
     {
-        position = at;
-        while (position >= 1.0)
-            drawNext();
-        return position;
+        return (previous + (next - previous) * (float)at) * amount;
     }
+
+    /** How many of the next samples (at most limit) come before the next draw. */
+    int samplesBeforeDraw (int limit) const noexcept
+    {
+        const auto ahead = (1.0 - origin) * stepsPerDraw - (double)stepsSinceOrigin - 1.0;
+        auto n = (int)std::clamp (ahead, 0.0, (double)limit);
+        while (n > 0 && positionAt (stepsSinceOrigin + n) >= 1.0)
+            --n;
+        while (n < limit && positionAt (stepsSinceOrigin + n + 1) < 1.0)
+            ++n;
+        return n;
+    }
+
+    /** process for count amounts that all drift. */
+    void processDrifting (const float* amounts, int count, float* values) noexcept;
+    /** processDrifting for two generators that stand at the same position. */
+    static void processDriftingTogether (DriftGenerator& first, DriftGenerator& second, const float* amounts, int count,
+                                         float* firstValues, float* secondValues) noexcept;
 };
 
 } // namespace vorlan::dsp

@@ -128,9 +128,14 @@ inline void applyBlock (const float* levels, const float* y, int count, float* o
         const auto row = rows[0];
         if (row < kRows && rows[1] == row && rows[2] == row && rows[3] == row)
         {
-            DoubleQuad c[kCoefficients];
+            // Each coefficient loaded straight into all four lanes (adding it to a vector of zeros would
+            // cost an addition and a shuffle apiece).
+            DoubleQuad c[kCoefficients] {};
             for (int k = 0; k < kCoefficients; ++k)
-                c[k] = DoubleQuad {} + table.rows[row][k];
+            {
+                const auto coefficient = table.rows[row][k];
+                c[k] = DoubleQuad { coefficient, coefficient, coefficient, coefficient };
+            }
             const auto within = ((bits & (std::int32_t)kPositionBits) << 2) | (std::int32_t)kOneBits;
             const auto x = __builtin_convertvector(row == 0 ? level : (FloatQuad)within, DoubleQuad);
             DoubleQuad gains;

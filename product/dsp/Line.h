@@ -58,6 +58,25 @@ public:
         std::copy (ring + size - 3, ring + size, buffer.data());
     }
 
+    /** write for each of numSamples values base[i] + scaled[i] x scale[i] in turn, computed straight into
+        the ring (a feedback path's inputs, without a pass through a buffer and a copy). */
+    void writeBlockSum (const float* base, const float* scaled, const float* scale, int numSamples) noexcept
+    {
+        auto* ring = buffer.data() + 3;
+        auto pos = writePos;
+        for (int i = 0; i < numSamples;)
+        {
+            const auto run = std::min (numSamples - i, size - pos);
+            auto* out = ring + pos;
+            for (int k = 0; k < run; ++k)
+                out[k] = base[i + k] + scaled[i + k] * scale[i + k];
+            i += run;
+            pos = (pos + run) & (size - 1);
+        }
+        writePos = pos;
+        std::copy (ring + size - 3, ring + size, buffer.data());
+    }
+
     /** The value d samples before the newest write; d is clamped to 1..size - 4 and a NaN reads as 1. */
     [[gnu::always_inline]] float read (float d) const noexcept { return readBefore (writePos, d); }
 

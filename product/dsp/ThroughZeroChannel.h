@@ -3,6 +3,8 @@
 #include "product/dsp/FeedbackLimiter.h"
 #include "product/dsp/Line.h"
 
+#include <algorithm>
+
 namespace vorlan::dsp
 {
 
@@ -26,27 +28,39 @@ public:
         return dryGain * ref - wetGain * sw;
     }
 
-    /** Keeps the lines filled with the recent input while another mode runs. */
+    /** Keeps the reference line filled with the recent input while another mode runs. The swept line
+        would take the same samples, so it waits and copies them from the reference when this mode
+        starts (startFromReference). */
     void feed (float input) noexcept
     {
         reference.write (input);
-        swept.write (input);
+        countFed (1);
         feedbackState = 0.0f;
         limiter.reset();
     }
 
-    /** feed for a whole block at once (the lines only, the feedback state is left to the caller). */
+    /** feed for a whole block at once (the line only, the feedback state is left to the caller). */
     void feedBlock (const float* input, int numSamples) noexcept
     {
         reference.writeBlock (input, numSamples);
-        swept.writeBlock (input, numSamples);
+        countFed (numSamples);
     }
+
+    /** The swept line as feeding it alongside the reference would have left it: the samples fed since
+        it was last written, copied from the reference line. */
+    void startFromReference() noexcept;
 
     Line reference;
     Line swept;
     float referenceDelay = 1.0f;
     float feedbackState = 0.0f;
     FeedbackLimiter limiter;
+
+private:
+    void countFed (int numSamples) noexcept { fedSinceSwept = std::min (fedSinceSwept + numSamples, reference.size); }
+
+    /** Samples the reference line took that the swept line has not (at most the line's size). */
+    int fedSinceSwept = 0;
 };
 
 } // namespace vorlan::dsp

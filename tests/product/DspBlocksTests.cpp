@@ -72,6 +72,36 @@ TEST (Smoother, SettledStaysPut)
         EXPECT_EQ (s.step(), 0.5f);
 }
 
+TEST (Smoother, StepIntoGivesTheStepsValuesBitForBitThroughRetargetsAndSnaps)
+{
+    // Runs of odd lengths cross the anchor's period at every offset; the targets reverse a glide midway,
+    // jump while still, and land, so snaps fall inside runs.
+    const int runs[] = { 1, 7, 64, 100, 13, 64, 3, 200, 64, 61, 1000, 30000 };
+    const float targets[] = { 2.4849f, 1.7918f, 1.7918f, 3.6889f, 3.6889f, -0.5f, -0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f };
+
+    for (const auto rate : { 44100.0, 192000.0 })
+    {
+        Smoother sampled, chunked;
+        sampled.setTimeConstant (0.003, rate);
+        chunked.setTimeConstant (0.003, rate);
+        sampled.snap (1.7918f);
+        chunked.snap (1.7918f);
+
+        std::vector<float> values;
+        for (size_t r = 0; r < std::size (runs); ++r)
+        {
+            sampled.target = chunked.target = targets[r];
+            values.assign ((size_t)runs[r], 0.0f);
+            chunked.stepInto (values.data(), runs[r]);
+            for (int i = 0; i < runs[r]; ++i)
+                ASSERT_EQ (values[(size_t)i], sampled.step()) << "run " << r << ", sample " << i << " at " << rate;
+            ASSERT_EQ (chunked.isSettled(), sampled.isSettled()) << "run " << r;
+        }
+        EXPECT_TRUE (chunked.isSettled());
+        EXPECT_EQ (chunked.value(), 1.0f);
+    }
+}
+
 TEST (Line, IntegerDelaysAreExactAndReadsClamp)
 {
     Line line;
@@ -197,6 +227,43 @@ TEST (DriftGenerator, FixedSeedsBoundedAndStillAtZero)
     EXPECT_EQ (a.process (1.0f), b.process (1.0f)) << "resumes where it stood";
 }
 
+TEST (DriftGenerator, PairGivesTheSamplesOfProcessBitForBit)
+{
+    // Chunks of every length against sample by sample, with amounts that glide, hold, and stop in the
+    // middle of a chunk, at rates whose draws fall on whole samples and between them; with the two
+    // generators in step (as a stereo pair runs) and one sample apart.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 800.0 })
+        for (const auto apart : { false, true })
+        {
+            DriftGenerator left, right, leftChunked, rightChunked;
+            for (auto* g : { &left, &leftChunked })
+                g->prepare (rate, DriftGenerator::seedLeft);
+            for (auto* g : { &right, &rightChunked })
+                g->prepare (rate, DriftGenerator::seedRight);
+            if (apart)
+                for (auto* g : { &right, &rightChunked })
+                    g->process (0.5f);
+
+            int sample = 0;
+            for (int chunk = 0; chunk < 400; ++chunk)
+            {
+                const auto count = 1 + (chunk * 37) % 64;
+                float amounts[64], leftValues[64], rightValues[64];
+                for (int i = 0; i < count; ++i, ++sample)
+                    amounts[i] = (sample / 700) % 5 == 4 ? 0.0f : 0.2f + 0.001f * (float)(sample % 500);
+                DriftGenerator::processPair (leftChunked, rightChunked, amounts, count, leftValues, rightValues);
+                for (int i = 0; i < count; ++i)
+                {
+                    ASSERT_EQ (leftValues[i], left.process (amounts[i])) << rate << " Hz, chunk " << chunk << ", " << i;
+                    ASSERT_EQ (rightValues[i], right.process (amounts[i]))
+                        << rate << " Hz, chunk " << chunk << ", " << i;
+                }
+                ASSERT_EQ (leftChunked.position, left.position);
+                ASSERT_EQ (rightChunked.state, right.state);
+            }
+        }
+}
+
 TEST (DriftGenerator, FirstSampleAfterResetDrawsAtOnce)
 {
     DriftGenerator g;
@@ -221,6 +288,47 @@ TEST (ThroughZeroChannel, ReferenceAndSweptCancelAtTheReference)
         const auto y = channel.process (input[n], channel.referenceDelay, 0.0f, 0.7f, 0.7f);
         EXPECT_EQ (y, 0.0f);
     }
+}
+
+TEST (ThroughZeroChannel, StartingFromTheReferenceIsFeedingBothLines)
+{
+    // A channel fed while another mode ran, then started, sweeps with feedback exactly as one whose
+    // swept line took the input all along; including after a short run of its own (the swept line then
+    // holds feedback) and a second spell of feeding shorter than the line.
+    ThroughZeroChannel started, fedBoth;
+    started.prepare (48000.0);
+    fedBoth.prepare (48000.0);
+    const auto input = tovan::test::noise (6000, 0.8f, 5);
+
+    size_t n = 0;
+    const auto feedFor = [&] (size_t samples)
+    {
+        for (const auto end = n + samples; n < end; ++n)
+        {
+            started.feed (input[n]);
+            fedBoth.reference.write (input[n]);
+            fedBoth.swept.write (input[n]);
+        }
+        started.startFromReference();
+    };
+    const auto sweepFor = [&] (size_t samples)
+    {
+        for (const auto end = n + samples; n < end; ++n)
+        {
+            const auto delay = 384.0f + 300.0f * std::sin (0.01f * (float)n);
+            ASSERT_EQ (started.process (input[n], delay, 0.6f, 0.7f, 0.7f),
+                       fedBoth.process (input[n], delay, 0.6f, 0.7f, 0.7f))
+                << n;
+        }
+    };
+
+    feedFor (1500);
+    sweepFor (1000);
+    feedFor (200);
+    started.feedbackState = fedBoth.feedbackState = 0.0f;
+    started.limiter.reset();
+    fedBoth.limiter.reset();
+    sweepFor (1000);
 }
 
 TEST (AllpassStage, UnityGainAndQuarterDelayAtCutoff)
