@@ -230,6 +230,16 @@ TEST_F (HostedEditorWindow, OpensAtTheStoredScaleAndIsPhotographed)
         }
         tovan::test::writePng (
             shot, tovan::test::snapshotFolder().getChildFile ("hosted-editor@" + juce::String (scale * 100) + ".png"));
+
+        // After seconds of partial repaints the main trace still shows its white core, not only its glow.
+        const juce::Rectangle<int> plotInEditor (22, 62, 682, 188);
+        const auto plot = plotInEditor * scale;
+        int whitePixels = 0;
+        for (auto y = plot.getY(); y < plot.getBottom(); ++y)
+            for (auto x = plot.getX(); x < plot.getRight(); ++x)
+                if (const auto c = shot.getPixelAt (x, y); std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) > 235)
+                    ++whitePixels;
+        EXPECT_GT (whitePixels, 150 * scale) << "the main trace's core is missing";
     }
 }
 
