@@ -22,6 +22,27 @@ struct SinCosOf
 };
 using SinCos = SinCosOf<double>;
 
+template <typename Real, typename Bits>
+struct PartOfTurn
+{
+    Real angle; ///< radians from the nearest whole part
+    Bits index; ///< that part's number, in the low bits
+};
+
+/** x turns reduced exactly to the nearest whole number of 1/partsPerTurn turns and the angle left
+    over, in radians. Real is double or DoublePair. */
+template <int partsPerTurn, typename Real>
+[[gnu::always_inline]] inline auto partOfTurn (Real x) noexcept
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    // Adding 1.5 x 2^52 rounds to a whole number of parts, which then also sits in the low bits.
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x * static_cast<double> (partsPerTurn) + kRoundingShift;
+    const auto index = bitsOf (shifted);
+    const auto angle = (x - (shifted - kRoundingShift) * (1.0 / partsPerTurn)) * kTwoPi;
+    return PartOfTurn<decltype (angle), decltype (index)> { angle, index };
+}
+
 /** sin and cos of 2 pi x for |x| < 2^48. The argument is reduced exactly to a quarter turn and an
     eighth of a turn around it, where Taylor polynomials of degree 11 and 12 err by less than 1e-11,
     far below a float's rounding step; they are evaluated in short independent chains. Real is double
@@ -29,12 +50,7 @@ using SinCos = SinCosOf<double>;
 template <typename Real>
 [[gnu::always_inline]] inline SinCosOf<Real> sinCosTwoPi (Real x) noexcept
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    // Adding 1.5 x 2^52 rounds to a whole number of quarter turns, which then also sits in the low bits.
-    constexpr double kRoundingShift = 6755399441055744.0;
-    const Real shifted = x * 4.0 + kRoundingShift;
-    const auto quarter = bitsOf (shifted);
-    const auto t = (x - (shifted - kRoundingShift) * 0.25) * kTwoPi;
+    const auto [t, quarter] = partOfTurn<4> (x);
     const auto t2 = t * t;
     const auto t4 = t2 * t2;
     const auto t8 = t4 * t4;
@@ -60,12 +76,7 @@ template <typename Real>
 template <typename Real>
 [[gnu::always_inline]] inline Real sinTwoPi (Real x) noexcept
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    // Adding 1.5 x 2^52 rounds to a whole number of half turns, which then also sits in the low bits.
-    constexpr double kRoundingShift = 6755399441055744.0;
-    const Real shifted = x * 2.0 + kRoundingShift;
-    const auto half = bitsOf (shifted);
-    const auto t = (x - (shifted - kRoundingShift) * 0.5) * kTwoPi;
+    const auto [t, half] = partOfTurn<2> (x);
     const auto u = t * t;
     const auto u2 = u * u;
     const auto u4 = u2 * u2;
