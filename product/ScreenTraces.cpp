@@ -63,10 +63,18 @@ struct ExtentSink
 {
     struct Extent
     {
-        std::optional<juce::Rectangle<float>> bounds;
+        // Plain corners rather than a rectangle: this runs for every point of every trace on every
+        // display frame. Valid once `hasPoint`.
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
         juce::Point<float> last;
+        bool hasPoint = false;
         bool open = false;
         bool hasLine = false;
+
+        juce::Rectangle<float> bounds() const noexcept
+        {
+            return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+        }
     };
     std::array<std::array<Extent, voicesDrawn>, channelsDrawn> byChannel {};
     int channelCount = 0;
@@ -78,7 +86,19 @@ struct ExtentSink
     {
         auto& trace = byChannel[(size_t)c][(size_t)v];
         trace.hasLine = trace.hasLine || trace.open;
-        trace.bounds = enclose (trace.bounds, { p, p });
+        if (trace.hasPoint)
+        {
+            trace.left = std::min (trace.left, p.x);
+            trace.right = std::max (trace.right, p.x);
+            trace.top = std::min (trace.top, p.y);
+            trace.bottom = std::max (trace.bottom, p.y);
+        }
+        else
+        {
+            trace.left = trace.right = p.x;
+            trace.top = trace.bottom = p.y;
+            trace.hasPoint = true;
+        }
         trace.open = true;
         trace.last = p;
     }
@@ -192,7 +212,7 @@ TraceExtent traceExtent (const tovan::ScrollingHistory<ModulationHistory::Frame>
     for (const auto& channel : sink.byChannel)
         for (const auto& trace : channel)
             if (trace.hasLine)
-                extent.points = enclose (extent.points, *trace.bounds);
+                extent.points = enclose (extent.points, trace.bounds());
     const auto& left = sink.byChannel[0][0];
     const auto& right = sink.byChannel[1][0];
     extent.labels = labelsFor (left.hasLine, left.last, sink.channelCount >= 2 && right.hasLine, right.last);

@@ -3,6 +3,8 @@
 #include "gui/Help.h"
 #include "product/VorlanProcessor.h"
 
+#include <algorithm>
+
 namespace vorlan
 {
 VorlanScreen::VorlanScreen (VorlanProcessor& p)
@@ -100,9 +102,30 @@ void VorlanScreen::repaintTraces (const MovedAreas& moved)
         lastRepaint[(size_t)lastRepaintCount++] = r.translated ((float)plotArea.getX(), (float)plotArea.getY())
                                                       .getSmallestIntegerContainer()
                                                       .getIntersection (plotArea);
+    mergeIntoBands();
     for (int i = 0; i < lastRepaintCount; ++i)
-        if (!lastRepaint[(size_t)i].isEmpty())
-            repaint (lastRepaint[(size_t)i]);
+        repaint (lastRepaint[(size_t)i]);
+}
+
+void VorlanScreen::mergeIntoBands() noexcept
+{
+    // Overlapping areas of different widths would reach the window as a region cut into many small
+    // rectangles, and JUCE then clips every path and image drawn in it against all of them, which
+    // costs far more than the few pixels they save. Areas whose rows meet (or nearly: the window's
+    // scale may round them into each other) become one band as wide as all of them; bands lie apart.
+    constexpr int closeRows = 2;
+    auto* first = lastRepaint.data();
+    auto* last = std::remove_if (first, first + lastRepaintCount, [] (const auto& r) { return r.isEmpty(); });
+    std::sort (first, last, [] (const auto& a, const auto& b) { return a.getY() < b.getY(); });
+    int bands = 0;
+    for (auto* r = first; r != last; ++r)
+    {
+        if (bands > 0 && r->getY() <= lastRepaint[(size_t)bands - 1].getBottom() + closeRows)
+            lastRepaint[(size_t)bands - 1] = lastRepaint[(size_t)bands - 1].getUnion (*r);
+        else
+            lastRepaint[(size_t)bands++] = *r;
+    }
+    lastRepaintCount = bands;
 }
 
 juce::RectangleList<int> VorlanScreen::lastPlotRepaintRegion() const

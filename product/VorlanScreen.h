@@ -1,8 +1,10 @@
 #pragma once
 
+#include "gui/DevicePixels.h"
 #include "gui/ScrollingHistory.h"
 #include "gui/compat/FrameClock.h"
 #include "gui/onyx/ImageRender.h"
+#include "gui/onyx/TraceCanvas.h"
 #include "product/ModulationHistory.h"
 #include "product/ScreenModel.h"
 #include "product/ScreenText.h"
@@ -169,6 +171,8 @@ private:
         under the mouse follows it too. */
     void repaintTraces (const MovedAreas& moved);
     void repaintTraces();
+    /** Joins the areas of the latest request whose rows meet into bands that lie apart. */
+    void mergeIntoBands() noexcept;
 
     // Drawing.
     juce::String backgroundKeyFor (float scale) const;
@@ -191,7 +195,12 @@ private:
     void paintTimeGrid (juce::Graphics& g) const;
     void paintReference (juce::Graphics& g, const MovingGroup& m) const;
     void paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const;
-    void paintTraces (juce::Graphics& g, const screen::Traces& shown) const;
+    /** The plot (static layer and traces) where the context's scale is the cache's, and where not. */
+    void paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid);
+    void paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
+                             float scale);
+    /** Draws the traces in plot coordinates, through the canvas begun for this context. */
+    void paintTraces (juce::Graphics& g, const screen::Traces& shown);
     /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot. */
     juce::Rectangle<int> inkOf (const screen::TraceExtent& extent) const;
     /** Keeps account of where the picture holds traces after a paint that drew `drawn` within `clip`. */
@@ -217,8 +226,8 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
-    /** The areas of the latest request, which may overlap: the traces', then the moving group's. A
-        frame fills them without allocating. */
+    /** The areas of the latest request, as bands that lie apart (see mergeIntoBands). A frame
+        fills them without allocating. */
     std::array<juce::Rectangle<int>, 7> lastRepaint {};
     int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
@@ -237,12 +246,16 @@ private:
     juce::String gridKey;
     juce::Image staticLayer;
     juce::String staticKey;
+    /** The static layer with the latest traces on it, where the window's scale is the cache's. */
+    juce::Image frameLayer;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */
     std::optional<MovingGroup> layerGroup;
     int backgroundRenderCount = 0;
     int staticRenderCount = 0;
     int gridRenderCount = 0;
     std::unique_ptr<tovan::onyx::ImageRender> pendingBackground;
+    /** Where the round-capped traces are stroked, kept from frame to frame. */
+    tovan::onyx::TraceCanvas canvas;
     juce::String pendingBackgroundKey;
     /** Whether the drag holds a gesture on "rate": Sync may change during the drag, and only the
         gestures that were begun may be ended. */

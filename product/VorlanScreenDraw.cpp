@@ -120,12 +120,20 @@ void strokeDashed (juce::Graphics& g, const screen::Trace& trace, float alpha, f
     g.fillPath (outline);
 }
 
-void strokeSolid (juce::Graphics& g, const screen::Trace& trace)
+constexpr float solidWidth = 1.3f;
+constexpr float solidAlpha = 0.4f;
+
+void strokeSolid (juce::Graphics& g, onyx::TraceCanvas& canvas, const screen::Trace& trace)
 {
     if (trace.path.isEmpty())
         return;
-    g.setColour (onyx::colours::pearl.withAlpha (0.4f));
-    g.strokePath (trace.path, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const auto colour = onyx::colours::pearl.withAlpha (solidAlpha);
+    if (canvas.strokeRound (trace.path, solidWidth, colour))
+        return;
+    canvas.flush (g);
+    g.setColour (colour);
+    g.strokePath (trace.path,
+                  juce::PathStrokeType (solidWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 /** The RATE label's box over (or, below = true, under) the bracket from hx to xe at height yb. */
@@ -180,18 +188,63 @@ void VorlanScreen::paint (juce::Graphics& g)
         render (s);
         staticKey = wantedStatic;
     }
-    onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), s);
-
     const auto shown = traces();
     const auto clip = g.getClipBounds();
-    {
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (plotArea);
-        g.setOrigin (plotArea.getPosition());
-        paintTraces (g, shown);
-    }
+    const auto grid = tovan::DeviceGrid::of (g, *this);
+    if (grid.scale == s)
+        paintPlotPixelForPixel (g, shown, grid);
+    else
+        paintPlotResampled (g, shown, grid, s);
     noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
+}
+
+void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown,
+                                           const tovan::DeviceGrid& grid)
+{
+    // The static layer's pixels are the window's: the traces are drawn onto a copy of the part
+    // under the clip, which then goes to the window in one copy. Nothing is composited twice.
+    const auto plotCorner = plotArea.getPosition().toFloat();
+    const juce::Point<int> corner { grid.deviceX (plotCorner.x), grid.deviceY (plotCorner.y) };
+    const auto clipped = g.getClipBounds().getIntersection (plotArea).toFloat();
+    const auto area = juce::Rectangle<float>::leftTopRightBottom ((clipped.getX() + grid.offset.x) * grid.scale,
+                                                                  (clipped.getY() + grid.offset.y) * grid.scale,
+                                                                  (clipped.getRight() + grid.offset.x) * grid.scale,
+                                                                  (clipped.getBottom() + grid.offset.y) * grid.scale)
+                          .getSmallestIntegerContainer()
+                          .translated (-corner.x, -corner.y)
+                          .getIntersection (staticLayer.getBounds());
+    if (area.isEmpty())
+        return;
+    if (frameLayer.getBounds() != staticLayer.getBounds())
+        frameLayer = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
+    copyPixels (staticLayer, frameLayer, area);
+    {
+        auto plotGrid = grid;
+        plotGrid.offset += plotCorner;
+        juce::Graphics frame (frameLayer);
+        frame.reduceClipRegion (area);
+        frame.addTransform (juce::AffineTransform::translation (plotGrid.offset)
+                                .scaled (grid.scale)
+                                .translated ((float)-corner.x, (float)-corner.y));
+        canvas.beginOn (frameLayer, corner, plotGrid, clipped.getSmallestIntegerContainer() - plotArea.getPosition());
+        paintTraces (frame, shown);
+    }
+    onyx::drawPixelExact (g, *this, frameLayer, plotCorner, grid.scale);
+}
+
+void VorlanScreen::paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
+                                       float scale)
+{
+    // The cached layer is stretched to the context's scale; the traces go over it at that scale.
+    onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), scale);
+    auto plotGrid = grid;
+    plotGrid.offset += plotArea.getPosition().toFloat();
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (plotArea);
+    g.setOrigin (plotArea.getPosition());
+    canvas.begin (plotGrid, g.getClipBounds());
+    paintTraces (g, shown);
 }
 
 void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
@@ -226,14 +279,34 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
     // under it need not be copied as well: a frame then costs one copy of the plot, not two. A
     // pixel's ring is kept inside the plot so that no seam can open where its edges fall between
     // device pixels.
-    const juce::Graphics::ScopedSaveState saved (g);
-    if (!plotArea.isEmpty())
-        g.excludeClipRegion (plotArea.reduced (1));
-    // A context of another scale than the cache resamples the image, which fades its outermost
-    // pixels; the screen is opaque, so bare stone goes under them.
-    if (tovan::compat::physicalScale (g) != scale)
-        g.fillAll (onyx::colours::stone);
-    onyx::drawPixelExact (g, *this, background, {}, scale);
+    //
+    // The stone is drawn in the four bands around the plot rather than through a clip with the plot
+    // cut out: such a clip splits a repaint into many rectangles, against which JUCE then cuts the
+    // whole image, and a repaint of a control beside the plot would pay for it in every frame.
+    const auto resampled = tovan::compat::physicalScale (g) != scale;
+    const auto paintIn = [&] (juce::Rectangle<int> band)
+    {
+        if (band.isEmpty() || !g.clipRegionIntersects (band))
+            return;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (band);
+        // A context of another scale than the cache resamples the image, which fades its outermost
+        // pixels; the screen is opaque, so bare stone goes under them.
+        if (resampled)
+            g.fillAll (onyx::colours::stone);
+        onyx::drawPixelExact (g, *this, background, {}, scale);
+    };
+    const auto bounds = getLocalBounds();
+    const auto inner = plotArea.reduced (1);
+    if (inner.isEmpty())
+    {
+        paintIn (bounds);
+        return;
+    }
+    paintIn (bounds.withBottom (inner.getY()));
+    paintIn (bounds.withTop (inner.getBottom()));
+    paintIn (bounds.withTop (inner.getY()).withBottom (inner.getBottom()).withRight (inner.getX()));
+    paintIn (bounds.withTop (inner.getY()).withBottom (inner.getBottom()).withLeft (inner.getRight()));
 }
 
 juce::String VorlanScreen::backgroundKeyFor (float scale) const
@@ -579,21 +652,33 @@ screen::TraceView VorlanScreen::traceView() const noexcept
 
 screen::Traces VorlanScreen::traces() const { return screen::buildTraces (history, traceView()); }
 
-void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t) const
+void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t)
 {
+    // The round-capped traces are functions of x and go through the canvas; what JUCE draws between
+    // them waits until the canvas has put down what lies under it.
+    const auto dashed = [&] (const screen::Trace& trace, float alpha, float width)
+    {
+        canvas.flush (g);
+        strokeDashed (g, trace, alpha, width);
+    };
     const auto stereo = t.stereo();
     // Back to front: the extra voices first, dimmer and thinner, the main voice last.
     for (int voice = 3; voice >= 1; --voice)
     {
         if (stereo)
-            strokeDashed (g, t.right (voice), 0.3f, 1.3f);
-        strokeSolid (g, t.left (voice));
+            dashed (t.right (voice), 0.3f, 1.3f);
+        strokeSolid (g, canvas, t.left (voice));
     }
     if (stereo)
-        strokeDashed (g, t.right (0), 0.6f, 1.6f);
+        dashed (t.right (0), 0.6f, 1.6f);
 
-    if (!t.left (0).path.isEmpty())
-        onyx::strokeTrace (g, t.left (0).path, 2.0f);
+    const auto& main = t.left (0).path;
+    if (!main.isEmpty() && !onyx::strokeTrace (canvas, main, 2.0f))
+    {
+        canvas.flush (g);
+        onyx::strokeTrace (g, main, 2.0f);
+    }
+    canvas.flush (g);
     const auto labels = screen::channelLabels (t);
     if (!labels.left.isEmpty())
         paintChannelLabel (g, "L", labels.left);

@@ -7,6 +7,8 @@
 #include "gui/onyx/Painters.h"
 #include "gui/onyx/Palette.h"
 
+#include <array>
+
 namespace tovan::onyx
 {
 namespace
@@ -135,15 +137,37 @@ void paintDashedRule (juce::Graphics& g, juce::Line<float> line, float alpha, fl
     g.drawDashedLine (line, pattern, 2, 1.2f, 0);
 }
 
-void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width)
+namespace
+{
+/** The glowing trace's three strokes, outermost first: its glow's widths beyond the trace's own, and colours. */
+struct TraceLayer
+{
+    float extraWidth;
+    Colour colour;
+};
+
+std::array<TraceLayer, 3> traceLayers()
 {
     const Colour glow (226, 228, 236);
-    g.setColour (glow.withAlpha (0.04f));
-    g.strokePath (trace, roundStroke (width + 2.4f));
-    g.setColour (glow.withAlpha (0.08f));
-    g.strokePath (trace, roundStroke (width + 1.2f));
-    g.setColour (colours::pearlBright);
-    g.strokePath (trace, roundStroke (width));
+    return { { { 2.4f, glow.withAlpha (0.04f) }, { 1.2f, glow.withAlpha (0.08f) }, { 0.0f, colours::pearlBright } } };
+}
+} // namespace
+
+void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width)
+{
+    for (const auto& layer : traceLayers())
+    {
+        g.setColour (layer.colour);
+        g.strokePath (trace, roundStroke (width + layer.extraWidth));
+    }
+}
+
+bool strokeTrace (TraceCanvas& canvas, const juce::Path& trace, float width)
+{
+    const auto layers = traceLayers();
+    return canvas.strokeRound (trace, { { width + layers[0].extraWidth, layers[0].colour },
+                                        { width + layers[1].extraWidth, layers[1].colour },
+                                        { width + layers[2].extraWidth, layers[2].colour } });
 }
 
 void fillUnderTrace (juce::Graphics& g, const juce::Path& trace, float baseY, float alpha)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/Theme.h"
+#include "gui/onyx/TraceCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +38,10 @@ void paintDashedRule (juce::Graphics& g, juce::Line<float> line, float alpha, fl
 
 /** A pearl trace with a soft two-step glow around it. */
 void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width);
+
+/** The same trace stroked on a canvas, for a trace that is a function of x; false, adding nothing,
+    for any other path. */
+bool strokeTrace (TraceCanvas& canvas, const juce::Path& trace, float width);
 
 /** Fills between a trace and the horizontal line at `baseY`, fading from `alpha` at the trace's top
     to nothing at the base line. An empty or flat trace fills nothing. */

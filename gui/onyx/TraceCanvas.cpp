@@ -1,0 +1,530 @@
+#include "gui/onyx/TraceCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tovan::onyx
+{
+namespace
+{
+/** The edges are taken every quarter of a device pixel: a straight line between two such samples
+    cuts the corner where two segments' edges meet by a few levels of coverage at most. */
+constexpr float sampleStep = 0.25f;
+constexpr int samplesPerColumn = 4;
+/** Where the points on a cap lie between its end and the next known x, as shares of the way. */
+constexpr int capPoints = 3;
+constexpr float capSpacing[capPoints] = { 0.0625f, 0.25f, 0.5625f };
+/** Columns are composited in bands this wide, each over the rows it touched: the bands follow the
+    traces' slopes closely enough that little more than the traces' own pixels is blended. */
+constexpr int bandColumns = 16;
+/** Ranges are widened by this much so that rounding cannot leave a sample between two of them; the
+    edges are continuous there, so the values taken a hair outside are the edge's own. */
+constexpr float rangeSlack = 1.0e-3f;
+/** JUCE copies an image pixel for pixel only when the device translation's fraction lies in
+    [0, 1/8) of a pixel; a thirty-second of a pixel keeps a position computed in float on that side. */
+constexpr float blitNudge = 1.0f / 32.0f;
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+/** The band of a device column, counted from the device's column 0. */
+int deviceBand (int column) noexcept
+{
+    return column >= 0 ? column / bandColumns : -((-column + bandColumns - 1) / bandColumns);
+}
+
+/** Whole pixels below and above a position; std::floor and std::ceil are calls on the baseline
+    instruction set, and these run for every column. Positions far off the device are held to a
+    range that converts safely. */
+constexpr float farOff = 1.0e6f;
+int floorToInt (float x) noexcept
+{
+    x = std::clamp (x, -farOff, farOff);
+    const auto i = (int)x;
+    return x < (float)i ? i - 1 : i;
+}
+int ceilToInt (float x) noexcept
+{
+    x = std::clamp (x, -farOff, farOff);
+    const auto i = (int)x;
+    return x > (float)i ? i + 1 : i;
+}
+
+int firstSampleFrom (float x) noexcept { return ceilToInt ((x - rangeSlack) / sampleStep); }
+int lastSampleUpTo (float x) noexcept { return floorToInt ((x + rangeSlack) / sampleStep); }
+
+/** The area under min (max (u, 0), 1) from 0 to u. */
+float rampArea (float u) noexcept
+{
+    if (u <= 0.0f)
+        return 0.0f;
+    return u >= 1.0f ? u - 0.5f : 0.5f * u * u;
+}
+
+/** How much of the row from 0 to 1 lies above a straight edge that runs from height u0 to u1 (row
+    coordinates, downwards) over a piece `dx` wide: the integral of min (max (u, 0), 1). */
+/** `dx` times the mean of min (max (u, 0), 1) along a piece of an edge, where u runs straight from
+    u0 to u1; `dxPerDu` is dx / (u1 - u0), or 0 for a flat piece. */
+float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
+{
+    if (u0 >= 1.0f && u1 >= 1.0f)
+        return dx;
+    if (u0 <= 0.0f && u1 <= 0.0f)
+        return 0.0f;
+    if (dxPerDu == 0.0f)
+        return dx * std::clamp (0.5f * (u0 + u1), 0.0f, 1.0f);
+    return (rampArea (u1) - rampArea (u0)) * dxPerDu;
+}
+
+struct ColumnPieces
+{
+    // Left uninitialised: a column writes each entry before reading it, and clearing them for every
+    // column of every stroke would cost more than the rest of the column's work.
+    static constexpr int most = 12;
+    float x[most];
+    float top[most], bottom[most];
+    int count = 0;
+
+    void add (float atX, float topY, float bottomY) noexcept
+    {
+        if (count == most || (count > 0 && !(atX > x[count - 1])))
+            return;
+        x[count] = atX;
+        top[count] = topY;
+        bottom[count] = bottomY;
+        ++count;
+    }
+
+    /** Works out what every row needs of the pieces: their widths and how steep they are. */
+    void prepare() noexcept
+    {
+        const auto perDu = [] (float dx, float du) { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; };
+        for (int i = 0; i + 1 < count; ++i)
+        {
+            width[i] = x[i + 1] - x[i];
+            topPerDu[i] = perDu (width[i], top[i + 1] - top[i]);
+            bottomPerDu[i] = perDu (width[i], bottom[i + 1] - bottom[i]);
+        }
+    }
+
+    /** How much of a row lies above one of the edges, across the column. */
+    float sumAbove (const float* edge, const float* perDu, int row) const noexcept
+    {
+        float area = 0.0f;
+        const auto r = (float)row;
+        for (int i = 0; i + 1 < count; ++i)
+            area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
+        return area;
+    }
+    float aboveTop (int row) const noexcept { return sumAbove (top, topPerDu, row); }
+    float aboveBottom (int row) const noexcept { return sumAbove (bottom, bottomPerDu, row); }
+
+    float width[most], topPerDu[most], bottomPerDu[most];
+};
+
+/** Samples that lie on the line between their neighbours (within a fiftieth of a pixel, far below
+    a level of coverage) add nothing but work: most columns of a smooth trace keep only their ends. */
+void dropStraightPoints (ColumnPieces& column) noexcept
+{
+    constexpr float straight = 0.02f;
+    int kept = 1;
+    for (int i = 1; i + 1 < column.count; ++i)
+    {
+        const auto a = kept - 1, b = i + 1;
+        const auto span = column.x[b] - column.x[a], along = column.x[i] - column.x[a];
+        // |edge[i] - the line's height at x[i]| <= straight, multiplied out by the span.
+        const auto onLine = [&] (const float* edge)
+        { return std::abs ((edge[i] - edge[a]) * span - (edge[b] - edge[a]) * along) <= straight * span; };
+        if (onLine (column.top) && onLine (column.bottom))
+            continue;
+        column.x[kept] = column.x[i];
+        column.top[kept] = column.top[i];
+        column.bottom[kept] = column.bottom[i];
+        ++kept;
+    }
+    column.x[kept] = column.x[column.count - 1];
+    column.top[kept] = column.top[column.count - 1];
+    column.bottom[kept] = column.bottom[column.count - 1];
+    column.count = kept + 1;
+}
+
+template <typename Pixel>
+void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
+    const auto level = (int)(coverage * 256.0f);
+    if (level >= 255)
+        pixel.blend (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32)level);
+}
+} // namespace
+
+void TraceCanvas::begin (const DeviceGrid& deviceGrid, juce::Rectangle<int> area)
+{
+    target = {};
+    start (deviceGrid, area);
+    deviceCorner = deviceArea.getPosition();
+    if (deviceArea.isEmpty())
+        return;
+    if (!image.isValid() || image.getWidth() < deviceArea.getWidth() || image.getHeight() < deviceArea.getHeight())
+        image = juce::Image (juce::Image::ARGB, std::max (deviceArea.getWidth(), image.getWidth()),
+                             std::max (deviceArea.getHeight(), image.getHeight()), true);
+    spans.assign ((size_t)(bandOf (deviceArea.getWidth() - 1) + 1), Span());
+}
+
+void TraceCanvas::beginOn (const juce::Image& opaque, juce::Point<int> corner, const DeviceGrid& deviceGrid,
+                           juce::Rectangle<int> area)
+{
+    target = opaque;
+    start (deviceGrid, area);
+    deviceCorner = corner;
+    deviceArea = deviceArea.getIntersection (opaque.getBounds() + corner);
+    spans.clear();
+}
+
+void TraceCanvas::start (const DeviceGrid& deviceGrid, juce::Rectangle<int> area)
+{
+    grid = deviceGrid;
+    const auto r = area.toFloat();
+    deviceArea = juce::Rectangle<int>::leftTopRightBottom (floorToInt ((r.getX() + grid.offset.x) * grid.scale),
+                                                           floorToInt ((r.getY() + grid.offset.y) * grid.scale),
+                                                           ceilToInt ((r.getRight() + grid.offset.x) * grid.scale),
+                                                           ceilToInt ((r.getBottom() + grid.offset.y) * grid.scale));
+}
+
+bool TraceCanvas::gatherPoints (const juce::Path& path)
+{
+    points.clear();
+    subPathStarts.clear();
+    const auto toDevice = [this] (float x, float y)
+    { return juce::Point<float> ((x + grid.offset.x) * grid.scale, (y + grid.offset.y) * grid.scale); };
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        if (it.elementType == juce::Path::Iterator::startNewSubPath)
+        {
+            subPathStarts.push_back ((int)points.size());
+            points.push_back (toDevice (it.x1, it.y1));
+        }
+        else if (it.elementType == juce::Path::Iterator::lineTo && !points.empty())
+        {
+            const auto p = toDevice (it.x1, it.y1);
+            if (!(p.x > points.back().x) || !std::isfinite (p.y))
+                return false;
+            points.push_back (p);
+        }
+        else if (it.elementType != juce::Path::Iterator::closePath)
+        {
+            return false; // curves are not traces
+        }
+    }
+    subPathStarts.push_back ((int)points.size());
+    return true;
+}
+
+bool TraceCanvas::strokeRound (const juce::Path& path, float width, juce::Colour colour)
+{
+    return strokeRound (path, { { width, colour } });
+}
+
+bool TraceCanvas::strokeRound (const juce::Path& path, std::initializer_list<Layer> layers)
+{
+    if (!gatherPoints (path))
+        return false;
+    strokeCount += (int)layers.size();
+    if (deviceArea.isEmpty())
+        return true;
+    for (size_t i = 0; i + 1 < subPathStarts.size(); ++i)
+        if (subPathStarts[i + 1] - subPathStarts[i] >= 2)
+            strokeLayers (subPathStarts[i], subPathStarts[i + 1] - 1, layers);
+    return true;
+}
+
+void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
+{
+    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those alone.
+    const auto& uppermost = *(layers.end() - 1);
+    hiding = layers.size() > 1 && uppermost.colour.isOpaque() && uppermost.width > 0.0f;
+    if (hiding)
+        markHidden (first, last, 0.5f * uppermost.width * grid.scale);
+    for (const auto& layer : layers)
+    {
+        if (&layer == &uppermost)
+            hiding = false;
+        if (layer.width > 0.0f)
+            strokeSubPath (first, last, 0.5f * layer.width * grid.scale, layer.colour.getPixelARGB());
+    }
+}
+
+void TraceCanvas::markHidden (int first, int last, float radius)
+{
+    const auto left = points[(size_t)first].x - radius, right = points[(size_t)last].x + radius;
+    hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
+    const auto to = std::min (deviceArea.getRight() - 1, floorToInt (right) - 1);
+    hiddenRows.clear();
+    if (hiddenFrom > to)
+        return;
+    const auto kLo = samplesPerColumn * hiddenFrom, kHi = samplesPerColumn * (to + 1);
+    sampleEdges (first, last, radius, kLo, kHi);
+    for (int c = hiddenFrom; c <= to; ++c)
+    {
+        // The edges run straight between the samples, so the column is covered whole between the
+        // lowest top sample and the highest bottom one.
+        float lowestTop = -infinity, highestBottom = infinity;
+        for (int k = samplesPerColumn * c; k <= samplesPerColumn * (c + 1); ++k)
+        {
+            lowestTop = std::max (lowestTop, top[(size_t)(k - kLo)]);
+            highestBottom = std::min (highestBottom, bottom[(size_t)(k - kLo)]);
+        }
+        hiddenRows.push_back (std::isfinite (lowestTop) && std::isfinite (highestBottom)
+                                  ? Span { ceilToInt (lowestTop), floorToInt (highestBottom) - 1 }
+                                  : Span());
+    }
+}
+
+void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
+{
+    const auto left = points[(size_t)first].x - radius, right = points[(size_t)last].x + radius;
+    const auto cLo = std::max (deviceArea.getX(), floorToInt (left));
+    const auto cHi = std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1);
+    if (cLo > cHi)
+        return;
+    const auto kLo = samplesPerColumn * cLo, kHi = samplesPerColumn * (cHi + 1);
+    sampleEdges (first, last, radius, kLo, kHi);
+    fillColumns (first, last, radius, kLo, cLo, cHi, colour);
+}
+
+void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int kHi)
+{
+    top.assign ((size_t)(kHi - kLo + 1), infinity);
+    bottom.assign ((size_t)(kHi - kLo + 1), -infinity);
+
+    // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
+    const auto over = [&] (float a, float b, auto&& at)
+    {
+        const auto k0 = std::max (firstSampleFrom (a), kLo), k1 = std::min (lastSampleUpTo (b), kHi);
+        for (int k = k0; k <= k1; ++k)
+            at ((size_t)(k - kLo), (float)k * sampleStep);
+    };
+    const auto disc = [&] (juce::Point<float> centre, float a, float b, bool upper)
+    {
+        over (a, b,
+              [&] (size_t i, float x)
+              {
+                  const auto d = x - centre.x;
+                  const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
+                  if (upper)
+                      top[i] = std::min (top[i], centre.y - h);
+                  else
+                      bottom[i] = std::max (bottom[i], centre.y + h);
+              });
+    };
+
+    // The segments' edges, offset by the radius across them; the round joins fill the wedges they
+    // leave open on the outer side of a bend (elsewhere a joint's disc lies inside its segments'
+    // strokes), and the caps close both ends.
+    float previousSine = 0.0f;
+    for (int i = first; i < last; ++i)
+    {
+        const auto a = points[(size_t)i], b = points[(size_t)i + 1];
+        const auto slope = (b.y - a.y) / (b.x - a.x);
+        const auto length = std::sqrt (1.0f + slope * slope);
+        const auto sine = slope / length, rise = radius * length, shift = radius * sine;
+        over (a.x + shift, b.x + shift,
+              [&] (size_t k, float x) { top[k] = std::min (top[k], a.y + slope * (x - a.x) - rise); });
+        over (a.x - shift, b.x - shift,
+              [&] (size_t k, float x) { bottom[k] = std::max (bottom[k], a.y + slope * (x - a.x) + rise); });
+
+        if (i == first)
+        {
+            disc (a, a.x - radius, a.x + shift, true);
+            disc (a, a.x - radius, a.x - shift, false);
+        }
+        else if (previousSine < sine)
+        {
+            disc (a, a.x + radius * previousSine, a.x + shift, true);
+        }
+        else if (previousSine > sine)
+        {
+            disc (a, a.x - radius * previousSine, a.x - shift, false);
+        }
+        if (i + 1 == last)
+        {
+            disc (b, b.x + shift, b.x + radius, true);
+            disc (b, b.x - shift, b.x + radius, false);
+        }
+        previousSine = sine;
+    }
+}
+
+void TraceCanvas::fillColumns (int first, int last, float radius, int kLo, int cLo, int cHi, juce::PixelARGB colour)
+{
+    if (target.isValid())
+    {
+        const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
+        if (pixels.pixelFormat == juce::Image::RGB)
+            fillColumns<juce::PixelRGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+        else
+            fillColumns<juce::PixelARGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+        return;
+    }
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    fillColumns<juce::PixelARGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+}
+
+template <typename Pixel>
+void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first, int last, float radius, int kLo,
+                               int cLo, int cHi, juce::PixelARGB colour)
+{
+    const auto start = points[(size_t)first], end = points[(size_t)last];
+    const auto left = start.x - radius, right = end.x + radius;
+    for (int c = cLo; c <= cHi; ++c)
+    {
+        ColumnPieces column;
+        const auto sample = [&] (int k, float x)
+        {
+            const auto i = (size_t)(k - kLo);
+            column.add (x, top[i], bottom[i]);
+        };
+        // The stroke's ends are single points on its centre line, where the round caps rise like a
+        // square root: points on the cap's circle, closer together towards the end, follow it there.
+        const auto cap = [&] (juce::Point<float> centre, float from, float to)
+        {
+            const auto rightwards = to > from;
+            for (int i = 0; i < capPoints; ++i)
+            {
+                const auto f = capSpacing[rightwards ? i : capPoints - 1 - i];
+                const auto x = from + (to - from) * f;
+                const auto d = x - centre.x;
+                const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
+                column.add (x, centre.y - h, centre.y + h);
+            }
+        };
+        const auto x0 = (float)c, x1 = x0 + 1.0f;
+        if (left >= x0)
+        {
+            column.add (left, start.y, start.y);
+            const auto next = (float)(floorToInt (left / sampleStep) + 1) * sampleStep;
+            cap (start, left, std::min (next, right));
+        }
+        else
+        {
+            sample (samplesPerColumn * c, x0);
+        }
+        for (int j = 1; j < samplesPerColumn; ++j)
+        {
+            const auto x = x0 + (float)j * sampleStep;
+            if (left < x && x < right)
+                sample (samplesPerColumn * c + j, x);
+        }
+        if (right <= x1)
+        {
+            cap (end, right, std::max (column.x[column.count - 1], left));
+            column.add (right, end.y, end.y);
+        }
+        else
+        {
+            sample (samplesPerColumn * c + samplesPerColumn, x1);
+        }
+        if (column.count < 2)
+            continue;
+        dropStraightPoints (column);
+        column.prepare();
+
+        float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
+        for (int i = 0; i < column.count; ++i)
+        {
+            highestTop = std::min (highestTop, column.top[i]);
+            lowestTop = std::max (lowestTop, column.top[i]);
+            highestBottom = std::min (highestBottom, column.bottom[i]);
+            lowestBottom = std::max (lowestBottom, column.bottom[i]);
+        }
+        if (!std::isfinite (highestTop) || !std::isfinite (lowestBottom))
+            continue; // a sample no edge reached: cannot happen for points in order, but never draw garbage
+        const auto rowTop = std::max (deviceArea.getY(), floorToInt (highestTop));
+        const auto rowBottom = std::min (deviceArea.getBottom() - 1, ceilToInt (lowestBottom) - 1);
+        if (rowTop > rowBottom)
+            continue;
+        // Above its lowest point the bottom edge leaves whole rows covered, and below its lowest
+        // point the top edge leaves none uncovered: only the rows an edge crosses are worked out.
+        const auto span = column.x[column.count - 1] - column.x[0];
+        const auto belowTop = ceilToInt (lowestTop), aboveBottom = floorToInt (highestBottom);
+        auto* pixel = pixels.getPixelPointer (c - deviceCorner.x, rowTop - deviceCorner.y);
+        auto hidden = Span();
+        if (hiding && c >= hiddenFrom && c - hiddenFrom < (int)hiddenRows.size())
+            hidden = hiddenRows[(size_t)(c - hiddenFrom)];
+        for (int row = rowTop; row <= rowBottom; ++row, pixel += pixels.lineStride)
+        {
+            if (row >= hidden.top && row <= hidden.bottom)
+                continue;
+            const auto underBottom = row < aboveBottom ? span : column.aboveBottom (row);
+            const auto underTop = row >= belowTop ? 0.0f : column.aboveTop (row);
+            blendPixel (*reinterpret_cast<Pixel*> (pixel), colour, underBottom - underTop);
+        }
+        if (!target.isValid())
+            touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
+    }
+}
+
+int TraceCanvas::bandOf (int column) const noexcept
+{
+    return deviceBand (column + deviceCorner.x) - deviceBand (deviceCorner.x);
+}
+
+juce::Rectangle<int> TraceCanvas::bandColumnsOf (int band) const noexcept
+{
+    // Bands lie on the device grid itself, not on the image: JUCE draws the first column of each
+    // image a level differently from the rest, so a band starting where the paint's area happens
+    // to start would make a pixel depend on how much was painted.
+    const auto firstBand = deviceBand (deviceCorner.x);
+    const auto left = std::max ((firstBand + band) * bandColumns - deviceCorner.x, 0);
+    const auto right = std::min ((firstBand + band + 1) * bandColumns - deviceCorner.x, deviceArea.getWidth());
+    return { left, 0, std::max (right - left, 0), deviceArea.getHeight() };
+}
+
+void TraceCanvas::touch (int column, int rowTop, int rowBottom) noexcept
+{
+    auto& span = spans[(size_t)bandOf (column)];
+    if (span.top > span.bottom)
+    {
+        span.top = rowTop;
+        span.bottom = rowBottom;
+        return;
+    }
+    span.top = std::min (span.top, rowTop);
+    span.bottom = std::max (span.bottom, rowBottom);
+}
+
+void TraceCanvas::flush (juce::Graphics& g)
+{
+    if (deviceArea.isEmpty() || target.isValid())
+        return;
+    for (size_t i = 0; i < spans.size(); ++i)
+    {
+        auto& span = spans[(size_t)i];
+        if (span.top > span.bottom)
+            continue;
+        // The band's own part of the image sets its columns and rows: no clip has to part it from
+        // its neighbours (at a fractional scale a clip could not fall between device pixels).
+        const auto columns = bandColumnsOf ((int)i);
+        const auto part = columns.withTop (span.top).withBottom (span.bottom + 1);
+        g.drawImageTransformed (
+            image.getClippedImage (part),
+            juce::AffineTransform::scale (1.0f / grid.scale)
+                .translated (((float)(deviceCorner.x + part.getX()) + blitNudge) / grid.scale - grid.offset.x,
+                             ((float)(deviceCorner.y + part.getY()) + blitNudge) / grid.scale - grid.offset.y),
+            false);
+        clearRows (part);
+        span = Span();
+    }
+}
+
+void TraceCanvas::clearRows (juce::Rectangle<int> part)
+{
+    const juce::Image::BitmapData pixels (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        std::memset (pixels.getLinePointer (y), 0, (size_t)(part.getWidth() * pixels.pixelStride));
+}
+
+} // namespace tovan::onyx

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "gui/DevicePixels.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace tovan::onyx
+{
+
+/** Strokes traces that are functions of x (every sub-path runs strictly left to right, one y per
+    x) with round joins and caps, straight into device pixels, far cheaper than JUCE's general
+    stroker and edge tables, which a screen that scrolls its traces pays on every display frame.
+
+    The stroke of such a polyline is, at every x, one span from its top to its bottom edge: the
+    segments' edges offset by half the width, and the round joins and caps where those leave a gap.
+    Both edges are taken exactly at every half device pixel and joined by straight lines between,
+    and every pixel is given the area of the span over it, as JUCE's anti-aliasing does; the two
+    pictures differ by a level or two along the edges and a little more at sharp corners.
+
+    Use: `begin` with the context, its device grid and the area to paint, any number of strokes,
+    then `flush` to put them on the context (and again before anything else is drawn over them).
+    The strokes are gathered on a transparent image at the context's device scale and composited
+    only where they touched. The image is kept from frame to frame and grows to the largest area
+    painted. Message thread only. */
+class TraceCanvas
+{
+public:
+    /** Starts a picture over `area` (the context's local coordinates, usually its clip within the
+        plot, on the given grid of the context); paths are given in the same coordinates. */
+    void begin (const DeviceGrid& grid, juce::Rectangle<int> area);
+
+    /** Starts a picture drawn straight into an opaque image (RGB or ARGB) whose pixel (0, 0) lies on
+        the device pixel `corner`: the strokes blend into it as JUCE would blend them into the
+        context, and `flush` has nothing to do. The image is only written within `area` and its
+        own bounds. */
+    void beginOn (const juce::Image& opaque, juce::Point<int> corner, const DeviceGrid& grid,
+                  juce::Rectangle<int> area);
+
+    /** Adds the path's stroke, `width` wide, in a colour. Returns false, adding nothing, when the path
+        is not a function of x; the caller then strokes it the general way. A sub-path of one point
+        draws nothing, as in JUCE. */
+    bool strokeRound (const juce::Path& path, float width, juce::Colour colour);
+
+    /** One of several strokes of one path, drawn in turn. */
+    struct Layer
+    {
+        float width;
+        juce::Colour colour;
+    };
+    /** The path's strokes in the order given (a glow's widest first): the same as one call for each,
+        but the path is read once, and where the last stroke is opaque the pixels it covers whole
+        are left to it. */
+    bool strokeRound (const juce::Path& path, std::initializer_list<Layer> layers);
+
+    /** Composites what was stroked since `begin` or the last flush onto the context (for a picture
+        begun with `begin`). */
+    void flush (juce::Graphics& g);
+
+    /** How many strokes were drawn here since the canvas was made (for tests). */
+    int strokesDrawn() const noexcept { return strokeCount; }
+
+private:
+    struct Span
+    {
+        int top = 0, bottom = -1; ///< rows touched in a band of columns, relative to the image
+    };
+    /** Reads the path's points in device pixels; false when one of its sub-paths goes back in x.
+        Everything is computed on the device grid itself, not relative to the image, so that a
+        pixel comes out the same whatever area a paint covers. */
+    bool gatherPoints (const juce::Path& path);
+    void strokeLayers (int first, int last, std::initializer_list<Layer> layers);
+    /** Notes, column by column, the rows an opaque stroke of this radius covers whole. */
+    void markHidden (int first, int last, float radius);
+    void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
+    void sampleEdges (int first, int last, float radius, int kLo, int kHi);
+    void start (const DeviceGrid& grid, juce::Rectangle<int> area);
+    void fillColumns (int first, int last, float radius, int kLo, int cLo, int cHi, juce::PixelARGB colour);
+    template <typename Pixel>
+    void fillColumns (const juce::Image::BitmapData& pixels, int first, int last, float radius, int kLo, int cLo,
+                      int cHi, juce::PixelARGB colour);
+    /** The band of an image column, counted from the image's first. */
+    int bandOf (int column) const noexcept;
+    /** A band's columns within the image. */
+    juce::Rectangle<int> bandColumnsOf (int band) const noexcept;
+    void touch (int column, int rowTop, int rowBottom) noexcept;
+    void clearRows (juce::Rectangle<int> part);
+
+    DeviceGrid grid;
+    juce::Point<int> deviceCorner; ///< the device pixel of the image's top-left corner
+    juce::Rectangle<int> deviceArea;
+    juce::Image image;
+    juce::Image target; ///< the opaque image drawn into directly, when there is one
+    std::vector<Span> spans;
+    std::vector<juce::Point<float>> points;
+    std::vector<int> subPathStarts;
+    std::vector<float> top, bottom;
+    int strokeCount = 0;
+    /** While the layers under an opaque one are drawn: the rows it will cover whole, by column from
+        `hiddenFrom` (a Span with top > bottom hides none). */
+    bool hiding = false;
+    int hiddenFrom = 0;
+    std::vector<Span> hiddenRows;
+};
+
+} // namespace tovan::onyx

@@ -1,0 +1,223 @@
+#include "gui/onyx/Palette.h"
+#include "gui/onyx/ScreenDraw.h"
+#include "gui/onyx/TraceCanvas.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace tovan::onyx
+{
+namespace
+{
+const juce::Colour ground (0xff161618);
+constexpr int areaWidth = 320, areaHeight = 120;
+
+/** A trace through `y (x)` from x = 10 to 310, a point every `step` pixels; `gapAt` leaves one gap. */
+juce::Path traceOf (const std::function<float (float)>& y, float step, float gapAt = -1.0f)
+{
+    juce::Path path;
+    bool open = false;
+    for (float x = 10.0f; x <= 310.0f; x += step)
+    {
+        if (gapAt > 0.0f && x >= gapAt && x < gapAt + step)
+        {
+            open = false;
+            continue;
+        }
+        if (open)
+            path.lineTo (x, y (x));
+        else
+            path.startNewSubPath (x, y (x));
+        open = true;
+    }
+    return path;
+}
+
+struct Case
+{
+    const char* what;
+    juce::Path trace;
+};
+
+std::vector<Case> cases()
+{
+    return {
+        { "a slow sweep", traceOf ([] (float x) { return 60.0f + 35.0f * std::sin (x * 0.02f); }, 0.9f) },
+        { "a steep sweep", traceOf ([] (float x) { return 60.0f + 50.0f * std::sin (x * 0.08f); }, 1.4f) },
+        { "sharp corners", traceOf ([] (float x) { return std::fmod (x, 26.0f) < 13.0f ? 30.0f : 90.0f; }, 6.5f) },
+        { "a gap", traceOf ([] (float x) { return 60.0f + 20.0f * std::sin (x * 0.03f); }, 1.2f, 150.0f) },
+        { "off the top", traceOf ([] (float x) { return -40.0f + 120.0f * std::sin (x * 0.01f); }, 1.0f) },
+    };
+}
+
+/** A plain trace a little below the glowing one. */
+juce::Path plainBeside (const juce::Path& trace)
+{
+    auto plain = trace;
+    plain.applyTransform (juce::AffineTransform::translation (0.0f, 12.0f));
+    return plain;
+}
+
+/** The glowing trace and a plain one beside it, as the screen draws them, at a device scale. */
+juce::Image paintTraces (const juce::Path& trace, float scale, bool throughCanvas)
+{
+    juce::Image image (juce::Image::RGB, (int)std::ceil (areaWidth * scale), (int)std::ceil (areaHeight * scale),
+                       false);
+    juce::Graphics g (image);
+    g.fillAll (ground);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    const auto plain = plainBeside (trace);
+    const auto plainColour = colours::pearl.withAlpha (0.4f);
+    if (!throughCanvas)
+    {
+        g.setColour (plainColour);
+        g.strokePath (plain, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeTrace (g, trace, 2.0f);
+        return image;
+    }
+    TraceCanvas canvas;
+    canvas.begin ({ scale, {} }, { 0, 0, areaWidth, areaHeight });
+    EXPECT_TRUE (canvas.strokeRound (plain, 1.3f, plainColour));
+    EXPECT_TRUE (strokeTrace (canvas, trace, 2.0f));
+    canvas.flush (g);
+    return image;
+}
+
+struct Deviation
+{
+    int largest = 0;  ///< the largest difference of a channel, in levels
+    int overFour = 0; ///< pixels that differ by more than four levels
+    int drawn = 0;    ///< pixels the traces touch
+};
+
+Deviation deviationBetween (const juce::Image& a, const juce::Image& b)
+{
+    Deviation d;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (p != ground || q != ground)
+                ++d.drawn;
+            const auto diff = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()) });
+            d.largest = std::max (d.largest, diff);
+            if (diff > 4)
+                ++d.overFour;
+        }
+    return d;
+}
+
+TEST (TraceCanvas, EachPixelHoldsTheAreaOfTheStrokeOverIt)
+{
+    // A stroke 2 wide along y = x + 20.3: its lower edge, 1.414 below the centre line, crosses
+    // column 20 from 41.714 to 42.714, so row 42 holds 0.255 of a pixel and row 41 all but 0.041.
+    juce::Path line;
+    line.startNewSubPath (10.0f, 30.3f);
+    line.lineTo (30.0f, 50.3f);
+    juce::Image image (juce::Image::RGB, 60, 80, true);
+    TraceCanvas canvas;
+    canvas.beginOn (image, {}, { 1.0f, {} }, image.getBounds());
+    ASSERT_TRUE (canvas.strokeRound (line, 2.0f, juce::Colours::white));
+    EXPECT_NEAR (image.getPixelAt (20, 42).getRed(), 0.255 * 256, 2.0);
+    EXPECT_NEAR (image.getPixelAt (20, 41).getRed(), 0.959 * 256, 2.0);
+    EXPECT_EQ (image.getPixelAt (20, 40).getRed(), 255);
+    // The round cap: a half disc of radius 1 around (10, 30.3) covers 0.933 of pixel (9, 30).
+    EXPECT_NEAR (image.getPixelAt (9, 30).getRed(), 0.933 * 256, 2.0);
+}
+
+TEST (TraceCanvas, LooksAsJuceStrokesOfTheSameTracesAtEveryScale)
+{
+    // Both give each pixel the area of the stroke over it, but JUCE's edge tables follow a steep
+    // edge in steps and its stroker flattens the round joins: where the traces turn steeply the two
+    // differ by up to a few tens of levels in single edge pixels (JUCE's being the further from
+    // the true area, as the test above measures), elsewhere by a level or two.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        for (const auto& c : cases())
+        {
+            const auto stroked = paintTraces (c.trace, scale, false);
+            const auto canvas = paintTraces (c.trace, scale, true);
+            const auto d = deviationBetween (stroked, canvas);
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (scale));
+            EXPECT_GT (d.drawn, 0);
+            EXPECT_LE (d.overFour * 100, 20 * d.drawn) << "most drawn pixels differ by four levels or less";
+            EXPECT_LE (d.largest, 40) << "no pixel strays far";
+            std::cout << c.what << " @" << scale << ": largest " << d.largest << ", over four " << d.overFour << " of "
+                      << d.drawn << std::endl;
+            if (std::string (c.what) == "a steep sweep")
+            {
+                const auto name = "trace-canvas@" + juce::String (scale) + "x";
+                test::writePng (canvas, test::snapshotFolder().getChildFile (name + ".png"));
+                test::writePng (stroked, test::snapshotFolder().getChildFile (name + "-juce.png"));
+            }
+        }
+    }
+}
+
+TEST (TraceCanvas, DrawnStraightIntoAnOpaqueImageItLooksAsComposited)
+{
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto trace = cases()[1].trace;
+        const auto composited = paintTraces (trace, scale, true);
+        juce::Image direct (juce::Image::RGB, composited.getWidth(), composited.getHeight(), false);
+        direct.clear (direct.getBounds(), ground);
+        TraceCanvas canvas;
+        canvas.beginOn (direct, {}, { scale, {} }, { 0, 0, areaWidth, areaHeight });
+        const auto plain = plainBeside (trace);
+        EXPECT_TRUE (canvas.strokeRound (plain, 1.3f, colours::pearl.withAlpha (0.4f)));
+        EXPECT_TRUE (strokeTrace (canvas, trace, 2.0f));
+        // Compositing a premultiplied picture rounds once more than blending each stroke in turn.
+        EXPECT_LE (deviationBetween (composited, direct).largest, 2) << scale;
+    }
+}
+
+TEST (TraceCanvas, APathThatIsNoFunctionOfXIsLeftToTheCallerAndADotDrawsNothing)
+{
+    juce::Image image (juce::Image::ARGB, 100, 100, true);
+    TraceCanvas canvas;
+    canvas.beginOn (image, {}, { 1.0f, {} }, image.getBounds());
+
+    juce::Path back;
+    back.startNewSubPath (10, 10);
+    back.lineTo (30, 20);
+    back.lineTo (20, 30);
+    EXPECT_FALSE (canvas.strokeRound (back, 2.0f, juce::Colours::white));
+
+    juce::Path curve;
+    curve.startNewSubPath (10, 10);
+    curve.quadraticTo (20, 40, 30, 10);
+    EXPECT_FALSE (canvas.strokeRound (curve, 2.0f, juce::Colours::white));
+
+    juce::Path dot;
+    dot.startNewSubPath (50, 50);
+    EXPECT_TRUE (canvas.strokeRound (dot, 2.0f, juce::Colours::white));
+    EXPECT_EQ (test::countDifferentPixels (image, juce::Image (juce::Image::ARGB, 100, 100, true), 0), 0)
+        << "nothing was drawn";
+}
+
+TEST (TraceCanvas, TracesFarOutsideTheAreaOrWithHugeValuesAreSafe)
+{
+    juce::Image image (juce::Image::RGB, 200, 100, false);
+    image.clear (image.getBounds(), ground);
+    const auto before = image.createCopy();
+    TraceCanvas canvas;
+    canvas.beginOn (image, {}, { 2.0f, {} }, { 0, 0, 100, 50 });
+    juce::Path path;
+    path.startNewSubPath (-1.0e7f, 1.0e9f);
+    path.lineTo (-10.0f, -1.0e9f);
+    path.lineTo (500.0f, 3.0e8f);
+    path.startNewSubPath (600.0f, 20.0f);
+    path.lineTo (900.0f, 20.0f);
+    EXPECT_TRUE (canvas.strokeRound (path, 2.0f, juce::Colours::white));
+    // A line that falls through the area from far above leaves a thin stroke there, nothing else.
+    EXPECT_LT (test::countDifferentPixels (image, before, 0), 200 * 100 / 4);
+}
+
+} // namespace
+} // namespace tovan::onyx
