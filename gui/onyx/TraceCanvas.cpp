@@ -499,6 +499,10 @@ void TraceCanvas::flush (juce::Graphics& g)
 {
     if (deviceArea.isEmpty() || target.isValid())
         return;
+    // JUCE draws an image at the opacity of the context's colour, which the caller may have left
+    // translucent (a dashed trace drawn between two strokes): the strokes hold their own alphas.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
     for (size_t i = 0; i < spans.size(); ++i)
     {
         auto& span = spans[(size_t)i];

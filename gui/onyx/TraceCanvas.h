@@ -56,7 +56,8 @@ public:
     bool strokeRound (const juce::Path& path, std::initializer_list<Layer> layers);
 
     /** Composites what was stroked since `begin` or the last flush onto the context (for a picture
-        begun with `begin`). */
+        begun with `begin`), at full strength whatever the opacity of the context's colour, which is
+        left as it was. */
     void flush (juce::Graphics& g);
 
     /** How many strokes were drawn here since the canvas was made (for tests). */

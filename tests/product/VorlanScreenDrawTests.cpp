@@ -243,6 +243,40 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
     }
 }
 
+/** Pixels of the plot whose every channel is brighter than 235: the main trace's core, in practice. */
+int whitePixelsInPlot (const juce::Image& image, float scale)
+{
+    const auto plot = (productPlot.toFloat() * scale).getSmallestIntegerContainer();
+    int count = 0;
+    for (auto y = plot.getY(); y < plot.getBottom(); ++y)
+        for (auto x = plot.getX(); x < plot.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) > 235)
+                ++count;
+    return count;
+}
+
+TEST_F (ScreenDrawing, TheMainTraceKeepsItsWhiteCoreOverTheDashedRightTracesAtEveryScale)
+{
+    // The right channel's dashed traces are drawn between the left ones; whatever colour they
+    // leave in the context, the main trace over them stays white, in whole paints and in a picture
+    // kept up to date by partial repaints alone.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        run (250);
+        auto kept = paintScreen (screen, scale);
+        for (int i = 0; i < 120; ++i)
+        {
+            const auto requests = screen.plotRepaintRequests();
+            frame();
+            paintWhatWasAsked (kept, scale, requests);
+        }
+        ASSERT_TRUE (screen.traces().stereo());
+        const auto whole = paintScreen (screen, scale);
+        EXPECT_GT (whitePixelsInPlot (whole, scale), (int)(300 * scale)) << "a whole paint at " << scale;
+        EXPECT_GT (whitePixelsInPlot (kept, scale), (int)(300 * scale)) << "partial repaints at " << scale;
+    }
+}
+
 TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndGoesAndTheResultIsTheFullPicture)
 {
     // Automated settings move the band's edges, the reference and the handle group every frame,

@@ -159,6 +159,32 @@ TEST (TraceCanvas, LooksAsJuceStrokesOfTheSameTracesAtEveryScale)
     }
 }
 
+TEST (TraceCanvas, ItsStrokesComeThroughWhateverColourTheContextHolds)
+{
+    // A caller draws between strokes (the screen's dashed traces) and leaves a translucent colour in
+    // the context; JUCE draws images at that colour's opacity, which must not fade what is flushed.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto trace = cases()[0].trace;
+        const auto reference = paintTraces (trace, scale, true);
+        juce::Image faded (juce::Image::RGB, reference.getWidth(), reference.getHeight(), false);
+        juce::Graphics g (faded);
+        g.fillAll (ground);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        TraceCanvas canvas;
+        canvas.begin ({ scale, {} }, { 0, 0, areaWidth, areaHeight });
+        EXPECT_TRUE (canvas.strokeRound (plainBeside (trace), 1.3f, colours::pearl.withAlpha (0.4f)));
+        EXPECT_TRUE (strokeTrace (canvas, trace, 2.0f));
+        g.setColour (colours::pearl.withAlpha (0.3f));
+        canvas.flush (g);
+        EXPECT_EQ (deviationBetween (reference, faded).largest, 0) << scale;
+        // The caller's colour is left as it was.
+        g.fillRect (0, 0, 2, 2);
+        const auto expected = ground.overlaidWith (colours::pearl.withAlpha (0.3f));
+        EXPECT_NEAR (faded.getPixelAt (0, 0).getRed(), expected.getRed(), 2) << scale;
+    }
+}
+
 TEST (TraceCanvas, DrawnStraightIntoAnOpaqueImageItLooksAsComposited)
 {
     for (const auto scale : { 1.0f, 2.0f })
