@@ -93,15 +93,22 @@ struct ScreenRig
     long produced = 0;
 };
 
+/** One steady frame, in a function of its own so that a profiler can collect it alone, e.g.
+      valgrind --tool=callgrind --toggle-collect='*measuredFrame*' build/bench/tovan_bench \
+          --benchmark_filter=screen/frame/chorus2x2
+    and divide by its calls. */
+[[gnu::noinline]] void measuredFrame (ScreenRig& rig, juce::Rectangle<int> area)
+{
+    rig.frame();
+    rig.paint (area);
+}
+
 void steadyFrame (benchmark::State& state, float rateHz, int voices, juce::Rectangle<int> area)
 {
     ScreenRig rig (rateHz, voices);
     const auto rendersBefore = rig.screen->staticLayerRenders();
     for (auto _ : state)
-    {
-        rig.frame();
-        rig.paint (area);
-    }
+        measuredFrame (rig, area);
     // A steady frame must not render the static layer again.
     if (rig.screen->staticLayerRenders() != rendersBefore)
         state.SkipWithError ("the static layer was rendered during steady frames");

@@ -108,10 +108,13 @@ juce::Path arrowhead (juce::Point<float> tip, float direction)
     return arrow;
 }
 
-void strokeDashed (juce::Graphics& g, const screen::Trace& trace, float alpha, float width)
+void strokeDashed (juce::Graphics& g, onyx::TraceCanvas& canvas, const screen::Trace& trace, float alpha, float width)
 {
     if (trace.path.isEmpty())
         return;
+    if (canvas.strokeDashed (trace.path, width, dashLength, dashGap, onyx::colours::pearl.withAlpha (alpha)))
+        return;
+    canvas.flush (g);
     const float dashes[] = { dashLength, dashGap };
     juce::Path outline;
     juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
@@ -654,13 +657,10 @@ screen::Traces VorlanScreen::traces() const { return screen::buildTraces (histor
 
 void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t)
 {
-    // The round-capped traces are functions of x and go through the canvas; what JUCE draws between
+    // The traces are functions of x and go through the canvas; what JUCE draws instead or after
     // them waits until the canvas has put down what lies under it.
     const auto dashed = [&] (const screen::Trace& trace, float alpha, float width)
-    {
-        canvas.flush (g);
-        strokeDashed (g, trace, alpha, width);
-    };
+    { strokeDashed (g, canvas, trace, alpha, width); };
     const auto stereo = t.stereo();
     // Back to front: the extra voices first, dimmer and thinner, the main voice last.
     for (int voice = 3; voice >= 1; --voice)

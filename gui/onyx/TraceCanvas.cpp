@@ -240,6 +240,69 @@ bool TraceCanvas::strokeRound (const juce::Path& path, std::initializer_list<Lay
     return true;
 }
 
+bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash, float gap, juce::Colour colour)
+{
+    if (!gatherPoints (path))
+        return false;
+    ++strokeCount;
+    if (deviceArea.isEmpty() || width <= 0.0f || !(dash > 0.0f) || !(gap > 0.0f))
+        return true;
+    // The pattern runs on along the path's length from its start, as JUCE's dashed strokes do, and
+    // goes on over a gap between sub-paths; no dash bridges such a gap.
+    source.swap (points);
+    sourceStarts.swap (subPathStarts);
+    butt = true;
+    const auto radius = 0.5f * width * grid.scale;
+    const auto pixel = colour.getPixelARGB();
+    const float lengths[] = { dash * grid.scale, gap * grid.scale };
+    auto solid = true;
+    auto left = lengths[0]; // of the current dash or gap
+    const auto addPoint = [this] (juce::Point<float> p)
+    {
+        if (points.empty() || p.x > points.back().x)
+            points.push_back (p);
+    };
+    const auto endDash = [&]
+    {
+        if (points.size() >= 2)
+            strokeSubPath (0, (int)points.size() - 1, radius, pixel);
+        points.clear();
+    };
+    points.clear();
+    for (size_t i = 0; i + 1 < sourceStarts.size(); ++i)
+    {
+        const auto firstPoint = sourceStarts[i], end = sourceStarts[i + 1];
+        if (end - firstPoint < 2)
+            continue;
+        if (solid)
+            addPoint (source[(size_t)firstPoint]);
+        for (auto j = firstPoint; j + 1 < end; ++j)
+        {
+            const auto a = source[(size_t)j], b = source[(size_t)j + 1];
+            const auto length = a.getDistanceFrom (b);
+            auto along = 0.0f;
+            while (length - along > left)
+            {
+                along += left;
+                const auto p = a + (b - a) * (along / length);
+                addPoint (p); // a dash's end, or the next one's start
+                if (solid)
+                    endDash();
+                solid = !solid;
+                left = lengths[solid ? 0 : 1];
+            }
+            left -= length - along;
+            if (solid)
+                addPoint (b);
+        }
+        endDash();
+    }
+    butt = false;
+    source.swap (points);
+    sourceStarts.swap (subPathStarts);
+    return true;
+}
+
 void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
 {
     // An opaque last layer replaces every pixel it covers whole: the layers under it leave those alone.
@@ -256,9 +319,37 @@ void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer
     }
 }
 
+TraceCanvas::Extent TraceCanvas::extentOf (int first, int last, float radius) const noexcept
+{
+    // A round cap reaches a radius beyond its end point; a butt cap only as far as its corners.
+    const auto start = points[(size_t)first], end = points[(size_t)last];
+    if (!butt)
+        return { start.x - radius, end.x + radius };
+    const auto sineOf = [this] (int i)
+    {
+        const auto a = points[(size_t)i], b = points[(size_t)i + 1];
+        const auto slope = (b.y - a.y) / (b.x - a.x);
+        return slope / std::sqrt (1.0f + slope * slope);
+    };
+    return { start.x - radius * std::abs (sineOf (first)), end.x + radius * std::abs (sineOf (last - 1)) };
+}
+
+TraceCanvas::ButtEnd TraceCanvas::buttEnd (int segment, float radius, bool atStart) const noexcept
+{
+    // Where a butt cap reaches furthest out, its one corner there (or, across a flat stroke, both).
+    const auto a = points[(size_t)segment], b = points[(size_t)segment + 1];
+    const auto slope = (b.y - a.y) / (b.x - a.x);
+    const auto length = std::sqrt (1.0f + slope * slope);
+    const auto reach = radius / length; // the corners' height from the centre line
+    const auto p = atStart ? a : b;
+    const auto upperOutermost = atStart ? slope < 0.0f : slope > 0.0f;
+    const auto lowerOutermost = atStart ? slope > 0.0f : slope < 0.0f;
+    return { lowerOutermost ? p.y + reach : p.y - reach, upperOutermost ? p.y - reach : p.y + reach };
+}
+
 void TraceCanvas::markHidden (int first, int last, float radius)
 {
-    const auto left = points[(size_t)first].x - radius, right = points[(size_t)last].x + radius;
+    const auto [left, right] = extentOf (first, last, radius);
     hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
     const auto to = std::min (deviceArea.getRight() - 1, floorToInt (right) - 1);
     hiddenRows.clear();
@@ -284,7 +375,7 @@ void TraceCanvas::markHidden (int first, int last, float radius)
 
 void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
 {
-    const auto left = points[(size_t)first].x - radius, right = points[(size_t)last].x + radius;
+    const auto [left, right] = extentOf (first, last, radius);
     const auto cLo = std::max (deviceArea.getX(), floorToInt (left));
     const auto cHi = std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1);
     if (cLo > cHi)
@@ -335,7 +426,29 @@ void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int k
         over (a.x - shift, b.x - shift,
               [&] (size_t k, float x) { bottom[k] = std::max (bottom[k], a.y + slope * (x - a.x) + rise); });
 
-        if (i == first)
+        // A butt cap is the straight cut between the end's two corners, (x - shift, y + radius
+        // cosine) below and (x + shift, y - radius cosine) above. Over the x between them it is the
+        // top edge at the start of a stroke that falls to the right (shift > 0), and at the end of
+        // one that rises; the bottom edge otherwise.
+        const auto cutAcross = [&] (juce::Point<float> end, bool atStart)
+        {
+            const auto cosine = 1.0f / length;
+            const juce::Point<float> lower { end.x - shift, end.y + radius * cosine };
+            const auto fall = -cosine / sine; // the cut's slope, from the lower corner to the upper one
+            const auto cut = [&] (float x) { return lower.y + fall * (x - lower.x); };
+            const auto from = end.x - std::abs (shift), to = end.x + std::abs (shift);
+            if (shift == 0.0f)
+                return;
+            if ((shift > 0.0f) == atStart)
+                over (from, to, [&] (size_t k, float x) { top[k] = std::min (top[k], cut (x)); });
+            else
+                over (from, to, [&] (size_t k, float x) { bottom[k] = std::max (bottom[k], cut (x)); });
+        };
+        if (i == first && butt)
+        {
+            cutAcross (a, true);
+        }
+        else if (i == first)
         {
             disc (a, a.x - radius, a.x + shift, true);
             disc (a, a.x - radius, a.x - shift, false);
@@ -348,7 +461,11 @@ void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int k
         {
             disc (a, a.x - radius * previousSine, a.x - shift, false);
         }
-        if (i + 1 == last)
+        if (i + 1 == last && butt)
+        {
+            cutAcross (b, false);
+        }
+        else if (i + 1 == last)
         {
             disc (b, b.x + shift, b.x + radius, true);
             disc (b, b.x - shift, b.x + radius, false);
@@ -377,7 +494,9 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
                                int cLo, int cHi, juce::PixelARGB colour)
 {
     const auto start = points[(size_t)first], end = points[(size_t)last];
-    const auto left = start.x - radius, right = end.x + radius;
+    const auto [left, right] = extentOf (first, last, radius);
+    const auto leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
+    const auto rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
     for (int c = cLo; c <= cHi; ++c)
     {
         ColumnPieces column;
@@ -403,9 +522,10 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
         const auto x0 = (float)c, x1 = x0 + 1.0f;
         if (left >= x0)
         {
-            column.add (left, start.y, start.y);
+            column.add (left, leftEnd.top, leftEnd.bottom);
             const auto next = (float)(floorToInt (left / sampleStep) + 1) * sampleStep;
-            cap (start, left, std::min (next, right));
+            if (!butt)
+                cap (start, left, std::min (next, right));
         }
         else
         {
@@ -419,8 +539,9 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
         }
         if (right <= x1)
         {
-            cap (end, right, std::max (column.x[column.count - 1], left));
-            column.add (right, end.y, end.y);
+            if (!butt)
+                cap (end, right, std::max (column.x[column.count - 1], left));
+            column.add (right, rightEnd.top, rightEnd.bottom);
         }
         else
         {

@@ -55,6 +55,11 @@ public:
         are left to it. */
     bool strokeRound (const juce::Path& path, std::initializer_list<Layer> layers);
 
+    /** Adds the path's dashed stroke, `width` wide, with butt caps: dashes `dash` long and gaps `gap`
+        long along the path, starting with a dash, as juce::PathStrokeType::createDashedStroke lays
+        them out. Returns false, adding nothing, when the path is not a function of x. */
+    bool strokeDashed (const juce::Path& path, float width, float dash, float gap, juce::Colour colour);
+
     /** Composites what was stroked since `begin` or the last flush onto the context (for a picture
         begun with `begin`), at full strength whatever the opacity of the context's colour, which is
         left as it was. */
@@ -73,6 +78,18 @@ private:
         pixel comes out the same whatever area a paint covers. */
     bool gatherPoints (const juce::Path& path);
     void strokeLayers (int first, int last, std::initializer_list<Layer> layers);
+    /** The columns a sub-path's stroke reaches, with round caps or (while `butt`) butt caps. */
+    struct Extent
+    {
+        float left, right;
+    };
+    Extent extentOf (int first, int last, float radius) const noexcept;
+    /** The edges' heights where a butt cap reaches furthest out, at the start or the end of a segment. */
+    struct ButtEnd
+    {
+        float top, bottom;
+    };
+    ButtEnd buttEnd (int segment, float radius, bool atStart) const noexcept;
     /** Notes, column by column, the rows an opaque stroke of this radius covers whole. */
     void markHidden (int first, int last, float radius);
     void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
@@ -98,6 +115,11 @@ private:
     std::vector<juce::Point<float>> points;
     std::vector<int> subPathStarts;
     std::vector<float> top, bottom;
+    /** While a dashed stroke is drawn: its path's points and sub-paths (the dashes go to `points`),
+        and that the dashes end in butt caps. */
+    std::vector<juce::Point<float>> source;
+    std::vector<int> sourceStarts;
+    bool butt = false;
     int strokeCount = 0;
     /** While the layers under an opaque one are drawn: the rows it will cover whole, by column from
         `hiddenFrom` (a Span with top > bottom hides none). */

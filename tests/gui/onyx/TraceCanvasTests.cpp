@@ -94,12 +94,15 @@ struct Deviation
     int drawn = 0;    ///< pixels the traces touch
 };
 
-Deviation deviationBetween (const juce::Image& a, const juce::Image& b)
+/** The deviation over every column, or every column but those in `skipped` (device pixels). */
+Deviation deviationBetween (const juce::Image& a, const juce::Image& b, juce::Range<int> skipped = {})
 {
     Deviation d;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
+            if (skipped.contains (x))
+                continue;
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
             if (p != ground || q != ground)
                 ++d.drawn;
@@ -182,6 +185,70 @@ TEST (TraceCanvas, ItsStrokesComeThroughWhateverColourTheContextHolds)
         g.fillRect (0, 0, 2, 2);
         const auto expected = ground.overlaidWith (colours::pearl.withAlpha (0.3f));
         EXPECT_NEAR (faded.getPixelAt (0, 0).getRed(), expected.getRed(), 2) << scale;
+    }
+}
+
+/** A dashed trace, as the screen draws a right channel's, through JUCE or the canvas. */
+juce::Image paintDashed (const juce::Path& trace, float scale, bool throughCanvas)
+{
+    constexpr float width = 1.6f, dash = 6.0f, gap = 4.0f;
+    const auto colour = colours::pearl.withAlpha (0.6f);
+    juce::Image image (juce::Image::RGB, (int)std::ceil (areaWidth * scale), (int)std::ceil (areaHeight * scale),
+                       false);
+    juce::Graphics g (image);
+    g.fillAll (ground);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    if (!throughCanvas)
+    {
+        const float dashes[] = { dash, gap };
+        juce::Path outline;
+        juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createDashedStroke (outline, trace, dashes, 2);
+        g.setColour (colour);
+        g.fillPath (outline);
+        return image;
+    }
+    TraceCanvas canvas;
+    canvas.begin ({ scale, {} }, { 0, 0, areaWidth, areaHeight });
+    EXPECT_TRUE (canvas.strokeDashed (trace, width, dash, gap, colour));
+    canvas.flush (g);
+    return image;
+}
+
+TEST (TraceCanvas, DashedLooksAsJuceDashesOfTheSameTracesAtEveryScale)
+{
+    // The same dashes where JUCE puts them, with butt ends. The canvas joins a dash's segments round
+    // where JUCE mitres them: on the gentle bends of a sweep the two differ as the round strokes do,
+    // at right-angled corners by more in the corner pixels. Over a gap between sub-paths JUCE draws
+    // a dash that happens to be on as a straight line across; the canvas leaves the gap empty.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        for (const auto& c : cases())
+        {
+            const auto stroked = paintDashed (c.trace, scale, false);
+            const auto canvas = paintDashed (c.trace, scale, true);
+            const auto sharp = std::string (c.what) == "sharp corners";
+            const auto gap = std::string (c.what) == "a gap";
+            const auto gapColumns =
+                gap ? juce::Range<int> ((int)(140.0f * scale), (int)(162.0f * scale)) : juce::Range<int>();
+            const auto d = deviationBetween (stroked, canvas, gapColumns);
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (scale));
+            EXPECT_GT (d.drawn, 0);
+            EXPECT_LE (d.overFour * 100, 20 * d.drawn) << "most drawn pixels differ by four levels or less";
+            EXPECT_LE (d.largest, sharp ? 100 : 24) << "no pixel strays far";
+            if (gap)
+            {
+                EXPECT_GT (deviationBetween (stroked, canvas).largest, 100) << "JUCE bridged the gap";
+            }
+            std::cout << "dashed " << c.what << " @" << scale << ": largest " << d.largest << ", over four "
+                      << d.overFour << " of " << d.drawn << std::endl;
+            if (std::string (c.what) == "a steep sweep")
+            {
+                const auto name = "trace-canvas-dashed@" + juce::String (scale) + "x";
+                test::writePng (canvas, test::snapshotFolder().getChildFile (name + ".png"));
+                test::writePng (stroked, test::snapshotFolder().getChildFile (name + "-juce.png"));
+            }
+        }
     }
 }
 
