@@ -257,6 +257,9 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
     const float lengths[] = { dash * grid.scale, gap * grid.scale };
     auto solid = true;
     auto left = lengths[0]; // of the current dash or gap
+    // A dash's end may fall a hair beside a vertex. The segment between them is then as narrow as
+    // the floats allow and its slope is rounding, but its edges stay within a radius of its points
+    // and it covers next to nothing; only the butt cut across it needs holding (see sampleEdges).
     const auto addPoint = [this] (juce::Point<float> p)
     {
         if (points.empty() || p.x > points.back().x)
@@ -432,13 +435,16 @@ void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int k
         // one that rises; the bottom edge otherwise.
         const auto cutAcross = [&] (juce::Point<float> end, bool atStart)
         {
-            const auto cosine = 1.0f / length;
-            const juce::Point<float> lower { end.x - shift, end.y + radius * cosine };
-            const auto fall = -cosine / sine; // the cut's slope, from the lower corner to the upper one
-            const auto cut = [&] (float x) { return lower.y + fall * (x - lower.x); };
-            const auto from = end.x - std::abs (shift), to = end.x + std::abs (shift);
             if (shift == 0.0f)
                 return;
+            const auto cosine = 1.0f / length;
+            const juce::Point<float> lower { end.x - shift, end.y + radius * cosine };
+            const auto upperY = end.y - radius * cosine;
+            const auto fall = -cosine / sine; // the cut's slope, from the lower corner to the upper one
+            // Held between the corners: a sample taken a hair outside a nearly upright cut would
+            // otherwise land far off.
+            const auto cut = [&] (float x) { return std::clamp (lower.y + fall * (x - lower.x), upperY, lower.y); };
+            const auto from = end.x - std::abs (shift), to = end.x + std::abs (shift);
             if ((shift > 0.0f) == atStart)
                 over (from, to, [&] (size_t k, float x) { top[k] = std::min (top[k], cut (x)); });
             else

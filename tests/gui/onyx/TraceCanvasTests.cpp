@@ -252,6 +252,47 @@ TEST (TraceCanvas, DashedLooksAsJuceDashesOfTheSameTracesAtEveryScale)
     }
 }
 
+TEST (TraceCanvas, DashesNeverReachBeyondTheirTrace)
+{
+    // Dash ends fall anywhere along the segments, a hair beside a vertex too, where a segment a
+    // thousandth of a pixel long has a slope made of rounding: whatever the trace, nothing is drawn
+    // further from it than its half width (and a pixel of anti-aliasing).
+    juce::Random random (7);
+    for (int n = 0; n < 150; ++n)
+    {
+        const auto scale = n % 3 == 0 ? 1.0f : (n % 3 == 1 ? 1.5f : 2.0f);
+        // Every other trace is flat but for a thousandth of a pixel of noise: its butt cuts stand
+        // nearly upright.
+        const auto flat = n % 2 == 0;
+        const auto amplitude = flat ? 0.0f : random.nextFloat() * 50.0f;
+        const auto frequency = 0.005f + random.nextFloat() * 0.1f;
+        const auto step = 0.2f + random.nextFloat() * 2.0f;
+        juce::Path trace;
+        float lowest = 1.0e9f, highest = -1.0e9f;
+        for (float x = 10.0f; x <= 310.0f; x += step)
+        {
+            const auto y = 60.0f + amplitude * std::sin (x * frequency) + (flat ? 1.0e-3f * random.nextFloat() : 0.0f);
+            lowest = std::min (lowest, y);
+            highest = std::max (highest, y);
+            if (trace.isEmpty())
+                trace.startNewSubPath (x, y);
+            else
+                trace.lineTo (x, y);
+            if (random.nextInt (4) == 0) // a vertex a hair to the right of the last one
+                trace.lineTo (x + 1.0e-3f * (0.1f + random.nextFloat()), y + 0.01f * random.nextFloat());
+        }
+        const auto image = paintDashed (trace, scale, true);
+        const auto top = (int)std::floor ((lowest - 0.8f - 1.0f) * scale);
+        const auto bottom = (int)std::ceil ((highest + 0.8f + 1.0f) * scale);
+        int strays = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if ((y < top || y > bottom) && image.getPixelAt (x, y) != ground)
+                    ++strays;
+        EXPECT_EQ (strays, 0) << "trace " << n << " at " << scale;
+    }
+}
+
 TEST (TraceCanvas, DrawnStraightIntoAnOpaqueImageItLooksAsComposited)
 {
     for (const auto scale : { 1.0f, 2.0f })
