@@ -1,9 +1,10 @@
 // What a turning knob costs the message thread in one display frame of the product editor: the knob's
 // value moved by host automation, its eases stepped, and the window repainted where the knob asks for
 // it (the pearl's face and the value glass), with everything under it (the stone screen, the plate)
-// painted again there, into an opaque window's backing image at device scale 2 (RGB, as the X11 peer
-// makes it). "Mix" is one enabled knob; "Mix and Feedback" the two knobs the host benchmark sweeps, of
-// which Feedback is disabled in the default Chorus mode and so is painted through its 40 % layer.
+// painted again there, into the window's backing image at device scale 2 (ARGB, as the X11 peer makes
+// it when the server shares memory, as Xvfb and every desktop server do). "Mix" is one enabled knob;
+// "Mix and Feedback" the two knobs the host benchmark sweeps, of which Feedback is disabled in the
+// default Chorus mode and so is painted through its 40 % layer.
 // Run: taskset -c 0 build/bench/tovan_bench --benchmark_filter=knob/ --benchmark_repetitions=5
 
 #include "gui/Knob.h"
@@ -72,7 +73,7 @@ struct EditorRig
     std::unique_ptr<VorlanProcessor> processor = std::make_unique<VorlanProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::vector<Knob*> knobs;
-    juce::Image image { juce::Image::RGB, 820 * 2, 620 * 2, true };
+    juce::Image image { juce::Image::ARGB, 820 * 2, 620 * 2, true };
     double now = 10.0;
 };
 

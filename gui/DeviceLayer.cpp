@@ -45,7 +45,7 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
         const auto right = static_cast<int> (std::ceil (area.getRight() * grid.scale + part.x));
         const auto bottom = static_cast<int> (std::ceil (area.getBottom() * grid.scale + part.y));
         imageCorner = { left, top };
-        image = juce::Image (juce::Image::ARGB, std::max (1, right - left), std::max (1, bottom - top), true);
+        image = juce::Image (format, std::max (1, right - left), std::max (1, bottom - top), true);
         juce::Graphics layer (image);
         layer.addTransform (juce::AffineTransform::scale (grid.scale).translated (part - imageCorner.toFloat()));
         paint (layer);

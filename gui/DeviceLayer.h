@@ -17,11 +17,19 @@ namespace tovan
     The painting is done with the component's own device grid, so that what it snaps to device
     pixels lands as it would when painted directly; anything translucent in it is composited once
     onto the transparent image and then onto the window, which can differ from direct painting by
-    one level of a channel. Message thread only, inside paint calls. */
+    one level of a channel. A layer whose painting covers every pixel of its area may be kept as an
+    opaque RGB image, which JUCE copies onto the window without blending. Message thread only, inside
+    paint calls. */
 class DeviceLayer
 {
 public:
     using Key = std::array<float, 4>;
+
+    /** ARGB (translucent painting) or RGB (painting that covers its whole area). */
+    explicit DeviceLayer (juce::Image::PixelFormat pixelFormat = juce::Image::ARGB) noexcept
+        : format (pixelFormat)
+    {
+    }
 
     /** Draws the layer at the component's origin, painting it first with `paint` (in the
         component's coordinates) when needed. While the editor around the component is resized
@@ -42,6 +50,7 @@ public:
     int renders() const noexcept { return renderCount; }
 
 private:
+    juce::Image::PixelFormat format;
     juce::Image image;
     float scale = 0.0f;
     juce::Point<float> fraction;

@@ -125,6 +125,23 @@ void Knob::OutsideClickWatcher::setRegistered (bool shouldBeRegistered)
 }
 
 //==================================================================================================
+Knob::Face::Face (Knob& owner)
+    : knob (owner)
+{
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setAccessible (false);
+}
+
+void Knob::Face::paint (juce::Graphics& g)
+{
+    // In the knob's coordinates, so that the pearl lands on the device grid as the knob's own does.
+    g.addTransform (juce::AffineTransform::translation (getPosition().toFloat()).inverted());
+    knob.paintFace (g);
+}
+
+//==================================================================================================
 Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* undoManager,
             const juce::String& labelText, Style knobStyle)
     : parameter (parameterToControl)
@@ -138,6 +155,7 @@ Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* u
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false); // keys work after focus traversal; a click never takes focus
     setTitle (label);
+    addChildComponent (face);
     wheelRule = wheel::defaultFor (parameter);
     attachment.sendInitialUpdate();
     valueEase.snapTo (value); // a new knob does not animate in
@@ -245,6 +263,14 @@ void Knob::stepEases (double dtSeconds)
     const auto dragMoved = dragEase.step (dtSeconds);
     if (valueMoved || hoverMoved || dragMoved)
         repaintMovingDial();
+}
+
+void Knob::updateFace()
+{
+    const auto onyx = Theme::get().skin == Skin::onyx;
+    const auto area = onyx ? movingDialArea() : juce::Rectangle<int>();
+    face.setBounds (area);
+    face.setVisible (!area.isEmpty());
 }
 
 void Knob::repaintMovingDial()
@@ -469,6 +495,12 @@ void Knob::focusGained (FocusChangeType) { repaint(); }
 
 void Knob::focusLost (FocusChangeType) { repaint(); }
 
+void Knob::lookAndFeelChanged()
+{
+    // A change of skin comes this way, and the face belongs to the onyx skin alone.
+    updateFace();
+}
+
 void Knob::enablementChanged()
 {
     if (!isEnabled())
@@ -665,6 +697,7 @@ void Knob::resized()
         layoutDark();
         break;
     }
+    updateFace();
 }
 
 void Knob::layoutLight()

@@ -132,6 +132,8 @@ public:
     int glassLayerRenders() const noexcept { return glassBase.renders(); }
     /** The same for the light on the onyx pearl's ridge. */
     int ridgeLayerRenders() const noexcept { return ridgeLight.renders(); }
+    /** The same for the image of what lies beneath the onyx pearl's turning face. */
+    int backdropRenders() const noexcept { return backdrop.renders(); }
     /** What a change of the drawn value or of the hover repaints: on the onyx skin the pearl's top
         face, elsewhere the whole knob (dial and label move together there). */
     juce::Rectangle<int> movingDialArea() const;
@@ -158,6 +160,7 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
     void enablementChanged() override;
+    void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
@@ -177,6 +180,20 @@ private:
 
     class ValueInterface;
 
+    /** The onyx pearl's turning face: an opaque child over movingDialArea that copies one image of
+        everything beneath it (stone, plate, the pearl's body) and paints the moving parts on top.
+        Being opaque, it spares JUCE painting all of that under it on every frame of a turn. It takes
+        neither mouse nor focus: the knob handles everything. */
+    class Face : public juce::Component
+    {
+    public:
+        explicit Face (Knob& owner);
+        void paint (juce::Graphics& g) override;
+
+    private:
+        Knob& knob;
+    };
+
     void parameterChanged (float plainValue);
     void stepEases (double dtSeconds);
     void startDrag (const juce::MouseEvent& e);
@@ -189,6 +206,9 @@ private:
     void layoutDark();
     void layoutOnyx();
     void repaintMovingDial();
+    /** Places the face over the moving dial area, or hides it where there is none (other skins,
+        a readout). */
+    void updateFace();
     void repaintValueTextIfChanged();
     juce::Rectangle<int> valueTextAreaFor (const juce::String& text) const;
     /** The pearl's centre and radius on the onyx skin, before they are snapped to the grid. */
@@ -200,6 +220,15 @@ private:
     void paintAnalog (juce::Graphics& g, float angle);
     void paintDark (juce::Graphics& g, float angle);
     void paintOnyx (juce::Graphics& g, float angle);
+    /** What value and hover move: the ridge with its light, the rim and the pointer. */
+    void paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid);
+    /** The face's painting, in the knob's coordinates. */
+    void paintFace (juce::Graphics& g);
+    /** Everything the face shows that does not move, painted into its backdrop image. */
+    void paintBackdrop (juce::Graphics& g);
+    /** Whether the clip reaches parts of the knob that its own frame repaints never ask for: then
+        something else changed, perhaps under the face. */
+    bool clipReachesBeyondFrameRepaints (juce::Graphics& g) const;
     void paintText (juce::Graphics& g, float labelSize, float valueSize);
     void paintOnyxTexts (juce::Graphics& g);
     juce::Colour lightAccent() const;
@@ -235,11 +264,16 @@ private:
     DeviceLayer glassBase;
     /** The light on the pearl's ridge, the same at every angle: each frame copies it through the
         ridge's outline instead of painting three gradients. */
-    DeviceLayer ridgeLight;
+    DeviceLayer ridgeLight { juce::Image::RGB };
+    /** What the face shows beneath its moving parts: whatever the window shows under the knob, and,
+        while enabled, the pearl's body (a disabled knob fades body and moving parts together). */
+    DeviceLayer backdrop { juce::Image::RGB };
+    bool paintingBackdrop = false;
     /** The value text as last painted, so that a new value repaints the text only when it reads
         differently. */
     juce::String paintedValueText;
     juce::Rectangle<int> paintedValueTextArea;
+    Face face { *this };
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

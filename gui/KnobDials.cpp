@@ -3,6 +3,7 @@
 #include "gui/DevicePixels.h"
 #include "gui/Draw.h"
 #include "gui/Fonts.h"
+#include "gui/PaintBeneath.h"
 #include "gui/Text.h"
 #include "gui/onyx/Painters.h"
 
@@ -88,6 +89,12 @@ CapLook capLookFor (Knob::Emphasis emphasis)
 //==================================================================================================
 void Knob::paint (juce::Graphics& g)
 {
+    // The face keeps an image of what lies beneath it; a repaint that reaches beyond what the knob's
+    // own frames repaint comes from a change elsewhere (a finish, a skin, focus, enablement), which
+    // may lie under the face as well.
+    if (face.isVisible() && clipReachesBeyondFrameRepaints (g))
+        backdrop.forget();
+
     // A frame that repaints both the turning dial and the value text hands the knob a clip of two
     // rectangles; JUCE clips every image and shape to such a clip by cutting the gaps out of an edge
     // table, which costs more than the drawing. Each part is painted under its own rectangle then.
@@ -313,26 +320,81 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     const auto pearl = onyxPearl();
     const auto centre = pearl.first;
     const auto radius = pearl.second;
-    // What the value and hover do not move is kept in an image, and so is the light on the ridge.
+    // What the value and hover do not move is kept in an image.
     const auto grid = DeviceGrid::of (g, *this);
     const DeviceLayer::Key pearlKey { centre.x, centre.y, radius, 0.0f };
     pearlBase.draw (g, *this, grid, pearlKey,
                     [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
-    const auto face = onyx::pearlKnobFace (grid, centre, radius);
-    if (clipReaches (g, movingDialArea()))
-        onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
-                                 [&] (juce::Graphics& clipped)
-                                 {
-                                     ridgeLight.draw (clipped, *this, grid, pearlKey, face,
-                                                      [&] (juce::Graphics& layer)
-                                                      { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
-                                 });
+    if (!paintingBackdrop && clipReaches (g, movingDialArea()))
+        paintOnyxTop (g, grid);
 
     if (hasKeyboardFocus (false))
     {
         g.setColour (focusColour);
         g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), focusThickness);
     }
+}
+
+void Knob::paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid)
+{
+    // The light on the ridge is the same at every angle: it is kept in an image and copied through
+    // the ridge's outline.
+    const auto pearl = onyxPearl();
+    const auto centre = pearl.first;
+    const auto radius = pearl.second;
+    const DeviceLayer::Key pearlKey { centre.x, centre.y, radius, 0.0f };
+    const auto faceSquare = onyx::pearlKnobFace (grid, centre, radius);
+    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
+                             [&] (juce::Graphics& clipped)
+                             {
+                                 ridgeLight.draw (clipped, *this, grid, pearlKey, faceSquare,
+                                                  [&] (juce::Graphics& layer)
+                                                  { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
+                             });
+}
+
+void Knob::paintFace (juce::Graphics& g)
+{
+    const auto grid = DeviceGrid::of (g, *this);
+    const auto pearl = onyxPearl();
+    const auto centre = pearl.first;
+    const auto radius = pearl.second;
+    const auto enabled = isEnabled();
+    const DeviceLayer::Key key { centre.x, centre.y, radius, enabled ? 1.0f : 0.0f };
+    backdrop.draw (g, *this, grid, key, face.getBounds().toFloat(),
+                   [this] (juce::Graphics& layer) { paintBackdrop (layer); });
+    if (enabled)
+    {
+        paintOnyxTop (g, grid);
+        return;
+    }
+    // Disabled, body and moving parts fade as one.
+    const draw::DisabledLayer disabled (g, *this);
+    pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
+                    [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    paintOnyxTop (g, grid);
+}
+
+void Knob::paintBackdrop (juce::Graphics& g)
+{
+    paintBeneath (g, *this);
+    if (!isEnabled())
+        return;
+    paintingBackdrop = true;
+    paintEverything (g);
+    paintingBackdrop = false;
+}
+
+bool Knob::clipReachesBeyondFrameRepaints (juce::Graphics& g) const
+{
+    juce::RectangleList<int> elsewhere (getLocalBounds());
+    elsewhere.subtract (face.getBounds());
+    elsewhere.subtract (valueTextArea());
+    elsewhere.subtract (paintedValueTextArea);
+    for (const auto& r : elsewhere)
+        if (clipReaches (g, r))
+            return true;
+    return false;
 }
 
 std::pair<juce::Point<float>, float> Knob::onyxPearl() const
