@@ -2,6 +2,7 @@
 
 #include "gui/TovanEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan
@@ -14,14 +15,21 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
 }
 
 void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
-                        juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint)
+                        juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint, float opacity)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* editor = component.findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area.getSmallestIntegerContainer());
+        if (opacity >= 1.0f)
+        {
+            paint (g);
+            return;
+        }
+        g.beginTransparencyLayer (opacity);
         paint (g);
+        g.endTransparencyLayer();
         return;
     }
 
@@ -54,7 +62,7 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
 
     // Images take the alpha of the current colour: whatever was drawn before must not fade it.
     const juce::Graphics::ScopedSaveState opaque (g);
-    g.setOpacity (1.0f);
+    g.setOpacity (std::clamp (opacity, 0.0f, 1.0f));
     drawImageOnGrid (g, grid, image, (whole + imageCorner.toFloat()) / grid.scale - grid.offset, grid.scale);
 }
 

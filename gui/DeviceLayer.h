@@ -39,9 +39,10 @@ public:
 
     /** The same for a layer that paints only inside `area` (in the component's coordinates): the
         image covers the device pixels the area touches, so that it is smaller to keep, to clear and
-        to copy. What `paint` draws outside the area is cut off. */
+        to copy. What `paint` draws outside the area is cut off. An opacity below 1 lays the layer
+        over what is there as a transparency layer of that opacity would. */
     void draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
-               juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint);
+               juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint, float opacity = 1.0f);
 
     /** Lets the image go, so that the next draw paints it again (a layout that changed). */
     void forget() noexcept { image = {}; }

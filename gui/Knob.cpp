@@ -125,8 +125,9 @@ void Knob::OutsideClickWatcher::setRegistered (bool shouldBeRegistered)
 }
 
 //==================================================================================================
-Knob::Face::Face (Knob& owner)
+Knob::OpaquePart::OpaquePart (Knob& owner, Painter painter)
     : knob (owner)
+    , paintPart (painter)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
@@ -134,11 +135,11 @@ Knob::Face::Face (Knob& owner)
     setAccessible (false);
 }
 
-void Knob::Face::paint (juce::Graphics& g)
+void Knob::OpaquePart::paint (juce::Graphics& g)
 {
-    // In the knob's coordinates, so that the pearl lands on the device grid as the knob's own does.
+    // In the knob's coordinates, so that everything lands on the device grid as the knob's own does.
     g.addTransform (juce::AffineTransform::translation (getPosition().toFloat()).inverted());
-    knob.paintFace (g);
+    (knob.*paintPart) (g);
 }
 
 //==================================================================================================
@@ -156,6 +157,7 @@ Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* u
     setMouseClickGrabsKeyboardFocus (false); // keys work after focus traversal; a click never takes focus
     setTitle (label);
     addChildComponent (face);
+    addChildComponent (glass);
     wheelRule = wheel::defaultFor (parameter);
     attachment.sendInitialUpdate();
     valueEase.snapTo (value); // a new knob does not animate in
@@ -265,12 +267,16 @@ void Knob::stepEases (double dtSeconds)
         repaintMovingDial();
 }
 
-void Knob::updateFace()
+void Knob::updateOpaqueParts()
 {
-    const auto onyx = Theme::get().skin == Skin::onyx;
-    const auto area = onyx ? movingDialArea() : juce::Rectangle<int>();
-    face.setBounds (area);
-    face.setVisible (!area.isEmpty());
+    const auto onyx = Theme::get().skin == Skin::onyx && !readoutOnly;
+    const auto place = [] (OpaquePart& part, juce::Rectangle<int> area)
+    {
+        part.setBounds (area);
+        part.setVisible (!area.isEmpty());
+    };
+    place (face, onyx ? movingDialArea() : juce::Rectangle<int>());
+    place (glass, onyx && showValue ? valueArea : juce::Rectangle<int>());
 }
 
 void Knob::repaintMovingDial()
@@ -497,8 +503,8 @@ void Knob::focusLost (FocusChangeType) { repaint(); }
 
 void Knob::lookAndFeelChanged()
 {
-    // A change of skin comes this way, and the face belongs to the onyx skin alone.
-    updateFace();
+    // A change of skin comes this way, and the opaque parts belong to the onyx skin alone.
+    updateOpaqueParts();
 }
 
 void Knob::enablementChanged()
@@ -697,7 +703,7 @@ void Knob::resized()
         layoutDark();
         break;
     }
-    updateFace();
+    updateOpaqueParts();
 }
 
 void Knob::layoutLight()

@@ -132,8 +132,11 @@ public:
     int glassLayerRenders() const noexcept { return glassBase.renders(); }
     /** The same for the light on the onyx pearl's ridge. */
     int ridgeLayerRenders() const noexcept { return ridgeLight.renders(); }
-    /** The same for the image of what lies beneath the onyx pearl's turning face. */
-    int backdropRenders() const noexcept { return backdrop.renders(); }
+    /** The same for the images of what lies beneath the onyx pearl's turning face and its value. */
+    int backdropRenders() const noexcept
+    {
+        return faceBackdrop.renders() + faceUnder.renders() + glassBackdrop.renders();
+    }
     /** What a change of the drawn value or of the hover repaints: on the onyx skin the pearl's top
         face, elsewhere the whole knob (dial and label move together there). */
     juce::Rectangle<int> movingDialArea() const;
@@ -180,18 +183,20 @@ private:
 
     class ValueInterface;
 
-    /** The onyx pearl's turning face: an opaque child over movingDialArea that copies one image of
-        everything beneath it (stone, plate, the pearl's body) and paints the moving parts on top.
-        Being opaque, it spares JUCE painting all of that under it on every frame of a turn. It takes
-        neither mouse nor focus: the knob handles everything. */
-    class Face : public juce::Component
+    /** A part of the onyx knob that repaints on its own, frame after frame (the pearl's turning face,
+        the value glass): an opaque child that copies one image of everything beneath it and paints
+        what changes on top. Being opaque, it spares JUCE painting the stone, the plate and the knob's
+        unmoving parts under it each time. It takes neither mouse nor focus: the knob handles them. */
+    class OpaquePart : public juce::Component
     {
     public:
-        explicit Face (Knob& owner);
+        using Painter = void (Knob::*) (juce::Graphics&);
+        OpaquePart (Knob& owner, Painter painter);
         void paint (juce::Graphics& g) override;
 
     private:
         Knob& knob;
+        Painter paintPart;
     };
 
     void parameterChanged (float plainValue);
@@ -206,9 +211,9 @@ private:
     void layoutDark();
     void layoutOnyx();
     void repaintMovingDial();
-    /** Places the face over the moving dial area, or hides it where there is none (other skins,
-        a readout). */
-    void updateFace();
+    /** Places the face over the moving dial area and the glass part over the value glass, or hides
+        them where there are none (other skins, a readout, no value shown). */
+    void updateOpaqueParts();
     void repaintValueTextIfChanged();
     juce::Rectangle<int> valueTextAreaFor (const juce::String& text) const;
     /** The pearl's centre and radius on the onyx skin, before they are snapped to the grid. */
@@ -222,10 +227,14 @@ private:
     void paintOnyx (juce::Graphics& g, float angle);
     /** What value and hover move: the ridge with its light, the rim and the pointer. */
     void paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid);
-    /** The face's painting, in the knob's coordinates. */
+    /** The value text on its glass. */
+    void paintValueText (juce::Graphics& g);
+    /** The opaque parts' painting, in the knob's coordinates. */
     void paintFace (juce::Graphics& g);
-    /** Everything the face shows that does not move, painted into its backdrop image. */
-    void paintBackdrop (juce::Graphics& g);
+    void paintGlassPart (juce::Graphics& g);
+    /** What the face shows beneath its moving parts: everything under the knob, the pearl's body (never
+        faded: a disabled face fades as a whole, see paintFace) and the focus ring. */
+    void paintFaceBackdrop (juce::Graphics& g);
     /** Whether the clip reaches parts of the knob that its own frame repaints never ask for: then
         something else changed, perhaps under the face. */
     bool clipReachesBeyondFrameRepaints (juce::Graphics& g) const;
@@ -265,15 +274,16 @@ private:
     /** The light on the pearl's ridge, the same at every angle: each frame copies it through the
         ridge's outline instead of painting three gradients. */
     DeviceLayer ridgeLight { juce::Image::RGB };
-    /** What the face shows beneath its moving parts: whatever the window shows under the knob, and,
-        while enabled, the pearl's body (a disabled knob fades body and moving parts together). */
-    DeviceLayer backdrop { juce::Image::RGB };
+    /** The opaque parts' images of what lies beneath what they repaint. A disabled face also keeps
+        what lies under the knob alone, to fade the whole pearl against it. */
+    DeviceLayer faceBackdrop { juce::Image::RGB }, faceUnder { juce::Image::RGB }, glassBackdrop { juce::Image::RGB };
+    /** Set while the knob paints into the glass part's backdrop: the value text is left out. */
     bool paintingBackdrop = false;
     /** The value text as last painted, so that a new value repaints the text only when it reads
         differently. */
     juce::String paintedValueText;
     juce::Rectangle<int> paintedValueTextArea;
-    Face face { *this };
+    OpaquePart face { *this, &Knob::paintFace }, glass { *this, &Knob::paintGlassPart };
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

@@ -89,11 +89,15 @@ CapLook capLookFor (Knob::Emphasis emphasis)
 //==================================================================================================
 void Knob::paint (juce::Graphics& g)
 {
-    // The face keeps an image of what lies beneath it; a repaint that reaches beyond what the knob's
-    // own frames repaint comes from a change elsewhere (a finish, a skin, focus, enablement), which
-    // may lie under the face as well.
-    if (face.isVisible() && clipReachesBeyondFrameRepaints (g))
-        backdrop.forget();
+    // The opaque parts keep images of what lies beneath them; a repaint that reaches beyond what the
+    // knob's own frames repaint comes from a change elsewhere (a finish, a skin, focus, enablement),
+    // which may lie under them as well.
+    if ((face.isVisible() || glass.isVisible()) && clipReachesBeyondFrameRepaints (g))
+    {
+        faceBackdrop.forget();
+        faceUnder.forget();
+        glassBackdrop.forget();
+    }
 
     // A frame that repaints both the turning dial and the value text hands the knob a clip of two
     // rectangles; JUCE clips every image and shape to such a clip by cutting the gaps out of an edge
@@ -357,38 +361,56 @@ void Knob::paintFace (juce::Graphics& g)
 {
     const auto grid = DeviceGrid::of (g, *this);
     const auto pearl = onyxPearl();
-    const auto centre = pearl.first;
-    const auto radius = pearl.second;
-    const auto enabled = isEnabled();
-    const DeviceLayer::Key key { centre.x, centre.y, radius, enabled ? 1.0f : 0.0f };
-    backdrop.draw (g, *this, grid, key, face.getBounds().toFloat(),
-                   [this] (juce::Graphics& layer) { paintBackdrop (layer); });
-    if (enabled)
-    {
-        paintOnyxTop (g, grid);
-        return;
-    }
-    // Disabled, body and moving parts fade as one.
-    const draw::DisabledLayer disabled (g, *this);
-    pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
-                    [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    const DeviceLayer::Key key { pearl.first.x, pearl.first.y, pearl.second, 0.0f };
+    const auto area = face.getBounds().toFloat();
+    faceBackdrop.draw (g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintFaceBackdrop (layer); });
     paintOnyxTop (g, grid);
+    if (isEnabled())
+        return;
+    // Disabled, the whole pearl fades against what lies under it. Pearl and backdrop together are
+    // opaque, so laying what is under the knob over them at the rest of the opacity gives the same
+    // pixels as painting the pearl in a transparency layer, without one.
+    constexpr float disabledOpacity = 0.4f;
+    faceUnder.draw (
+        g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintBeneath (layer, *this); },
+        1.0f - disabledOpacity);
 }
 
-void Knob::paintBackdrop (juce::Graphics& g)
+void Knob::paintFaceBackdrop (juce::Graphics& g)
 {
     paintBeneath (g, *this);
-    if (!isEnabled())
-        return;
-    paintingBackdrop = true;
-    paintEverything (g);
-    paintingBackdrop = false;
+    const auto pearl = onyxPearl();
+    const auto centre = pearl.first;
+    const auto radius = pearl.second;
+    const auto grid = DeviceGrid::of (g, *this);
+    pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
+                    [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (onyx::colours::pearl.withAlpha (0.7f));
+        g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), 1.2f);
+    }
+}
+
+void Knob::paintGlassPart (juce::Graphics& g)
+{
+    const auto grid = DeviceGrid::of (g, *this);
+    glassBackdrop.draw (g, *this, grid, {}, glass.getBounds().toFloat(),
+                        [this] (juce::Graphics& layer)
+                        {
+                            paintBeneath (layer, *this);
+                            paintingBackdrop = true;
+                            paintEverything (layer);
+                            paintingBackdrop = false;
+                        });
+    paintValueText (g);
 }
 
 bool Knob::clipReachesBeyondFrameRepaints (juce::Graphics& g) const
 {
     juce::RectangleList<int> elsewhere (getLocalBounds());
     elsewhere.subtract (face.getBounds());
+    elsewhere.subtract (glass.getBounds());
     elsewhere.subtract (valueTextArea());
     elsewhere.subtract (paintedValueTextArea);
     for (const auto& r : elsewhere)
@@ -482,13 +504,21 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     glassBase.draw (g, *this, grid, {}, valueArea.expanded (bezelAndLip).toFloat(),
                     [this, &grid] (juce::Graphics& layer)
                     { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black, &grid); });
-    if (textEntry != nullptr || !clipReaches (g, valueArea))
+    paintValueText (g);
+}
+
+void Knob::paintValueText (juce::Graphics& g)
+{
+    // An opaque glass part draws the text where it covers the glass, the knob itself where a text too
+    // wide for the glass overflows it; the backdrop of the glass part holds no text.
+    if (paintingBackdrop || textEntry != nullptr || !clipReaches (g, valueTextArea()))
         return;
+    constexpr float disabledAlpha = 0.5f;
     paintedValueText = displayText();
     paintedValueTextArea = valueTextAreaFor (paintedValueText);
     const auto split = splitValueAndUnit (paintedValueText);
     onyx::paintGlassText (g, valueArea.toFloat(), split.value, onyxValueSize, split.unit,
-                          enabled ? 1.0f : disabledAlpha, juce::Justification::centred, onyx::colours::pearlBright);
+                          isEnabled() ? 1.0f : disabledAlpha, juce::Justification::centred, onyx::colours::pearlBright);
 }
 
 } // namespace tovan
