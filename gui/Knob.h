@@ -225,6 +225,7 @@ private:
     void paintAnalog (juce::Graphics& g, float angle);
     void paintDark (juce::Graphics& g, float angle);
     void paintOnyx (juce::Graphics& g, float angle);
+    void paintOnyxFocusRing (juce::Graphics& g, juce::Point<float> centre, float radius);
     /** What value and hover move: the ridge with its light, the rim and the pointer. */
     void paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid);
     /** The value text on its glass. */

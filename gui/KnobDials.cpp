@@ -20,6 +20,9 @@ using juce::Point;
 constexpr float fullSweepDegrees = 270.0f;
 constexpr float onyxValueSize = 13.0f;
 constexpr float startDegrees = -135.0f;
+constexpr float onyxFocusThickness = 1.2f;
+
+juce::Colour onyxFocusColour() { return onyx::colours::pearl.withAlpha (0.7f); }
 
 float angleOf (float normalised) { return juce::degreesToRadians (normalised * fullSweepDegrees + startDegrees); }
 
@@ -307,16 +310,13 @@ void Knob::paintDark (juce::Graphics& g, float angle)
 //==================================================================================================
 void Knob::paintOnyx (juce::Graphics& g, float)
 {
-    const auto focusColour = onyx::colours::pearl.withAlpha (0.7f);
-    constexpr float focusThickness = 1.2f;
-
     if (readoutOnly)
     {
         if (hasKeyboardFocus (false))
         {
-            g.setColour (focusColour);
+            g.setColour (onyxFocusColour());
             g.drawRoundedRectangle (0.5f, 0.5f, std::max (static_cast<float> (getWidth()) - 1.0f, 0.0f),
-                                    std::max (static_cast<float> (getHeight()) - 1.0f, 0.0f), 3.5f, focusThickness);
+                                    std::max (static_cast<float> (getHeight()) - 1.0f, 0.0f), 3.5f, onyxFocusThickness);
         }
         return;
     }
@@ -333,10 +333,13 @@ void Knob::paintOnyx (juce::Graphics& g, float)
         paintOnyxTop (g, grid);
 
     if (hasKeyboardFocus (false))
-    {
-        g.setColour (focusColour);
-        g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), focusThickness);
-    }
+        paintOnyxFocusRing (g, centre, radius);
+}
+
+void Knob::paintOnyxFocusRing (juce::Graphics& g, juce::Point<float> centre, float radius)
+{
+    g.setColour (onyxFocusColour());
+    g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), onyxFocusThickness);
 }
 
 void Knob::paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid)
@@ -386,10 +389,7 @@ void Knob::paintFaceBackdrop (juce::Graphics& g)
     pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
                     [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
     if (hasKeyboardFocus (false))
-    {
-        g.setColour (onyx::colours::pearl.withAlpha (0.7f));
-        g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), 1.2f);
-    }
+        paintOnyxFocusRing (g, centre, radius);
 }
 
 void Knob::paintGlassPart (juce::Graphics& g)
