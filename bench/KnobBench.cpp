@@ -1,9 +1,11 @@
 // What a turning knob costs the message thread in one display frame of the product editor: the knob's
 // value moved by host automation, its eases stepped, and the window repainted where the knob asks for
-// it (the pearl's face and the value glass), with everything under it (the stone screen, the plate)
-// painted again there, into an opaque window's backing image at device scale 2 (RGB, as the X11 peer
-// makes it). "Mix" is one enabled knob; "Mix and Feedback" the two knobs the host benchmark sweeps, of
-// which Feedback is disabled in the default Chorus mode and so is painted through its 40 % layer.
+// it (the pearl's face and the value glass), with whatever JUCE still paints under it there (the
+// knob's opaque parts spare it the plate; the stone of the screen, a sibling of the plates, is still
+// painted), into the window's backing image at device scale 2 (ARGB, as the X11 peer makes it when
+// the server shares memory, as Xvfb and every desktop server do). "Mix" is one enabled knob; "Mix and
+// Feedback" the two knobs the host benchmark sweeps, of which Feedback is disabled in the default
+// Chorus mode and so is painted faded.
 // Run: taskset -c 0 build/bench/tovan_bench --benchmark_filter=knob/ --benchmark_repetitions=5
 
 #include "gui/Knob.h"
@@ -72,7 +74,7 @@ struct EditorRig
     std::unique_ptr<VorlanProcessor> processor = std::make_unique<VorlanProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::vector<Knob*> knobs;
-    juce::Image image { juce::Image::RGB, 820 * 2, 620 * 2, true };
+    juce::Image image { juce::Image::ARGB, 820 * 2, 620 * 2, true };
     double now = 10.0;
 };
 

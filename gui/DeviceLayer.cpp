@@ -2,6 +2,7 @@
 
 #include "gui/TovanEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan
@@ -14,14 +15,21 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
 }
 
 void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
-                        juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint)
+                        juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint, float opacity)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* editor = component.findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area.getSmallestIntegerContainer());
+        if (opacity >= 1.0f)
+        {
+            paint (g);
+            return;
+        }
+        g.beginTransparencyLayer (opacity);
         paint (g);
+        g.endTransparencyLayer();
         return;
     }
 
@@ -45,7 +53,7 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
         const auto right = static_cast<int> (std::ceil (area.getRight() * grid.scale + part.x));
         const auto bottom = static_cast<int> (std::ceil (area.getBottom() * grid.scale + part.y));
         imageCorner = { left, top };
-        image = juce::Image (juce::Image::ARGB, std::max (1, right - left), std::max (1, bottom - top), true);
+        image = juce::Image (format, std::max (1, right - left), std::max (1, bottom - top), true);
         juce::Graphics layer (image);
         layer.addTransform (juce::AffineTransform::scale (grid.scale).translated (part - imageCorner.toFloat()));
         paint (layer);
@@ -54,7 +62,7 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
 
     // Images take the alpha of the current colour: whatever was drawn before must not fade it.
     const juce::Graphics::ScopedSaveState opaque (g);
-    g.setOpacity (1.0f);
+    g.setOpacity (std::clamp (opacity, 0.0f, 1.0f));
     drawImageOnGrid (g, grid, image, (whole + imageCorner.toFloat()) / grid.scale - grid.offset, grid.scale);
 }
 

@@ -17,11 +17,19 @@ namespace tovan
     The painting is done with the component's own device grid, so that what it snaps to device
     pixels lands as it would when painted directly; anything translucent in it is composited once
     onto the transparent image and then onto the window, which can differ from direct painting by
-    one level of a channel. Message thread only, inside paint calls. */
+    one level of a channel. A layer whose painting covers every pixel of its area may be kept as an
+    opaque RGB image, which JUCE copies onto the window without blending. Message thread only, inside
+    paint calls. */
 class DeviceLayer
 {
 public:
     using Key = std::array<float, 4>;
+
+    /** ARGB (translucent painting) or RGB (painting that covers its whole area). */
+    explicit DeviceLayer (juce::Image::PixelFormat pixelFormat = juce::Image::ARGB) noexcept
+        : format (pixelFormat)
+    {
+    }
 
     /** Draws the layer at the component's origin, painting it first with `paint` (in the
         component's coordinates) when needed. While the editor around the component is resized
@@ -31,9 +39,10 @@ public:
 
     /** The same for a layer that paints only inside `area` (in the component's coordinates): the
         image covers the device pixels the area touches, so that it is smaller to keep, to clear and
-        to copy. What `paint` draws outside the area is cut off. */
+        to copy. What `paint` draws outside the area is cut off. An opacity below 1 lays the layer
+        over what is there as a transparency layer of that opacity would. */
     void draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
-               juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint);
+               juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint, float opacity = 1.0f);
 
     /** Lets the image go, so that the next draw paints it again (a layout that changed). */
     void forget() noexcept { image = {}; }
@@ -42,6 +51,7 @@ public:
     int renders() const noexcept { return renderCount; }
 
 private:
+    juce::Image::PixelFormat format;
     juce::Image image;
     float scale = 0.0f;
     juce::Point<float> fraction;

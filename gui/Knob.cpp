@@ -125,6 +125,24 @@ void Knob::OutsideClickWatcher::setRegistered (bool shouldBeRegistered)
 }
 
 //==================================================================================================
+Knob::OpaquePart::OpaquePart (Knob& owner, Painter painter)
+    : knob (owner)
+    , paintPart (painter)
+{
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setAccessible (false);
+}
+
+void Knob::OpaquePart::paint (juce::Graphics& g)
+{
+    // In the knob's coordinates, so that everything lands on the device grid as the knob's own does.
+    g.addTransform (juce::AffineTransform::translation (getPosition().toFloat()).inverted());
+    (knob.*paintPart) (g);
+}
+
+//==================================================================================================
 Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* undoManager,
             const juce::String& labelText, Style knobStyle)
     : parameter (parameterToControl)
@@ -138,6 +156,8 @@ Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* u
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false); // keys work after focus traversal; a click never takes focus
     setTitle (label);
+    addChildComponent (face);
+    addChildComponent (glass);
     wheelRule = wheel::defaultFor (parameter);
     attachment.sendInitialUpdate();
     valueEase.snapTo (value); // a new knob does not animate in
@@ -245,6 +265,18 @@ void Knob::stepEases (double dtSeconds)
     const auto dragMoved = dragEase.step (dtSeconds);
     if (valueMoved || hoverMoved || dragMoved)
         repaintMovingDial();
+}
+
+void Knob::updateOpaqueParts()
+{
+    const auto onyx = Theme::get().skin == Skin::onyx && !readoutOnly;
+    const auto place = [] (OpaquePart& part, juce::Rectangle<int> area)
+    {
+        part.setBounds (area);
+        part.setVisible (!area.isEmpty());
+    };
+    place (face, onyx ? movingDialArea() : juce::Rectangle<int>());
+    place (glass, onyx && showValue ? valueArea : juce::Rectangle<int>());
 }
 
 void Knob::repaintMovingDial()
@@ -469,6 +501,12 @@ void Knob::focusGained (FocusChangeType) { repaint(); }
 
 void Knob::focusLost (FocusChangeType) { repaint(); }
 
+void Knob::lookAndFeelChanged()
+{
+    // A change of skin comes this way, and the opaque parts belong to the onyx skin alone.
+    updateOpaqueParts();
+}
+
 void Knob::enablementChanged()
 {
     if (!isEnabled())
@@ -665,6 +703,7 @@ void Knob::resized()
         layoutDark();
         break;
     }
+    updateOpaqueParts();
 }
 
 void Knob::layoutLight()

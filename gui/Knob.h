@@ -132,6 +132,11 @@ public:
     int glassLayerRenders() const noexcept { return glassBase.renders(); }
     /** The same for the light on the onyx pearl's ridge. */
     int ridgeLayerRenders() const noexcept { return ridgeLight.renders(); }
+    /** The same for the images of what lies beneath the onyx pearl's turning face and its value. */
+    int backdropRenders() const noexcept
+    {
+        return faceBackdrop.renders() + faceUnder.renders() + glassBackdrop.renders();
+    }
     /** What a change of the drawn value or of the hover repaints: on the onyx skin the pearl's top
         face, elsewhere the whole knob (dial and label move together there). */
     juce::Rectangle<int> movingDialArea() const;
@@ -158,6 +163,7 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
     void enablementChanged() override;
+    void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
@@ -177,6 +183,22 @@ private:
 
     class ValueInterface;
 
+    /** A part of the onyx knob that repaints on its own, frame after frame (the pearl's turning face,
+        the value glass): an opaque child that copies one image of everything beneath it and paints
+        what changes on top. Being opaque, it spares JUCE painting the stone, the plate and the knob's
+        unmoving parts under it each time. It takes neither mouse nor focus: the knob handles them. */
+    class OpaquePart : public juce::Component
+    {
+    public:
+        using Painter = void (Knob::*) (juce::Graphics&);
+        OpaquePart (Knob& owner, Painter painter);
+        void paint (juce::Graphics& g) override;
+
+    private:
+        Knob& knob;
+        Painter paintPart;
+    };
+
     void parameterChanged (float plainValue);
     void stepEases (double dtSeconds);
     void startDrag (const juce::MouseEvent& e);
@@ -189,6 +211,9 @@ private:
     void layoutDark();
     void layoutOnyx();
     void repaintMovingDial();
+    /** Places the face over the moving dial area and the glass part over the value glass, or hides
+        them where there are none (other skins, a readout, no value shown). */
+    void updateOpaqueParts();
     void repaintValueTextIfChanged();
     juce::Rectangle<int> valueTextAreaFor (const juce::String& text) const;
     /** The pearl's centre and radius on the onyx skin, before they are snapped to the grid. */
@@ -200,6 +225,20 @@ private:
     void paintAnalog (juce::Graphics& g, float angle);
     void paintDark (juce::Graphics& g, float angle);
     void paintOnyx (juce::Graphics& g, float angle);
+    void paintOnyxFocusRing (juce::Graphics& g, juce::Point<float> centre, float radius);
+    /** What value and hover move: the ridge with its light, the rim and the pointer. */
+    void paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid);
+    /** The value text on its glass. */
+    void paintValueText (juce::Graphics& g);
+    /** The opaque parts' painting, in the knob's coordinates. */
+    void paintFace (juce::Graphics& g);
+    void paintGlassPart (juce::Graphics& g);
+    /** What the face shows beneath its moving parts: everything under the knob, the pearl's body (never
+        faded: a disabled face fades as a whole, see paintFace) and the focus ring. */
+    void paintFaceBackdrop (juce::Graphics& g);
+    /** Whether the clip reaches parts of the knob that its own frame repaints never ask for: then
+        something else changed, perhaps under the face. */
+    bool clipReachesBeyondFrameRepaints (juce::Graphics& g) const;
     void paintText (juce::Graphics& g, float labelSize, float valueSize);
     void paintOnyxTexts (juce::Graphics& g);
     juce::Colour lightAccent() const;
@@ -235,11 +274,17 @@ private:
     DeviceLayer glassBase;
     /** The light on the pearl's ridge, the same at every angle: each frame copies it through the
         ridge's outline instead of painting three gradients. */
-    DeviceLayer ridgeLight;
+    DeviceLayer ridgeLight { juce::Image::RGB };
+    /** The opaque parts' images of what lies beneath what they repaint. A disabled face also keeps
+        what lies under the knob alone, to fade the whole pearl against it. */
+    DeviceLayer faceBackdrop { juce::Image::RGB }, faceUnder { juce::Image::RGB }, glassBackdrop { juce::Image::RGB };
+    /** Set while the knob paints into the glass part's backdrop: the value text is left out. */
+    bool paintingBackdrop = false;
     /** The value text as last painted, so that a new value repaints the text only when it reads
         differently. */
     juce::String paintedValueText;
     juce::Rectangle<int> paintedValueTextArea;
+    OpaquePart face { *this, &Knob::paintFace }, glass { *this, &Knob::paintGlassPart };
     compat::FrameClock frames;
     // Last, so that it is gone before anything its callback touches.
     juce::ParameterAttachment attachment;

@@ -3,6 +3,7 @@
 #include "gui/DevicePixels.h"
 #include "gui/Draw.h"
 #include "gui/Fonts.h"
+#include "gui/PaintBeneath.h"
 #include "gui/Text.h"
 #include "gui/onyx/Painters.h"
 
@@ -19,6 +20,9 @@ using juce::Point;
 constexpr float fullSweepDegrees = 270.0f;
 constexpr float onyxValueSize = 13.0f;
 constexpr float startDegrees = -135.0f;
+constexpr float onyxFocusThickness = 1.2f;
+
+juce::Colour onyxFocusColour() { return onyx::colours::pearl.withAlpha (0.7f); }
 
 float angleOf (float normalised) { return juce::degreesToRadians (normalised * fullSweepDegrees + startDegrees); }
 
@@ -88,6 +92,16 @@ CapLook capLookFor (Knob::Emphasis emphasis)
 //==================================================================================================
 void Knob::paint (juce::Graphics& g)
 {
+    // The opaque parts keep images of what lies beneath them; a repaint that reaches beyond what the
+    // knob's own frames repaint comes from a change elsewhere (a finish, a skin, focus, enablement),
+    // which may lie under them as well.
+    if ((face.isVisible() || glass.isVisible()) && clipReachesBeyondFrameRepaints (g))
+    {
+        faceBackdrop.forget();
+        faceUnder.forget();
+        glassBackdrop.forget();
+    }
+
     // A frame that repaints both the turning dial and the value text hands the knob a clip of two
     // rectangles; JUCE clips every image and shape to such a clip by cutting the gaps out of an edge
     // table, which costs more than the drawing. Each part is painted under its own rectangle then.
@@ -296,16 +310,13 @@ void Knob::paintDark (juce::Graphics& g, float angle)
 //==================================================================================================
 void Knob::paintOnyx (juce::Graphics& g, float)
 {
-    const auto focusColour = onyx::colours::pearl.withAlpha (0.7f);
-    constexpr float focusThickness = 1.2f;
-
     if (readoutOnly)
     {
         if (hasKeyboardFocus (false))
         {
-            g.setColour (focusColour);
+            g.setColour (onyxFocusColour());
             g.drawRoundedRectangle (0.5f, 0.5f, std::max (static_cast<float> (getWidth()) - 1.0f, 0.0f),
-                                    std::max (static_cast<float> (getHeight()) - 1.0f, 0.0f), 3.5f, focusThickness);
+                                    std::max (static_cast<float> (getHeight()) - 1.0f, 0.0f), 3.5f, onyxFocusThickness);
         }
         return;
     }
@@ -313,26 +324,99 @@ void Knob::paintOnyx (juce::Graphics& g, float)
     const auto pearl = onyxPearl();
     const auto centre = pearl.first;
     const auto radius = pearl.second;
-    // What the value and hover do not move is kept in an image, and so is the light on the ridge.
+    // What the value and hover do not move is kept in an image.
     const auto grid = DeviceGrid::of (g, *this);
     const DeviceLayer::Key pearlKey { centre.x, centre.y, radius, 0.0f };
     pearlBase.draw (g, *this, grid, pearlKey,
                     [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
-    const auto face = onyx::pearlKnobFace (grid, centre, radius);
-    if (clipReaches (g, movingDialArea()))
-        onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
-                                 [&] (juce::Graphics& clipped)
-                                 {
-                                     ridgeLight.draw (clipped, *this, grid, pearlKey, face,
-                                                      [&] (juce::Graphics& layer)
-                                                      { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
-                                 });
+    if (!paintingBackdrop && clipReaches (g, movingDialArea()))
+        paintOnyxTop (g, grid);
 
     if (hasKeyboardFocus (false))
-    {
-        g.setColour (focusColour);
-        g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), focusThickness);
-    }
+        paintOnyxFocusRing (g, centre, radius);
+}
+
+void Knob::paintOnyxFocusRing (juce::Graphics& g, juce::Point<float> centre, float radius)
+{
+    g.setColour (onyxFocusColour());
+    g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), onyxFocusThickness);
+}
+
+void Knob::paintOnyxTop (juce::Graphics& g, const DeviceGrid& grid)
+{
+    // The light on the ridge is the same at every angle: it is kept in an image and copied through
+    // the ridge's outline.
+    const auto pearl = onyxPearl();
+    const auto centre = pearl.first;
+    const auto radius = pearl.second;
+    const DeviceLayer::Key pearlKey { centre.x, centre.y, radius, 0.0f };
+    const auto faceSquare = onyx::pearlKnobFace (grid, centre, radius);
+    onyx::paintPearlKnobTop (g, grid, centre, radius, valueEase.current, hover(),
+                             [&] (juce::Graphics& clipped)
+                             {
+                                 ridgeLight.draw (clipped, *this, grid, pearlKey, faceSquare,
+                                                  [&] (juce::Graphics& layer)
+                                                  { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
+                             });
+}
+
+void Knob::paintFace (juce::Graphics& g)
+{
+    const auto grid = DeviceGrid::of (g, *this);
+    const auto pearl = onyxPearl();
+    const DeviceLayer::Key key { pearl.first.x, pearl.first.y, pearl.second, 0.0f };
+    const auto area = face.getBounds().toFloat();
+    faceBackdrop.draw (g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintFaceBackdrop (layer); });
+    paintOnyxTop (g, grid);
+    if (isEnabled())
+        return;
+    // Disabled, the whole pearl fades against what lies under it. Pearl and backdrop together are
+    // opaque, so laying what is under the knob over them at the rest of the opacity gives the same
+    // pixels as painting the pearl in a transparency layer, without one.
+    constexpr float disabledOpacity = 0.4f;
+    faceUnder.draw (
+        g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintBeneath (layer, *this); },
+        1.0f - disabledOpacity);
+}
+
+void Knob::paintFaceBackdrop (juce::Graphics& g)
+{
+    paintBeneath (g, *this);
+    const auto pearl = onyxPearl();
+    const auto centre = pearl.first;
+    const auto radius = pearl.second;
+    const auto grid = DeviceGrid::of (g, *this);
+    pearlBase.draw (g, *this, grid, { centre.x, centre.y, radius, 0.0f },
+                    [&] (juce::Graphics& layer) { onyx::paintPearlKnobBase (layer, grid, centre, radius, true); });
+    if (hasKeyboardFocus (false))
+        paintOnyxFocusRing (g, centre, radius);
+}
+
+void Knob::paintGlassPart (juce::Graphics& g)
+{
+    const auto grid = DeviceGrid::of (g, *this);
+    glassBackdrop.draw (g, *this, grid, {}, glass.getBounds().toFloat(),
+                        [this] (juce::Graphics& layer)
+                        {
+                            paintBeneath (layer, *this);
+                            paintingBackdrop = true;
+                            paintEverything (layer);
+                            paintingBackdrop = false;
+                        });
+    paintValueText (g);
+}
+
+bool Knob::clipReachesBeyondFrameRepaints (juce::Graphics& g) const
+{
+    juce::RectangleList<int> elsewhere (getLocalBounds());
+    elsewhere.subtract (face.getBounds());
+    elsewhere.subtract (glass.getBounds());
+    elsewhere.subtract (valueTextArea());
+    elsewhere.subtract (paintedValueTextArea);
+    for (const auto& r : elsewhere)
+        if (clipReaches (g, r))
+            return true;
+    return false;
 }
 
 std::pair<juce::Point<float>, float> Knob::onyxPearl() const
@@ -420,13 +504,21 @@ void Knob::paintOnyxTexts (juce::Graphics& g)
     glassBase.draw (g, *this, grid, {}, valueArea.expanded (bezelAndLip).toFloat(),
                     [this, &grid] (juce::Graphics& layer)
                     { onyx::paintGlass (layer, valueArea.toFloat(), onyx::Finish::black, &grid); });
-    if (textEntry != nullptr || !clipReaches (g, valueArea))
+    paintValueText (g);
+}
+
+void Knob::paintValueText (juce::Graphics& g)
+{
+    // An opaque glass part draws the text where it covers the glass, the knob itself where a text too
+    // wide for the glass overflows it; the backdrop of the glass part holds no text.
+    if (paintingBackdrop || textEntry != nullptr || !clipReaches (g, valueTextArea()))
         return;
+    constexpr float disabledAlpha = 0.5f;
     paintedValueText = displayText();
     paintedValueTextArea = valueTextAreaFor (paintedValueText);
     const auto split = splitValueAndUnit (paintedValueText);
     onyx::paintGlassText (g, valueArea.toFloat(), split.value, onyxValueSize, split.unit,
-                          enabled ? 1.0f : disabledAlpha, juce::Justification::centred, onyx::colours::pearlBright);
+                          isEnabled() ? 1.0f : disabledAlpha, juce::Justification::centred, onyx::colours::pearlBright);
 }
 
 } // namespace tovan

@@ -31,6 +31,20 @@ public:
     Knob knob;
 };
 
+/** The largest difference of any channel between two images of one size. */
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return largest;
+}
+
 TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
 {
     const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
@@ -53,8 +67,21 @@ TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
         EXPECT_EQ (editor.knob.ridgeLayerRenders(), ridgeRenders) << scale;
         EXPECT_EQ (test::countDifferentPixels (first, second, 0), 0) << scale;
 
+        constexpr int ridgeEdgePixels = 64;
         editor.liveResizing = true;
+        const auto partsDirect = editor.knobAt (scale);
+        // Painted directly through and through: no image, and no opaque part standing in for what
+        // its parents paint.
+        for (auto* part : editor.knob.getChildren())
+            part->setVisible (false);
         const auto direct = editor.knobAt (scale);
+        for (auto* part : editor.knob.getChildren())
+            part->setVisible (true);
+        // While resized live the opaque parts paint what lies beneath them straight into the window
+        // and everything else directly too; along the ridge's edges and the glass's bezel that comes
+        // out a few levels apart from the images, never by more than 9.
+        EXPECT_LE (test::countDifferentPixels (second, partsDirect, 2), 2 * ridgeEdgePixels) << scale;
+        EXPECT_LE (test::countDifferentPixels (second, partsDirect, 9), 0) << scale;
         EXPECT_EQ (editor.knob.pearlLayerRenders(), renders) << "while resized live the knob paints directly";
         EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders);
         EXPECT_EQ (editor.knob.ridgeLayerRenders(), ridgeRenders);
@@ -66,7 +93,6 @@ TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
         // where direct painting composites three gradients through it: the pixels along the ridge's
         // edges differ by a few levels more, never by more than 8.
         const auto resampled = scale == 1.5f ? 16 : 0;
-        constexpr int ridgeEdgePixels = 64;
         EXPECT_LE (test::countDifferentPixels (second, direct, 2), ridgeEdgePixels + resampled) << scale;
         EXPECT_LE (test::countDifferentPixels (second, direct, 8), resampled) << scale;
         test::writePng (second, test::snapshotFolder().getChildFile ("knob-layer@" + juce::String (scale) + "x.png"));
@@ -131,6 +157,108 @@ TEST (KnobLayer, ANewValueChangesOnlyWhatTheKnobRepaintsForIt)
         EXPECT_FALSE (differencesInside (before, after, dial)) << "the value text changed at " << scale;
         EXPECT_FALSE (dial.intersects (text)) << "the dial's repaint leaves the glass alone";
     }
+}
+
+/** The knob's opaque parts (the turning face, the value glass), which copy an image of what lies
+    beneath them, against the knob painting everything itself over what its parents paint. */
+struct OpaquePartsCase
+{
+    float value;
+    bool enabled, focused;
+};
+
+TEST (KnobLayer, TheOpaquePartsLookAsTheKnobPaintedOverItsParents)
+{
+    const test::ScopedSkin onyx (Skin::onyx);
+    Theme::lockedSkin() = Skin::onyx;
+    test::StateTestProduct product;
+    KnobEditor editor (product);
+    auto& knob = editor.knob;
+    ASSERT_EQ (knob.getNumChildComponents(), 2);
+    auto& face = *knob.getChildComponent (0);
+    auto& glass = *knob.getChildComponent (1);
+    EXPECT_TRUE (face.isOpaque() && face.isVisible() && glass.isOpaque() && glass.isVisible());
+    EXPECT_EQ (face.getBounds(), knob.movingDialArea());
+    EXPECT_EQ (glass.getBounds(), knob.getValueArea());
+    bool faceTakesClicks = true, faceChildrenTakeClicks = true;
+    face.getInterceptsMouseClicks (faceTakesClicks, faceChildrenTakeClicks);
+    EXPECT_FALSE (faceTakesClicks) << "the knob takes the mouse";
+
+    const OpaquePartsCase cases[] = { { 0.3f, true, false }, { 0.8f, false, false }, { 0.55f, true, true } };
+    for (const auto& c : cases)
+    {
+        knob.setEnabled (c.enabled);
+        knob.setNormalised (c.value, false);
+        for (int i = 0; i < 30; ++i)
+            knob.onFrame (0.1 * (i + 1));
+        if (c.focused)
+            knob.grabKeyboardFocus();
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            const auto withParts = editor.knobAt (scale);
+            face.setVisible (false);
+            glass.setVisible (false);
+            const auto itself = editor.knobAt (scale);
+            face.setVisible (true);
+            glass.setVisible (true);
+            // A disabled face lays what is under the knob over the whole pearl at 60 %, where a
+            // transparency layer lays the pearl over it at 40 %: the two round a level further apart.
+            EXPECT_LE (test::countDifferentPixels (withParts, itself, c.enabled ? 1 : 2), 0)
+                << scale << " enabled " << c.enabled << " focused " << c.focused << ", largest difference "
+                << largestDifference (withParts, itself);
+        }
+        knob.giveAwayKeyboardFocus();
+    }
+}
+
+TEST (KnobLayer, ATurnRepaintsTheFaceFromItsImageAndAChangeBeneathPaintsItAgain)
+{
+    const test::ScopedSkin onyx (Skin::onyx);
+    Theme::lockedSkin() = Skin::onyx;
+    test::StateTestProduct product;
+    KnobEditor editor (product);
+    auto& knob = editor.knob;
+    constexpr float scale = 2.0f;
+    juce::Image window (juce::Image::ARGB, 820 * 2, 620 * 2, true);
+    const auto paint = [&] (juce::Rectangle<int> area)
+    {
+        juce::Graphics g (window);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (area);
+        editor.paintEntireComponent (g, true);
+    };
+    paint (editor.getLocalBounds());
+    const auto renders = knob.backdropRenders();
+    EXPECT_GE (renders, 2) << "the face and the glass";
+
+    // Frames of a turn repaint what the knob asks for, and nothing beneath is painted again.
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        knob.setNormalised (0.05f * static_cast<float> (frame), false);
+        knob.onFrame (0.1 * frame);
+        paint (editor.getLocalArea (&knob, knob.movingDialArea()));
+        paint (editor.getLocalArea (&knob, knob.valueTextArea()));
+    }
+    EXPECT_EQ (knob.backdropRenders(), renders);
+    const auto turned = window.createCopy();
+    paint (editor.getLocalBounds());
+    EXPECT_EQ (test::countDifferentPixels (turned, window, 0), 0) << "the frames left what a whole paint shows";
+
+    // A change beneath the knob repaints the parent there, which reaches beyond the knob's own
+    // repaints: the face and the glass take a new image of it.
+    auto& content = *knob.getParentComponent();
+    struct Patch : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkred); }
+    } patch;
+    content.addAndMakeVisible (patch, 0);
+    patch.setBounds (knob.getBounds().expanded (4));
+    paint (patch.getBounds());
+    EXPECT_GT (knob.backdropRenders(), renders);
+    const auto repainted = window.createCopy();
+    paint (editor.getLocalBounds());
+    EXPECT_EQ (test::countDifferentPixels (repainted, window, 0), 0) << "the face shows the new patch";
+    content.removeChildComponent (&patch);
 }
 
 } // namespace
