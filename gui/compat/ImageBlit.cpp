@@ -1,0 +1,228 @@
+#include "gui/compat/ImageBlit.h"
+
+#include <cstring>
+#include <optional>
+#include <typeinfo>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVAN_BLIT_X86 1
+#include <immintrin.h>
+#else
+#define TOVAN_BLIT_X86 0
+#endif
+
+namespace tovan::compat
+{
+namespace
+{
+using State = juce::RenderingHelpers::SoftwareRendererSavedState;
+using RectangleListClip = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
+
+/** The renderer's state stack is protected; a pointer to the member, named through a derived class,
+    reaches it without copying or redeclaring anything of JUCE's. Never instantiated. */
+struct RendererAccess : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static State& currentState (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        constexpr auto stackOf = &RendererAccess::stack;
+        return *(renderer.*stackOf);
+    }
+};
+
+/** JUCE treats a transform whose matrix is this close to the identity as a translation. */
+constexpr float translationTolerance = 0.002f;
+
+/** JUCE copies without resampling when a translation's fraction, in 256ths of a device pixel, has
+    none of these bits: less than an eighth of a pixel. */
+constexpr int resampledFractionBits = 0xe0;
+
+/** Where JUCE would put the image's top-left pixel in the target, or nothing where it would resample
+    (the rule of SavedStateBase::renderImage, followed to the bit). */
+std::optional<juce::Point<int>> wholePixelTranslation (const State& state, const juce::AffineTransform& transform)
+{
+    const auto t = state.transform.getTransformWith (transform);
+    if (!State::isOnlyTranslationAllowingError (t, translationTolerance))
+        return std::nullopt;
+    const auto tx = static_cast<int> (t.getTranslationX() * 256.0f);
+    const auto ty = static_cast<int> (t.getTranslationY() * 256.0f);
+    if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & resampledFractionBits) != 0)
+        return std::nullopt;
+    return juce::Point<int> { (tx + 128) >> 8, (ty + 128) >> 8 };
+}
+
+//--------------------------------------------------------------------------------------------------
+// Rows: `width` pixels from `source` onto `target`, each pixel as JUCE's copyRow treats it.
+
+using Row = void (*) (juce::uint8* target, const juce::uint8* source, int width, int targetStride, int sourceStride);
+
+/** Any pair of formats, through JUCE's own pixel types: the same arithmetic as JUCE's loop. */
+template <typename TargetPixel, typename SourcePixel>
+void blendRow (juce::uint8* target, const juce::uint8* source, int width, int targetStride, int sourceStride) noexcept
+{
+    for (int x = 0; x < width; ++x)
+        reinterpret_cast<TargetPixel*> (target + x * targetStride)
+            ->blend (*reinterpret_cast<const SourcePixel*> (source + x * sourceStride));
+}
+
+/** Same format and stride, RGB: JUCE copies the bytes, padding included. */
+void copyRow (juce::uint8* target, const juce::uint8* source, int width, int targetStride, int) noexcept
+{
+    std::memcpy (target, source, static_cast<size_t> (width) * static_cast<size_t> (targetStride));
+}
+
+#if TOVAN_BLIT_X86
+/** RGB (3 bytes) onto ARGB (4 bytes): the colour with alpha 255, four pixels a step. */
+__attribute__ ((target ("ssse3"))) void rgbOntoArgbRow (juce::uint8* target, const juce::uint8* source, int width,
+                                                        int targetStride, int sourceStride) noexcept
+{
+    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto opaque = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    int x = 0;
+    // Sixteen bytes are read for the twelve of four pixels: stop while two pixels are still left,
+    // so that no read passes the row's last pixel.
+    for (; x + 6 <= width; x += 4)
+    {
+        const auto pixels = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + 3 * x));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (target + 4 * x),
+                          _mm_or_si128 (_mm_shuffle_epi8 (pixels, spread), opaque));
+    }
+    blendRow<juce::PixelARGB, juce::PixelRGB> (target + 4 * x, source + 3 * x, width - x, targetStride, sourceStride);
+}
+
+/** Premultiplied ARGB over ARGB, four pixels a step, each channel as JUCE computes it:
+    min (255, source + (target * (256 - source alpha)) >> 8). Opaque and empty runs are copied or
+    skipped, which that formula gives as well. */
+void argbOverArgbRow (juce::uint8* target, const juce::uint8* source, int width, int targetStride,
+                      int sourceStride) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto alphaBits = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    const auto whole = _mm_set1_epi16 (256);
+    const auto broadcastAlpha = [] (__m128i words)
+    {
+        constexpr int alphaWord = _MM_SHUFFLE (3, 3, 3, 3);
+        return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (words, alphaWord), alphaWord);
+    };
+    const auto under = [&] (__m128i targetWords, __m128i sourceWords)
+    { return _mm_srli_epi16 (_mm_mullo_epi16 (targetWords, _mm_sub_epi16 (whole, broadcastAlpha (sourceWords))), 8); };
+
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        auto* out = reinterpret_cast<__m128i*> (target + 4 * x);
+        const auto pixels = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + 4 * x));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (pixels, alphaBits), alphaBits)) == 0xffff)
+        {
+            _mm_storeu_si128 (out, pixels);
+            continue;
+        }
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (pixels, zero)) == 0xffff)
+            continue;
+        const auto below = _mm_loadu_si128 (out);
+        const auto low = under (_mm_unpacklo_epi8 (below, zero), _mm_unpacklo_epi8 (pixels, zero));
+        const auto high = under (_mm_unpackhi_epi8 (below, zero), _mm_unpackhi_epi8 (pixels, zero));
+        _mm_storeu_si128 (out, _mm_adds_epu8 (pixels, _mm_packus_epi16 (low, high)));
+    }
+    blendRow<juce::PixelARGB, juce::PixelARGB> (target + 4 * x, source + 4 * x, width - x, targetStride, sourceStride);
+}
+
+bool hasSsse3() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("ssse3");
+    return supported;
+}
+#endif
+
+constexpr int rgbStride = 3, argbStride = 4;
+
+Row rowFor (const juce::Image::BitmapData& target, const juce::Image::BitmapData& source) noexcept
+{
+    const auto targetRgb = target.pixelFormat == juce::Image::RGB;
+    const auto sourceRgb = source.pixelFormat == juce::Image::RGB;
+    if (targetRgb && sourceRgb)
+        return target.pixelStride == source.pixelStride ? copyRow : blendRow<juce::PixelRGB, juce::PixelRGB>;
+    if (targetRgb)
+        return blendRow<juce::PixelRGB, juce::PixelARGB>;
+#if TOVAN_BLIT_X86
+    if (target.pixelStride == argbStride && source.pixelStride == (sourceRgb ? rgbStride : argbStride))
+    {
+        if (!sourceRgb)
+            return argbOverArgbRow;
+        if (hasSsse3())
+            return rgbOntoArgbRow;
+    }
+#endif
+    return sourceRgb ? blendRow<juce::PixelARGB, juce::PixelRGB> : blendRow<juce::PixelARGB, juce::PixelARGB>;
+}
+
+bool isColourFormat (juce::Image::PixelFormat format) noexcept
+{
+    return format == juce::Image::RGB || format == juce::Image::ARGB;
+}
+
+/** Copies the image's pixels under each clip rectangle within `area` (target pixels), the image's
+    top-left pixel going to `corner`. The rectangles of a clip list never overlap, so every pixel is
+    drawn once, as through JUCE's edge table. */
+void copyUnderRectangles (State& state, const juce::Image& image, const juce::RectangleList<int>& clip,
+                          juce::Rectangle<int> area, juce::Point<int> corner)
+{
+    std::optional<juce::Image::BitmapData> target;
+    std::optional<juce::Image::BitmapData> source;
+    Row row = nullptr;
+    for (const auto& rectangle : clip)
+    {
+        const auto part = rectangle.getIntersection (area);
+        if (part.isEmpty())
+            continue;
+        if (!target)
+        {
+            target.emplace (state.image, juce::Image::BitmapData::readWrite);
+            source.emplace (image, juce::Image::BitmapData::readOnly);
+            row = rowFor (*target, *source);
+        }
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            row (target->getPixelPointer (part.getX(), y),
+                 source->getPixelPointer (part.getX() - corner.x, y - corner.y), part.getWidth(), target->pixelStride,
+                 source->pixelStride);
+    }
+}
+} // namespace
+
+bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    auto& context = g.getInternalContext();
+    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+        return false;
+    auto& state = RendererAccess::currentState (static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context));
+    if (!image.isValid() || state.clip == nullptr || state.fillType.colour.isTransparent())
+        return true;
+    if (state.fillType.colour.getAlpha() != 255 || !isColourFormat (image.getFormat()) ||
+        !isColourFormat (state.image.getFormat()))
+        return false;
+    const auto* clip = dynamic_cast<const RectangleListClip*> (state.clip.get());
+    if (clip == nullptr)
+        return false;
+    const auto corner = wholePixelTranslation (state, transform);
+    if (!corner)
+        return false;
+
+    const auto area = juce::Rectangle<int> (corner->x, corner->y, image.getWidth(), image.getHeight())
+                          .getIntersection (state.image.getBounds());
+    if (!area.isEmpty())
+        copyUnderRectangles (state, image, clip->clip, area, *corner);
+    return true;
+}
+
+void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    if (!blitImage (g, image, transform))
+        g.drawImageTransformed (image, transform, false);
+}
+
+void drawImageAt (juce::Graphics& g, const juce::Image& image, int x, int y)
+{
+    drawImageTransformed (g, image,
+                          juce::AffineTransform::translation (static_cast<float> (x), static_cast<float> (y)));
+}
+
+} // namespace tovan::compat
