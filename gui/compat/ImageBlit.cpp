@@ -17,6 +17,7 @@ namespace
 {
 using State = juce::RenderingHelpers::SoftwareRendererSavedState;
 using RectangleListClip = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
+using EdgeTableClip = juce::RenderingHelpers::ClipRegions<State>::EdgeTableRegion;
 
 /** The renderer's state stack is protected; a pointer to the member, named through a derived class,
     reaches it without copying or redeclaring anything of JUCE's. Never instantiated. */
@@ -186,6 +187,103 @@ void copyUnderRectangles (State& state, const juce::Image& image, const juce::Re
                  source->pixelStride);
     }
 }
+/** The image under an edge table, as JUCE's ImageFill walks one at full opacity: runs of full
+    coverage through the fast rows, the soft edges blended with their coverage by JUCE's own pixel
+    arithmetic. */
+template <typename TargetPixel, typename SourcePixel>
+class EdgeTableCopy
+{
+public:
+    EdgeTableCopy (const juce::Image::BitmapData& targetPixels, const juce::Image::BitmapData& sourcePixels,
+                   juce::Point<int> imageCorner, Row fullRow) noexcept
+        : target (targetPixels)
+        , source (sourcePixels)
+        , corner (imageCorner)
+        , row (fullRow)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        targetLine = target.getLinePointer (y);
+        sourceLine = source.getLinePointer (y - corner.y);
+    }
+
+    void handleEdgeTablePixel (int x, int level) const noexcept
+    {
+        targetAt (x)->blend (*sourceAt (x), static_cast<juce::uint32> ((level * fullAlpha) >> 8));
+    }
+
+    void handleEdgeTablePixelFull (int x) const noexcept { targetAt (x)->blend (*sourceAt (x), fullAlpha); }
+
+    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    {
+        const auto alpha = static_cast<juce::uint32> ((level * fullAlpha) >> 8);
+        if (alpha >= nearlyOpaque)
+        {
+            handleEdgeTableLineFull (x, width);
+            return;
+        }
+        for (int i = 0; i < width; ++i)
+            targetAt (x + i)->blend (*sourceAt (x + i), alpha);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept
+    {
+        row (reinterpret_cast<juce::uint8*> (targetAt (x)), reinterpret_cast<const juce::uint8*> (sourceAt (x)), width,
+             target.pixelStride, source.pixelStride);
+    }
+
+private:
+    /** JUCE's extra alpha at full opacity (its colour alpha plus one), and the level from which it
+        copies a run whole. */
+    static constexpr juce::uint32 fullAlpha = 256, nearlyOpaque = 0xfe;
+
+    TargetPixel* targetAt (int x) const noexcept
+    {
+        return reinterpret_cast<TargetPixel*> (targetLine + x * target.pixelStride);
+    }
+
+    const SourcePixel* sourceAt (int x) const noexcept
+    {
+        return reinterpret_cast<const SourcePixel*> (sourceLine + (x - corner.x) * source.pixelStride);
+    }
+
+    const juce::Image::BitmapData& target;
+    const juce::Image::BitmapData& source;
+    const juce::Point<int> corner;
+    const Row row;
+    juce::uint8* targetLine = nullptr;
+    const juce::uint8* sourceLine = nullptr;
+};
+
+template <typename TargetPixel, typename SourcePixel>
+void copyUnder (const juce::EdgeTable& table, const juce::Image::BitmapData& target,
+                const juce::Image::BitmapData& source, juce::Point<int> corner)
+{
+    EdgeTableCopy<TargetPixel, SourcePixel> copy (target, source, corner, rowFor (target, source));
+    table.iterate (copy);
+}
+
+/** Copies the image's pixels under an edge-table clip within `area`: the clip cut to the area as
+    JUCE cuts it, then walked as JUCE walks it. */
+void copyUnderEdgeTable (State& state, const juce::Image& image, const juce::EdgeTable& clip, juce::Rectangle<int> area,
+                         juce::Point<int> corner)
+{
+    juce::EdgeTable table (area);
+    table.clipToEdgeTable (clip);
+    if (table.isEmpty())
+        return;
+    const juce::Image::BitmapData target (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+    const auto targetRgb = target.pixelFormat == juce::Image::RGB;
+    if (source.pixelFormat == juce::Image::RGB)
+        targetRgb ? copyUnder<juce::PixelRGB, juce::PixelRGB> (table, target, source, corner)
+                  : copyUnder<juce::PixelARGB, juce::PixelRGB> (table, target, source, corner);
+    else
+        targetRgb ? copyUnder<juce::PixelRGB, juce::PixelARGB> (table, target, source, corner)
+                  : copyUnder<juce::PixelARGB, juce::PixelARGB> (table, target, source, corner);
+}
 } // namespace
 
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
@@ -199,8 +297,9 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
     if (state.fillType.colour.getAlpha() != 255 || !isColourFormat (image.getFormat()) ||
         !isColourFormat (state.image.getFormat()))
         return false;
-    const auto* clip = dynamic_cast<const RectangleListClip*> (state.clip.get());
-    if (clip == nullptr)
+    const auto* rectangles = dynamic_cast<const RectangleListClip*> (state.clip.get());
+    const auto* edges = rectangles == nullptr ? dynamic_cast<const EdgeTableClip*> (state.clip.get()) : nullptr;
+    if (rectangles == nullptr && edges == nullptr)
         return false;
     const auto corner = wholePixelTranslation (state, transform);
     if (!corner)
@@ -208,8 +307,12 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
 
     const auto area = juce::Rectangle<int> (corner->x, corner->y, image.getWidth(), image.getHeight())
                           .getIntersection (state.image.getBounds());
-    if (!area.isEmpty())
-        copyUnderRectangles (state, image, clip->clip, area, *corner);
+    if (area.isEmpty())
+        return true;
+    if (rectangles != nullptr)
+        copyUnderRectangles (state, image, rectangles->clip, area, *corner);
+    else
+        copyUnderEdgeTable (state, image, edges->edgeTable, area, *corner);
     return true;
 }
 

@@ -15,15 +15,16 @@ namespace tovan::compat
     rectangle by rectangle of the clip, row by row, with vector code for the common formats.
 
     It is taken when the context is JUCE's own software renderer (exactly that class: a derived one
-    may draw differently), its clip a list of rectangles, the image's transform (with the context's)
-    one that JUCE itself copies without resampling (a translation onto whole device pixels), the
-    current opacity full, and both the image and the context's target RGB or ARGB. An ARGB image is
-    blended as JUCE blends it (premultiplied "over"), so translucent pixels come out the same too.
+    may draw differently), the image's transform (with the context's) one that JUCE itself copies
+    without resampling (a translation onto whole device pixels), the current opacity full, and both
+    the image and the context's target RGB or ARGB. An ARGB image is blended as JUCE blends it
+    (premultiplied "over"), so translucent pixels come out the same too. Under a clip that a path
+    has made an edge table, the table is cut and walked as JUCE does it, only its full runs faster.
 
-    Returns false, having drawn nothing, when any of that does not hold (an edge-table clip after a
-    path clip, a fractional or scaled transform, a faded colour, an OpenGL or recording context):
-    the caller then draws through JUCE. Returns true when it drew, or when JUCE would draw nothing
-    (an empty clip, an invalid image, a transparent colour). Message thread, inside paint calls. */
+    Returns false, having drawn nothing, when any of that does not hold (a fractional or scaled
+    transform, a faded colour, an OpenGL or recording context, a clip of another kind): the caller
+    then draws through JUCE. Returns true when it drew, or when JUCE would draw nothing (an empty
+    clip, an invalid image, a transparent colour). Message thread, inside paint calls. */
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
 /** `g.drawImageTransformed (image, transform, false)`, through blitImage where it can be taken. */

@@ -156,32 +156,38 @@ TEST (ImageBlit, CopiesByteForByteAsJuceDoes)
         { 1.0f, { 13.0f, 9.0f } },  { 1.0f, { -10.97f, 58.1f } },         { 1.5f, { 6.7f, 4.0f } },
         { 1.5f, { 60.0f, -6.0f } }, { 2.0f, { 5.5f + 1.0f / 64, 3.5f } }, { 2.0f, { 40.0f, 30.0f } }
     };
+    juce::Path ellipse;
+    ellipse.addEllipse (-20.3f, 4.6f, 150.0f, 110.5f);
+    ellipse.addRectangle (-5.0f, 92.5f, 160.0f, 20.25f); // whole rows of half coverage
     for (const auto source : sources)
         for (const auto targetFormat : targets)
             for (const auto& placement : placements)
-            {
-                const auto image = sourceImage (source, 83, 67);
-                const auto transform =
-                    juce::AffineTransform::scale (1.0f / placement.scale).translated (placement.translation);
-                const auto painted = paintBoth (
-                    targetFormat, raggedRegion ({ 160, 120 }),
-                    [&] (juce::Graphics& g)
-                    {
-                        g.addTransform (juce::AffineTransform::scale (placement.scale));
-                        g.excludeClipRegion ({ 30, 8, 6, 5 }); // a hole
-                    },
-                    [&] (juce::Graphics& g) { return drawEitherWay (g, image, transform); });
+                for (const auto underPath : { false, true })
+                {
+                    const auto image = sourceImage (source, 83, 67);
+                    const auto transform =
+                        juce::AffineTransform::scale (1.0f / placement.scale).translated (placement.translation);
+                    const auto painted = paintBoth (
+                        targetFormat, raggedRegion ({ 160, 120 }),
+                        [&] (juce::Graphics& g)
+                        {
+                            g.addTransform (juce::AffineTransform::scale (placement.scale));
+                            g.excludeClipRegion ({ 30, 8, 6, 5 }); // a hole
+                            if (underPath)                         // soft edges: the clip becomes an edge table
+                                g.reduceClipRegion (ellipse);
+                        },
+                        [&] (juce::Graphics& g) { return drawEitherWay (g, image, transform); });
 
-                const auto what = juce::String (nameOf (source)) + " onto " +
-                                  (targetFormat == juce::Image::ARGB ? "ARGB" : "RGB") + " at " +
-                                  juce::String (placement.scale) + ", " + placement.translation.toString();
-                EXPECT_TRUE (painted.copiedDirectly) << what;
-                EXPECT_GT (painted.changedBytes, 1000) << what;
-                EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << what;
-            }
+                    const auto what = juce::String (underPath ? "under a path: " : "") + nameOf (source) + " onto " +
+                                      (targetFormat == juce::Image::ARGB ? "ARGB" : "RGB") + " at " +
+                                      juce::String (placement.scale) + ", " + placement.translation.toString();
+                    EXPECT_TRUE (painted.copiedDirectly) << what;
+                    EXPECT_GT (painted.changedBytes, 1000) << what;
+                    EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << what;
+                }
 }
 
-TEST (ImageBlit, LeavesToJuceWhatItWouldResampleFadeOrClipToAShape)
+TEST (ImageBlit, LeavesToJuceWhatItWouldResampleOrFade)
 {
     struct Case
     {
@@ -196,15 +202,7 @@ TEST (ImageBlit, LeavesToJuceWhatItWouldResampleFadeOrClipToAShape)
         { "a rotated context", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f)); },
           juce::AffineTransform::translation (20.0f, 0.0f), false },
         { "a faded colour", [] (juce::Graphics& g) { g.setOpacity (0.5f); }, {}, false },
-        { "an edge-table clip",
-          [] (juce::Graphics& g)
-          {
-              juce::Path ellipse;
-              ellipse.addEllipse (10.0f, 10.0f, 90.0f, 70.0f);
-              g.reduceClipRegion (ellipse);
-          },
-          {},
-          false },
+
         { "a fraction JUCE rounds away at low quality",
           [] (juce::Graphics& g) { g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); },
           juce::AffineTransform::translation (10.4f, 3.7f), true },
