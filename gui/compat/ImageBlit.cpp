@@ -127,9 +127,73 @@ void argbOverArgbRow (juce::uint8* target, const juce::uint8* source, int width,
     blendRow<juce::PixelARGB, juce::PixelARGB> (target + 4 * x, source + 4 * x, width - x, targetStride, sourceStride);
 }
 
+/** The RGB rows eight pixels a step, the rest four at a time. */
+__attribute__ ((target ("avx2"))) void rgbOntoArgbRowWide (juce::uint8* target, const juce::uint8* source, int width,
+                                                           int targetStride, int sourceStride) noexcept
+{
+    const auto spread = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto opaque = _mm256_set1_epi32 (static_cast<int> (0xff000000u));
+    int x = 0;
+    // Two reads of sixteen bytes, twelve apart: stop while two pixels are still left after them.
+    for (; x + 10 <= width; x += 8)
+    {
+        const auto first = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + 3 * x));
+        const auto second = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + 3 * x + 12));
+        const auto pixels = _mm256_inserti128_si256 (_mm256_castsi128_si256 (first), second, 1);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target + 4 * x),
+                             _mm256_or_si256 (_mm256_shuffle_epi8 (pixels, spread), opaque));
+    }
+    rgbOntoArgbRow (target + 4 * x, source + 3 * x, width - x, targetStride, sourceStride);
+}
+
+/** What shows of the target's pixels (as 16-bit words) under the source's: target * (256 - alpha) >> 8.
+    (A function of its own: lambdas do not take on their caller's instruction set.) */
+__attribute__ ((target ("avx2"))) inline __m256i belowWide (__m256i targetWords, __m256i sourceWords) noexcept
+{
+    constexpr int alphaWord = _MM_SHUFFLE (3, 3, 3, 3);
+    const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceWords, alphaWord), alphaWord);
+    return _mm256_srli_epi16 (_mm256_mullo_epi16 (targetWords, _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha)), 8);
+}
+
+/** The ARGB rows eight pixels a step (the same arithmetic in each 128-bit lane), the rest four at a
+    time. */
+__attribute__ ((target ("avx2"))) void argbOverArgbRowWide (juce::uint8* target, const juce::uint8* source, int width,
+                                                            int targetStride, int sourceStride) noexcept
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto alphaBits = _mm256_set1_epi32 (static_cast<int> (0xff000000u));
+    constexpr int allBytes = -1;
+
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        auto* out = reinterpret_cast<__m256i*> (target + 4 * x);
+        const auto pixels = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (source + 4 * x));
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_and_si256 (pixels, alphaBits), alphaBits)) == allBytes)
+        {
+            _mm256_storeu_si256 (out, pixels);
+            continue;
+        }
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (pixels, zero)) == allBytes)
+            continue;
+        const auto below = _mm256_loadu_si256 (out);
+        const auto low = belowWide (_mm256_unpacklo_epi8 (below, zero), _mm256_unpacklo_epi8 (pixels, zero));
+        const auto high = belowWide (_mm256_unpackhi_epi8 (below, zero), _mm256_unpackhi_epi8 (pixels, zero));
+        _mm256_storeu_si256 (out, _mm256_adds_epu8 (pixels, _mm256_packus_epi16 (low, high)));
+    }
+    argbOverArgbRow (target + 4 * x, source + 4 * x, width - x, targetStride, sourceStride);
+}
+
 bool hasSsse3() noexcept
 {
     static const bool supported = __builtin_cpu_supports ("ssse3");
+    return supported;
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("avx2");
     return supported;
 }
 #endif
@@ -148,7 +212,9 @@ Row rowFor (const juce::Image::BitmapData& target, const juce::Image::BitmapData
     if (target.pixelStride == argbStride && source.pixelStride == (sourceRgb ? rgbStride : argbStride))
     {
         if (!sourceRgb)
-            return argbOverArgbRow;
+            return hasAvx2() ? argbOverArgbRowWide : argbOverArgbRow;
+        if (hasAvx2())
+            return rgbOntoArgbRowWide;
         if (hasSsse3())
             return rgbOntoArgbRow;
     }
