@@ -350,6 +350,95 @@ void copyUnderEdgeTable (State& state, const juce::Image& image, const juce::Edg
         targetRgb ? copyUnder<juce::PixelRGB, juce::PixelARGB> (table, target, source, corner)
                   : copyUnder<juce::PixelARGB, juce::PixelARGB> (table, target, source, corner);
 }
+//--------------------------------------------------------------------------------------------------
+// Transparency layers
+
+/** A layer's pixels faded by `extraAlpha` onto the target, as JUCE's ImageFill blends them:
+    each source channel first scaled to (channel * extraAlpha) >> 8, then laid over the target. */
+template <typename TargetPixel>
+void fadedRow (juce::uint8* target, const juce::uint8* source, int width, int targetStride,
+               juce::uint32 extraAlpha) noexcept
+{
+    for (int x = 0; x < width; ++x)
+        reinterpret_cast<TargetPixel*> (target + x * targetStride)
+            ->blend (*reinterpret_cast<const juce::PixelARGB*> (source + 4 * x), extraAlpha);
+}
+
+#if TOVAN_BLIT_X86
+/** fadedRow onto ARGB, four pixels a step; empty runs are skipped, which the formula gives too. */
+void fadedArgbRow (juce::uint8* target, const juce::uint8* source, int width, int targetStride,
+                   juce::uint32 extraAlpha) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto fade = _mm_set1_epi16 (static_cast<short> (extraAlpha));
+    const auto whole = _mm_set1_epi16 (256);
+    constexpr int alphaWord = _MM_SHUFFLE (3, 3, 3, 3);
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        auto* out = reinterpret_cast<__m128i*> (target + 4 * x);
+        const auto pixels = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + 4 * x));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (pixels, zero)) == 0xffff)
+            continue;
+        const auto below = _mm_loadu_si128 (out);
+        __m128i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto sourceWords = half == 0 ? _mm_unpacklo_epi8 (pixels, zero) : _mm_unpackhi_epi8 (pixels, zero);
+            const auto targetWords = half == 0 ? _mm_unpacklo_epi8 (below, zero) : _mm_unpackhi_epi8 (below, zero);
+            const auto faded = _mm_srli_epi16 (_mm_mullo_epi16 (sourceWords, fade), 8);
+            const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (faded, alphaWord), alphaWord);
+            const auto under = _mm_srli_epi16 (_mm_mullo_epi16 (targetWords, _mm_sub_epi16 (whole, alpha)), 8);
+            halves[half] = _mm_add_epi16 (faded, under);
+        }
+        _mm_storeu_si128 (out, _mm_packus_epi16 (halves[0], halves[1])); // saturates as JUCE clamps
+    }
+    fadedRow<juce::PixelARGB> (target + 4 * x, source + 4 * x, width - x, targetStride, extraAlpha);
+}
+#endif
+
+/** Draws a finished layer onto the image below at `position` with `opacity`, as JUCE's own
+    endTransparencyLayer does through a fresh context on the whole image: every row's first pixel
+    blended with the colour's alpha plus one, the rest of the row with that times 255 / 256 (JUCE's
+    edge table hands a row's first pixel and the run after it to different calls). */
+void compositeLayer (const juce::Image& below, const juce::Image& layer, juce::Point<int> position, float opacity)
+{
+    const auto alpha = juce::Colour (0xff000000u).withAlpha (opacity).getAlpha();
+    const auto area = juce::Rectangle<int> (position.x, position.y, layer.getWidth(), layer.getHeight())
+                          .getIntersection (below.getBounds());
+    if (alpha == 0 || area.isEmpty())
+        return;
+    const juce::Image::BitmapData target (below, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
+    const auto targetRgb = target.pixelFormat == juce::Image::RGB;
+    const auto first = static_cast<juce::uint32> (alpha) + 1;
+    const auto rest = (255 * first) >> 8;
+    constexpr juce::uint32 nearlyOpaque = 0xfe;
+    const auto wholeRow = rest >= nearlyOpaque ? rowFor (target, source) : nullptr;
+    const auto faded = [&] (juce::uint8* t, const juce::uint8* s, int width, juce::uint32 extraAlpha)
+    {
+        if (targetRgb || target.pixelStride != argbStride)
+            targetRgb ? fadedRow<juce::PixelRGB> (t, s, width, target.pixelStride, extraAlpha)
+                      : fadedRow<juce::PixelARGB> (t, s, width, target.pixelStride, extraAlpha);
+        else
+#if TOVAN_BLIT_X86
+            fadedArgbRow (t, s, width, target.pixelStride, extraAlpha);
+#else
+            fadedRow<juce::PixelARGB> (t, s, width, target.pixelStride, extraAlpha);
+#endif
+    };
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* t = target.getPixelPointer (area.getX(), y);
+        const auto* s = source.getPixelPointer (area.getX() - position.x, y - position.y);
+        faded (t, s, 1, first);
+        if (wholeRow != nullptr)
+            wholeRow (t + target.pixelStride, s + source.pixelStride, area.getWidth() - 1, target.pixelStride,
+                      source.pixelStride);
+        else
+            faded (t + target.pixelStride, s + source.pixelStride, area.getWidth() - 1, rest);
+    }
+}
 } // namespace
 
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
@@ -394,4 +483,28 @@ void drawImageAt (juce::Graphics& g, const juce::Image& image, int x, int y)
                           juce::AffineTransform::translation (static_cast<float> (x), static_cast<float> (y)));
 }
 
+} // namespace tovan::compat
+
+namespace tovan::compat
+{
+void endTransparencyLayer (juce::Graphics& g)
+{
+    auto& context = g.getInternalContext();
+    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+    {
+        g.endTransparencyLayer();
+        return;
+    }
+    auto& renderer = static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context);
+    auto& layer = RendererAccess::currentState (renderer);
+    const auto layerImage = layer.image;
+    const auto opacity = layer.transparencyLayerAlpha;
+    // JUCE then composites nothing (a transparent colour draws no image); the layer is drawn below.
+    layer.transparencyLayerAlpha = 0.0f;
+    g.endTransparencyLayer();
+
+    const auto& below = RendererAccess::currentState (renderer);
+    if (below.clip != nullptr)
+        compositeLayer (below.image, layerImage, below.clip->getClipBounds().getPosition(), opacity);
+}
 } // namespace tovan::compat

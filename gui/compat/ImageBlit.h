@@ -33,4 +33,10 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
 /** `g.drawImageAt (image, x, y)`, through blitImage where it can be taken. */
 void drawImageAt (juce::Graphics& g, const juce::Image& image, int x, int y);
 
+/** `g.endTransparencyLayer()`, for a layer begun with `g.beginTransparencyLayer`: where the context
+    is JUCE's software renderer the finished layer is composited onto the image below by vector rows,
+    byte for byte as JUCE composites it (JUCE's own composite blends it pixel by pixel through an
+    edge table over the whole layer). */
+void endTransparencyLayer (juce::Graphics& g);
+
 } // namespace tovan::compat

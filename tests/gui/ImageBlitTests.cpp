@@ -279,3 +279,46 @@ TEST (ImageBlit, ImagesOnTheGridLookTheSameThroughEitherPath)
 }
 } // namespace
 } // namespace tovan
+
+namespace tovan
+{
+namespace
+{
+/** What a disabled widget does: paint inside a layer that is composited at an opacity. */
+TEST (ImageBlit, TransparencyLayersAreCompositedAsJuceDoes)
+{
+    const auto art = sourceImage (Source::translucentArgb, 61, 47);
+    juce::Path blob;
+    blob.addEllipse (14.3f, 9.1f, 70.0f, 44.0f);
+    const auto paintLayer = [&] (juce::Graphics& g, float opacity, bool nested)
+    {
+        g.beginTransparencyLayer (opacity);
+        g.setColour (juce::Colours::orange.withAlpha (0.6f));
+        g.fillPath (blob);
+        drawEitherWay (g, art, juce::AffineTransform::scale (0.5f).translated (20.0f, 12.0f));
+        if (nested)
+        {
+            g.beginTransparencyLayer (0.5f);
+            g.setColour (juce::Colours::white);
+            g.fillRect (30, 20, 40, 9);
+            compat::endTransparencyLayer (g);
+        }
+        compat::endTransparencyLayer (g);
+        return typeid (g.getInternalContext()) == typeid (juce::LowLevelGraphicsSoftwareRenderer);
+    };
+    for (const auto targetFormat : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto opacity : { 0.4f, 0.7f, 0.995f, 1.0f, 0.0f })
+            for (const auto nested : { false, true })
+            {
+                const auto painted = paintBoth (
+                    targetFormat, raggedRegion ({ 160, 120 }),
+                    [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (2.0f)); },
+                    [&] (juce::Graphics& g) { return paintLayer (g, opacity, nested); });
+                const auto what = juce::String (opacity) + (nested ? " nested" : "") +
+                                  (targetFormat == juce::Image::RGB ? " onto RGB" : "");
+                EXPECT_GT (painted.changedBytes, opacity > 0.0f ? 1000 : -1) << what;
+                EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << what;
+            }
+}
+} // namespace
+} // namespace tovan
