@@ -253,6 +253,7 @@ void copyUnderRectangles (State& state, const juce::Image& image, const juce::Re
                  source->pixelStride);
     }
 }
+
 /** The image under an edge table, as JUCE's ImageFill walks one at full opacity: runs of full
     coverage through the fast rows, the soft edges blended with their coverage by JUCE's own pixel
     arithmetic. */

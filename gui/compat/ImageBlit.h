@@ -24,7 +24,8 @@ namespace tovan::compat
     Returns false, having drawn nothing, when any of that does not hold (a fractional or scaled
     transform, a faded colour, an OpenGL or recording context, a clip of another kind): the caller
     then draws through JUCE. Returns true when it drew, or when JUCE would draw nothing (an empty
-    clip, an invalid image, a transparent colour). Message thread, inside paint calls. */
+    clip, an invalid image, a transparent colour). It keeps no state: any thread that draws into a
+    context may use it, as with JUCE's own drawing. */
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
 /** `g.drawImageTransformed (image, transform, false)`, through blitImage where it can be taken. */
