@@ -1,5 +1,6 @@
 #include "gui/DevicePixels.h"
 
+#include "gui/compat/ImageBlit.h"
 #include "gui/compat/Pixels.h"
 
 #include <cmath>
@@ -136,17 +137,22 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
     }
 
     const juce::Point<int> corner { grid.deviceX (position.x), grid.deviceY (position.y) };
+    const auto x = (static_cast<float> (corner.x) + blitNudge) / grid.scale - grid.offset.x;
+    const auto y = (static_cast<float> (corner.y) + blitNudge) / grid.scale - grid.offset.y;
+    const auto placed = juce::AffineTransform::scale (1.0f / imageScale).translated (x, y);
     if (imageScale != grid.scale)
     {
-        const auto x = (static_cast<float> (corner.x) + blitNudge) / grid.scale - grid.offset.x;
-        const auto y = (static_cast<float> (corner.y) + blitNudge) / grid.scale - grid.offset.y;
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / imageScale).translated (x, y), false);
+        g.drawImageTransformed (image, placed, false);
         return;
     }
 
-    // A pixel-for-pixel copy: only the part under the clip is handed on. JUCE prepares every image
-    // draw over the whole image's area, which for a large cache under a small repaint costs more
-    // than the copy itself.
+    // A pixel-for-pixel copy. Into JUCE's software renderer the pixels are written straight, under
+    // the clip's own rectangles, with no edge table and no bands.
+    if (compat::blitImage (g, image, placed))
+        return;
+
+    // Elsewhere only the part under the clip is handed on: JUCE prepares every image draw over the
+    // whole image's area, which for a large cache under a small repaint costs more than the copy.
     const auto imageArea = juce::Rectangle<float> (
         fromDevice (static_cast<float> (corner.x), grid.offset.x, grid.scale),
         fromDevice (static_cast<float> (corner.y), grid.offset.y, grid.scale),

@@ -1,6 +1,7 @@
 #include "gui/Draw.h"
 
 #include "gui/Theme.h"
+#include "gui/compat/ImageBlit.h"
 
 namespace tovan::draw
 {
@@ -91,7 +92,7 @@ DisabledLayer::DisabledLayer (juce::Graphics& g, const juce::Component& componen
 DisabledLayer::~DisabledLayer()
 {
     if (active)
-        graphics.endTransparencyLayer();
+        compat::endTransparencyLayer (graphics);
 }
 
 } // namespace tovan::draw
