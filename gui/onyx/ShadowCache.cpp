@@ -1,5 +1,6 @@
 #include "gui/onyx/ShadowCache.h"
 
+#include "gui/compat/ImageBlit.h"
 #include "gui/compat/Pixels.h"
 
 #include <cmath>
@@ -274,7 +275,7 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     const auto placed = logicalShadow (path, colour, radius, offset, name);
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageAt (placed.image, placed.topLeft.x, placed.topLeft.y);
+    compat::drawImageAt (g, placed.image, placed.topLeft.x, placed.topLeft.y);
 }
 
 void drawShadow (juce::Graphics& g, const DeviceGrid& grid, const juce::Path& path, juce::Colour colour, int radius,

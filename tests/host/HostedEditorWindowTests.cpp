@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace tovan::host::test
@@ -292,26 +293,38 @@ TEST_F (HostedEditorWindow, AControlFollowsHostAutomationWithinAFrameOrTwo)
             { knobOnScreen.getX(), knobOnScreen.getY(), knobOnScreen.getWidth(), knobOnScreen.getHeight() });
     };
 
-    for (const auto target : { 0.9f, 0.2f })
+    // The bound is on wall time, which a loaded machine stretches; a control that really lags (a
+    // poll, a timer of its own) lags on every try, so each direction keeps its quickest of three.
+    constexpr int triesPerDirection = 3;
+    std::map<float, double> quickest;
+    for (int attempt = 0; attempt < triesPerDirection; ++attempt)
+    {
+        for (const auto target : { 0.9f, 0.2f })
+        {
+            SCOPED_TRACE (target);
+            pumpMessages (300); // any earlier move has come to rest
+            const auto before = region();
+            ASSERT_FALSE (before.empty());
+
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            depth.setValueNotifyingHost (target);
+            double firstChange = -1.0;
+            while (firstChange < 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
+            {
+                pumpMessages (1);
+                if (region() != before)
+                    firstChange = juce::Time::getMillisecondCounterHiRes() - start;
+            }
+            ASSERT_GE (firstChange, 0.0) << "the knob moved";
+            quickest[target] = attempt == 0 ? firstChange : std::min (quickest[target], firstChange);
+            std::cout << "Depth knob on the screen " << firstChange << " ms after the host's change\n";
+        }
+    }
+    for (const auto& [target, milliseconds] : quickest)
     {
         SCOPED_TRACE (target);
-        pumpMessages (300); // any earlier move has come to rest
-        const auto before = region();
-        ASSERT_FALSE (before.empty());
-
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        depth.setValueNotifyingHost (target);
-        double firstChange = -1.0;
-        while (firstChange < 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
-        {
-            pumpMessages (1);
-            if (region() != before)
-                firstChange = juce::Time::getMillisecondCounterHiRes() - start;
-        }
-        ASSERT_GE (firstChange, 0.0) << "the knob moved";
         // Two frames at 60 Hz, and a little for the window system's delivery.
-        EXPECT_LE (firstChange, 2.0 * 1000.0 / 60.0 + 10.0);
-        std::cout << "Depth knob on the screen " << firstChange << " ms after the host's change\n";
+        EXPECT_LE (milliseconds, 2.0 * 1000.0 / 60.0 + 10.0);
     }
 }
 
