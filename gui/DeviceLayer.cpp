@@ -33,6 +33,15 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
         return;
     }
 
+    prepare (component, grid, key, area, paint);
+    drawOnGrid (g, grid, image, opacity);
+}
+
+const juce::Image& DeviceLayer::prepare (const juce::Component& component, const DeviceGrid& grid, const Key& key,
+                                         juce::Rectangle<float> area,
+                                         const std::function<void (juce::Graphics&)>& paint)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     const juce::Point<int> size { component.getWidth(), component.getHeight() };
     // The layer holds the sub-pixel part of the component's device position, so that its pixels are
     // the very ones direct painting would make, and is copied at the whole part.
@@ -55,15 +64,27 @@ void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, con
         imageCorner = { left, top };
         image = juce::Image (format, std::max (1, right - left), std::max (1, bottom - top), true);
         juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::scale (grid.scale).translated (part - imageCorner.toFloat()));
+        layer.addTransform (toImage());
         paint (layer);
         ++renderCount;
     }
+    return image;
+}
 
+juce::AffineTransform DeviceLayer::toImage() const noexcept
+{
+    return juce::AffineTransform::scale (scale).translated (fraction - imageCorner.toFloat());
+}
+
+void DeviceLayer::drawOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Image& composed,
+                              float opacity) const
+{
+    const auto origin = grid.offset * grid.scale;
+    const juce::Point<float> whole { std::floor (origin.x), std::floor (origin.y) };
     // Images take the alpha of the current colour: whatever was drawn before must not fade it.
     const juce::Graphics::ScopedSaveState opaque (g);
     g.setOpacity (std::clamp (opacity, 0.0f, 1.0f));
-    drawImageOnGrid (g, grid, image, (whole + imageCorner.toFloat()) / grid.scale - grid.offset, grid.scale);
+    drawImageOnGrid (g, grid, composed, (whole + imageCorner.toFloat()) / grid.scale - grid.offset, grid.scale);
 }
 
 } // namespace tovan

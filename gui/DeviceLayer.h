@@ -44,6 +44,22 @@ public:
     void draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
                juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint, float opacity = 1.0f);
 
+    /** Paints the image again when needed, as draw does, and returns it without drawing it: a caller
+        may compose more onto a copy and draw that with drawOnGrid. Not while the editor is resized
+        live (see draw). */
+    const juce::Image& prepare (const juce::Component& component, const DeviceGrid& grid, const Key& key,
+                                juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& paint);
+
+    /** From the component's coordinates to the prepared image's pixels. */
+    juce::AffineTransform toImage() const noexcept;
+
+    /** The prepared image's top-left device pixel, counted from the component's whole device origin. */
+    juce::Point<int> corner() const noexcept { return imageCorner; }
+
+    /** Draws an image of the prepared image's size in its place, at the opacity given. */
+    void drawOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Image& composed,
+                     float opacity = 1.0f) const;
+
     /** Lets the image go, so that the next draw paints it again (a layout that changed). */
     void forget() noexcept { image = {}; }
 

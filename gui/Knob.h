@@ -5,6 +5,7 @@
 #include "gui/Theme.h"
 #include "gui/Wheel.h"
 #include "gui/compat/FrameClock.h"
+#include "gui/onyx/Painters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -233,6 +234,9 @@ private:
     /** The opaque parts' painting, in the knob's coordinates. */
     void paintFace (juce::Graphics& g);
     void paintGlassPart (juce::Graphics& g);
+    /** The face's backdrop and moving top put together in composedFace. */
+    void composeFace (const DeviceGrid& grid, const DeviceLayer::Key& key, juce::Rectangle<float> area,
+                      const std::function<void (juce::Graphics&)>& paintBackdrop);
     /** What the face shows beneath its moving parts: everything under the knob, the pearl's body (never
         faded: a disabled face fades as a whole, see paintFace) and the focus ring. */
     void paintFaceBackdrop (juce::Graphics& g);
@@ -278,6 +282,9 @@ private:
     /** The opaque parts' images of what lies beneath what they repaint. A disabled face also keeps
         what lies under the knob alone, to fade the whole pearl against it. */
     DeviceLayer faceBackdrop { juce::Image::RGB }, faceUnder { juce::Image::RGB }, glassBackdrop { juce::Image::RGB };
+    /** The face as the window copies it: its backdrop with the moving top composed onto it. */
+    juce::Image composedFace;
+    onyx::PearlTopComposer faceTop;
     /** Set while the knob paints into the glass part's backdrop: the value text is left out. */
     bool paintingBackdrop = false;
     /** The value text as last painted, so that a new value repaints the text only when it reads

@@ -5,9 +5,11 @@
 #include "gui/Fonts.h"
 #include "gui/PaintBeneath.h"
 #include "gui/Text.h"
+#include "gui/TovanEditor.h"
 #include "gui/onyx/Painters.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tovan
 {
@@ -366,8 +368,17 @@ void Knob::paintFace (juce::Graphics& g)
     const auto pearl = onyxPearl();
     const DeviceLayer::Key key { pearl.first.x, pearl.first.y, pearl.second, 0.0f };
     const auto area = face.getBounds().toFloat();
-    faceBackdrop.draw (g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintFaceBackdrop (layer); });
-    paintOnyxTop (g, grid);
+    const auto paintBackdrop = [this] (juce::Graphics& layer) { paintFaceBackdrop (layer); };
+    if (auto* editor = findParentComponentOfClass<TovanEditor>(); editor != nullptr && editor->liveResizing)
+    {
+        faceBackdrop.draw (g, *this, grid, key, area, paintBackdrop);
+        paintOnyxTop (g, grid);
+    }
+    else
+    {
+        composeFace (grid, key, area, paintBackdrop);
+        faceBackdrop.drawOnGrid (g, grid, composedFace);
+    }
     if (isEnabled())
         return;
     // Disabled, the whole pearl fades against what lies under it. Pearl and backdrop together are
@@ -377,6 +388,29 @@ void Knob::paintFace (juce::Graphics& g)
     faceUnder.draw (
         g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintBeneath (layer, *this); },
         1.0f - disabledOpacity);
+}
+
+void Knob::composeFace (const DeviceGrid& grid, const DeviceLayer::Key& key, juce::Rectangle<float> area,
+                        const std::function<void (juce::Graphics&)>& paintBackdrop)
+{
+    // The backdrop and the moving top are put together in an image of the face's own, which the
+    // window then copies like any other: the top is composed without a graphics context.
+    const auto& backdrop = faceBackdrop.prepare (*this, grid, key, area, paintBackdrop);
+    const auto [centre, radius] = onyxPearl();
+    const auto& light =
+        ridgeLight.prepare (*this, grid, key, onyx::pearlKnobFace (grid, centre, radius),
+                            [&] (juce::Graphics& layer) { onyx::paintPearlRidgeLight (layer, grid, centre, radius); });
+    if (composedFace.getBounds() != backdrop.getBounds())
+        composedFace = juce::Image (juce::Image::RGB, backdrop.getWidth(), backdrop.getHeight(), false);
+    {
+        const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (composedFace, juce::Image::BitmapData::writeOnly);
+        const auto rowBytes = static_cast<size_t> (from.width * from.pixelStride);
+        for (int y = 0; y < from.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), rowBytes);
+    }
+    faceTop.compose (composedFace, faceBackdrop.toImage(), grid, centre, radius, valueEase.current, hover(), light,
+                     ridgeLight.corner() - faceBackdrop.corner());
 }
 
 void Knob::paintFaceBackdrop (juce::Graphics& g)

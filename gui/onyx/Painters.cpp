@@ -7,8 +7,11 @@
 #include "gui/compat/StringBounds.h"
 #include "gui/onyx/ShadowCache.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tovan::onyx
 {
@@ -153,6 +156,86 @@ constexpr float rampOverrun = 2.0f;
 const Colour wallShade = Colour (54, 54, 64).withAlpha (0.28f);
 const Colour wallFaded = Colour (44, 44, 54).withAlpha (0.0f);
 
+/** A strip across the face, from `from` to `to` measured across the ridge, along the whole ridge. */
+juce::Path faceStrip (Point<float> c, float r, float angle, float from, float to)
+{
+    juce::Path path;
+    path.addRectangle (std::min (from, to), -ridgeHalfLength * r, std::abs (to - from), 2.0f * ridgeHalfLength * r);
+    path.applyTransform (juce::AffineTransform::rotation (angle).translated (c));
+    return path;
+}
+
+juce::Path facePath (Point<float> c, float r)
+{
+    juce::Path face;
+    face.addEllipse (circle (c, 2.0f * r));
+    return face;
+}
+
+/** The rim: a 1 px line around the face, filled as the ring it strokes (stroking a circle costs
+    several times as much, frame after frame, for the same pixels within a level). */
+juce::Path rimPath (Point<float> c, float r)
+{
+    juce::Path rim;
+    rim.addEllipse (circle (c, 2.0f * r));
+    rim.addEllipse (circle (c, std::max (2.0f * r - 2.0f, 0.0f)));
+    rim.setUsingNonZeroWinding (false);
+    return rim;
+}
+
+Colour rimColour (float hover) { return Colour (40, 40, 48).withAlpha (0.45f + 0.15f * hover); }
+
+const Colour ridgeShadowColour = Colour (36, 36, 44).withAlpha (0.45f);
+const juce::AffineTransform ridgeShadowOffset = juce::AffineTransform::translation (1.2f, 2.0f);
+
+/** The wall's gradient on one side of the ridge (side +1 or -1). */
+ColourGradient wallRamp (Point<float> c, float r, float angle, float side)
+{
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    return linear (wallShade, c + across * (side * ridgeHalfWidth * r), wallFaded, c + across * (side * wallEnd * r));
+}
+
+juce::Path wallRampStrip (Point<float> c, float r, float angle, float side)
+{
+    return faceStrip (c, r, angle, side * ridgeHalfWidth * r, side * (wallEnd * r + rampOverrun));
+}
+
+/** The pointer's three strokes, in the order painted: its shadow, its body and its highlight. */
+struct PointerStroke
+{
+    juce::Path line;
+    float width;
+    Colour colour;
+};
+
+std::array<PointerStroke, 3> pointerStrokes (Point<float> c, float r, float angle)
+{
+    const Point<float> along { std::sin (angle), -std::cos (angle) };
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    const auto width = std::max (0.11f * r, 2.4f);
+    const auto pointer = segment (c + along * (0.14f * r), c + along * (r - 2.6f));
+    const auto side = c - across * (width / 2.0f + 0.9f);
+    return { { { pointer, 1.4f + width, Colour (20, 20, 26).withAlpha (0.25f) },
+               { pointer, width, Colour (0xff0c0c0e) },
+               { segment (side + along * (0.16f * r), side + along * (r - 3.6f)), 0.7f,
+                 Colours::white.withAlpha (0.6f) } } };
+}
+
+/** The ridge's two bright edges, each running from rim to rim, as the lines drawLine fills. */
+juce::Path ridgeEdges (Point<float> c, float r, float angle)
+{
+    const Point<float> along { std::sin (angle), -std::cos (angle) };
+    const Point<float> across { std::cos (angle), std::sin (angle) };
+    const auto reach = std::sqrt (std::max (r * r - (ridgeHalfWidth * r) * (ridgeHalfWidth * r), 0.0f));
+    juce::Path edges;
+    for (const auto side : { 1.0f, -1.0f })
+    {
+        const auto middle = c + across * (side * ridgeHalfWidth * r);
+        edges.addLineSegment ({ middle - along * reach, middle + along * reach }, 1.0f);
+    }
+    return edges;
+}
+
 void paintKnobBody (juce::Graphics& g, Point<float> c, float r, float lift)
 {
     const auto lowerDisc = circle (c.translated (0.0f, lift), 2.0f * r);
@@ -206,20 +289,8 @@ void paintRidgeLight (juce::Graphics& g, Point<float> c, float r)
 void paintKnobRidge (juce::Graphics& g, Point<float> c, float r, float angle,
                      const std::function<void (juce::Graphics&)>& ridgeLight)
 {
-    const Point<float> across { std::cos (angle), std::sin (angle) };
-    const auto toFace = juce::AffineTransform::rotation (angle).translated (c);
-    // A strip across the face, from `from` to `to` measured across the ridge, in the face's place.
-    const auto strip = [r, &toFace] (float from, float to)
-    {
-        juce::Path path;
-        path.addRectangle (std::min (from, to), -ridgeHalfLength * r, std::abs (to - from), 2.0f * ridgeHalfLength * r);
-        path.applyTransform (toFace);
-        return path;
-    };
-
-    juce::Path face;
-    face.addEllipse (circle (c, 2.0f * r));
-    const auto ridge = strip (-ridgeHalfWidth * r, ridgeHalfWidth * r);
+    const auto face = facePath (c, r);
+    const auto ridge = faceStrip (c, r, angle, -ridgeHalfWidth * r, ridgeHalfWidth * r);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (face);
@@ -227,12 +298,11 @@ void paintKnobRidge (juce::Graphics& g, Point<float> c, float r, float angle,
     g.fillPath (ridge);
     for (const auto side : { 1.0f, -1.0f })
     {
-        g.setGradientFill (
-            linear (wallShade, c + across * (side * ridgeHalfWidth * r), wallFaded, c + across * (side * wallEnd * r)));
-        g.fillPath (strip (side * ridgeHalfWidth * r, side * (wallEnd * r + rampOverrun)));
+        g.setGradientFill (wallRamp (c, r, angle, side));
+        g.fillPath (wallRampStrip (c, r, angle, side));
     }
-    g.setColour (Colour (36, 36, 44).withAlpha (0.45f));
-    g.fillPath (ridge, juce::AffineTransform::translation (1.2f, 2.0f));
+    g.setColour (ridgeShadowColour);
+    g.fillPath (ridge, ridgeShadowOffset);
 
     g.reduceClipRegion (ridge);
     if (ridgeLight)
@@ -258,18 +328,11 @@ void paintRidgeEdges (juce::Graphics& g, Point<float> c, float r, float angle)
 
 void paintKnobPointer (juce::Graphics& g, Point<float> c, float r, float angle)
 {
-    const Point<float> along { std::sin (angle), -std::cos (angle) };
-    const Point<float> across { std::cos (angle), std::sin (angle) };
-    const auto width = std::max (0.11f * r, 2.4f);
-    const auto pointer = segment (c + along * (0.14f * r), c + along * (r - 2.6f));
-    g.setColour (Colour (20, 20, 26).withAlpha (0.25f));
-    g.strokePath (pointer, roundStroke (1.4f + width));
-    g.setColour (Colour (0xff0c0c0e));
-    g.strokePath (pointer, roundStroke (width));
-
-    const auto side = c - across * (width / 2.0f + 0.9f);
-    g.setColour (Colours::white.withAlpha (0.6f));
-    g.strokePath (segment (side + along * (0.16f * r), side + along * (r - 3.6f)), roundStroke (0.7f));
+    for (const auto& stroke : pointerStrokes (c, r, angle))
+    {
+        g.setColour (stroke.colour);
+        g.strokePath (stroke.line, roundStroke (stroke.width));
+    }
 }
 
 //==================================================================================================
@@ -455,14 +518,8 @@ void paintPearlKnobTop (juce::Graphics& g, const DeviceGrid& grid, Point<float> 
     paintKnobRidge (g, c, r, angle, ridgeLight);
     paintRidgeEdges (g, c, r, angle);
 
-    // The rim: a 1 px line around the face, filled as the ring it strokes (stroking a circle costs
-    // several times as much, frame after frame, for the same pixels within a level).
-    g.setColour (Colour (40, 40, 48).withAlpha (0.45f + 0.15f * hover));
-    juce::Path rim;
-    rim.addEllipse (circle (c, 2.0f * r));
-    rim.addEllipse (circle (c, std::max (2.0f * r - 2.0f, 0.0f)));
-    rim.setUsingNonZeroWinding (false);
-    g.fillPath (rim);
+    g.setColour (rimColour (hover));
+    g.fillPath (rimPath (c, r));
 
     paintKnobPointer (g, c, r, angle);
 }
@@ -477,6 +534,208 @@ juce::Rectangle<float> pearlKnobFace (const DeviceGrid& grid, Point<float> centr
 {
     const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
     return circle (knobGrid.snap (centre), 2.0f * knobGrid.snapLength (radius));
+}
+
+//==================================================================================================
+// The composer runs the fills of paintPearlKnobTop the way JUCE's software renderer runs them onto an
+// RGB image: each shape's edge table over the clip's bounds, cut by the clip's edge table, then
+// JUCE's own fillers. What a graphics context would rebuild for every frame (the face's clip, the
+// rim's outline) is kept while the geometry stands.
+namespace
+{
+using juce::EdgeTable;
+namespace Fillers = juce::RenderingHelpers::EdgeTableFillers;
+
+void fillSolid (EdgeTable& shape, const juce::Image::BitmapData& target, Colour colour)
+{
+    Fillers::renderSolidFill (shape, target, colour.getPixelARGB(), false, static_cast<juce::PixelRGB*> (nullptr));
+}
+
+/** A gradient fill as the renderer sets it up: sampled at pixel centres through the whole transform. */
+void fillGradient (EdgeTable& shape, const juce::Image::BitmapData& target, ColourGradient gradient,
+                   const juce::AffineTransform& toTarget)
+{
+    gradient.multiplyOpacity (1.0f);
+    auto transform = toTarget.translated (-0.5f, -0.5f);
+    const auto onlyTranslated = transform.isOnlyTranslation();
+    if (onlyTranslated)
+    {
+        gradient.point1.applyTransform (transform);
+        gradient.point2.applyTransform (transform);
+        transform = {};
+    }
+    juce::HeapBlock<juce::PixelARGB> lookup;
+    const auto entries = gradient.createLookupTable (transform, lookup);
+    Fillers::renderGradient (shape, target, gradient, transform, lookup, entries, onlyTranslated,
+                             static_cast<juce::PixelRGB*> (nullptr));
+}
+
+/** Per row, the first run of pixels that a region covers fully. */
+struct FullRuns
+{
+    explicit FullRuns (juce::Rectangle<int> bounds)
+        : top (bounds.getY())
+        , runs (static_cast<size_t> (std::max (bounds.getHeight(), 0)), { 0, 0 })
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        row = &runs[static_cast<size_t> (y - top)];
+        closed = false;
+    }
+    void handleEdgeTablePixel (int, int) noexcept { closed = row->second != row->first; }
+    void handleEdgeTablePixelFull (int x) noexcept { add (x, 1); }
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        if (level >= 255)
+            add (x, width);
+        else
+            closed = true;
+    }
+    void handleEdgeTableLineFull (int x, int width) noexcept { add (x, width); }
+
+    void add (int x, int width) noexcept
+    {
+        auto& run = *row;
+        if (run.second == run.first)
+            run = { x, x + width };
+        else if (run.second == x && !closed)
+            run.second = x + width;
+        else
+            closed = true;
+    }
+
+    int top;
+    std::vector<std::pair<int, int>> runs;
+    std::pair<int, int>* row = nullptr;
+    bool closed = false;
+};
+
+/** Passes a fill on to a filler except over the runs given, which something opaque covers next. */
+template <class Filler>
+struct SkippingRuns
+{
+    Filler& filler;
+    const FullRuns& hidden;
+    int from = 0, to = 0;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        filler.setEdgeTableYPos (y);
+        const auto index = y - hidden.top;
+        const auto inside = index >= 0 && index < static_cast<int> (hidden.runs.size());
+        from = inside ? hidden.runs[static_cast<size_t> (index)].first : 0;
+        to = inside ? hidden.runs[static_cast<size_t> (index)].second : 0;
+    }
+    bool shown (int x) const noexcept { return x < from || x >= to; }
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        if (shown (x))
+            filler.handleEdgeTablePixel (x, level);
+    }
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        if (shown (x))
+            filler.handleEdgeTablePixelFull (x);
+    }
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        const auto end = x + width;
+        if (x < from)
+            filler.handleEdgeTableLine (x, std::min (end, from) - x, level);
+        if (end > to && to > from)
+        {
+            const auto start = std::max (x, to);
+            filler.handleEdgeTableLine (start, end - start, level);
+        }
+        else if (to <= from && x >= from)
+            filler.handleEdgeTableLine (x, width, level);
+    }
+    void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
+};
+
+void fillSolidAround (const EdgeTable& shape, const juce::Image::BitmapData& target, Colour colour,
+                      const FullRuns& hidden)
+{
+    Fillers::SolidColour<juce::PixelRGB, false> filler (target, colour.getPixelARGB());
+    SkippingRuns<decltype (filler)> skipping { filler, hidden };
+    shape.iterate (skipping);
+}
+
+/** A shape's edge table cut by a clip, as a fill under that clip makes it. */
+EdgeTable clipped (const EdgeTable& clip, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    EdgeTable shape (clip.getMaximumBounds(), path, transform);
+    shape.clipToEdgeTable (clip);
+    return shape;
+}
+} // namespace
+
+void PearlTopComposer::compose (juce::Image& target, const juce::AffineTransform& toTarget, const DeviceGrid& grid,
+                                Point<float> centre, float radius, float value, float hover, const juce::Image& light,
+                                juce::Point<int> lightCorner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto knobGrid = grid.withMinimumScale (minimumKnobGridScale);
+    const auto c = knobGrid.snap (centre);
+    const auto r = knobGrid.snapLength (radius);
+    const auto angle = juce::degreesToRadians (pearlKnobAngle (value));
+    const auto area = target.getBounds();
+    if (!faceClip || !rimShape || cachedArea != area || cachedCentre != c || cachedRadius != r ||
+        cachedTransform != toTarget)
+    {
+        // A clip of the target's rectangle narrowed by the face's outline, as reduceClipRegion makes it.
+        faceClip.emplace (area);
+        faceClip->clipToEdgeTable (EdgeTable (faceClip->getMaximumBounds(), facePath (c, r), toTarget));
+        rimShape.emplace (area, rimPath (c, r), toTarget);
+        cachedArea = area;
+        cachedCentre = c;
+        cachedRadius = r;
+        cachedTransform = toTarget;
+    }
+
+    const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
+    const auto ridge = faceStrip (c, r, angle, -ridgeHalfWidth * r, ridgeHalfWidth * r);
+    const EdgeTable ridgeShape (faceClip->getMaximumBounds(), ridge, toTarget);
+
+    // The light is copied through the face's clip narrowed by the ridge, last of what lies within the
+    // face; where it covers pixels fully it replaces them, so the shade and the shadow beneath it are
+    // filled only around those pixels.
+    auto lightClip = *faceClip;
+    lightClip.clipToEdgeTable (ridgeShape);
+    EdgeTable lightArea ((light.getBounds() + lightCorner).getIntersection (area));
+    lightArea.clipToEdgeTable (lightClip);
+    FullRuns underLight (lightArea.getMaximumBounds());
+    lightArea.iterate (underLight);
+
+    // Within the face: the ridge's shade, the walls on both sides and the ridge's shadow.
+    auto shade = ridgeShape;
+    shade.clipToEdgeTable (*faceClip);
+    fillSolidAround (shade, pixels, wallShade, underLight);
+    for (const auto side : { 1.0f, -1.0f })
+    {
+        auto wall = clipped (*faceClip, wallRampStrip (c, r, angle, side), toTarget);
+        fillGradient (wall, pixels, wallRamp (c, r, angle, side), toTarget);
+    }
+    const auto shadow = clipped (*faceClip, ridge, ridgeShadowOffset.followedBy (toTarget));
+    fillSolidAround (shadow, pixels, ridgeShadowColour, underLight);
+    const juce::Image::BitmapData lightPixels (light, juce::Image::BitmapData::readOnly);
+    Fillers::renderImageUntransformed (lightArea, pixels, lightPixels, 255, lightCorner.x, lightCorner.y, false);
+
+    // Over the whole face: the ridge's edges, the rim and the pointer.
+    EdgeTable edges (area, ridgeEdges (c, r, angle), toTarget);
+    fillSolid (edges, pixels, Colours::white.withAlpha (0.7f));
+    auto rim = *rimShape;
+    fillSolid (rim, pixels, rimColour (hover));
+    const auto physicalScale = std::sqrt (std::abs (toTarget.getDeterminant()));
+    for (const auto& stroke : pointerStrokes (c, r, angle))
+    {
+        juce::Path outline;
+        roundStroke (stroke.width).createStrokedPath (outline, stroke.line, {}, physicalScale);
+        EdgeTable shape (area, outline, toTarget);
+        fillSolid (shape, pixels, stroke.colour);
+    }
 }
 
 //==================================================================================================

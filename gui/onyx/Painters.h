@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 /** The stateless painters of the onyx controls: the recessed glass window and its value text, the
     engraved legend, the pearl knob, the pearl key, the indicator and clip lamps and the
@@ -61,6 +62,30 @@ void paintPearlRidgeLight (juce::Graphics& g, const DeviceGrid& grid, juce::Poin
 /** The square of the pearl's top face as the painters place it on the grid: everything that value
     and hover move lies inside it. */
 juce::Rectangle<float> pearlKnobFace (const DeviceGrid& grid, juce::Point<float> centre, float radius);
+
+/** The pearl knob's moving top, as paintPearlKnobTop draws it with the ridge's light copied from an
+    image of paintPearlRidgeLight, composed straight onto an RGB image that holds what lies beneath
+    it. It runs the very fills JUCE's software renderer runs for that painting, pixel for pixel, but
+    keeps what the angle does not move (the face's outline as a clip, the rim's outline) from frame
+    to frame and needs no graphics context, no saved states and no clip regions rebuilt per fill.
+    Message thread only. */
+class PearlTopComposer
+{
+public:
+    /** `toTarget` maps the painter's coordinates onto the target's pixels (a scale by the physical
+        scale and a translation); `light` holds the ridge's light, its top-left pixel at `lightCorner`
+        of the target. */
+    void compose (juce::Image& target, const juce::AffineTransform& toTarget, const DeviceGrid& grid,
+                  juce::Point<float> centre, float radius, float value, float hover, const juce::Image& light,
+                  juce::Point<int> lightCorner);
+
+private:
+    juce::AffineTransform cachedTransform;
+    juce::Rectangle<int> cachedArea;
+    juce::Point<float> cachedCentre;
+    float cachedRadius = -1.0f;
+    std::optional<juce::EdgeTable> faceClip, rimShape;
+};
 
 /** A pearl key in its well with a line icon drawn on a 24 x 24 design grid; a key that is down sits
     lower and darker. Hover (0..1) brightens the face. */
