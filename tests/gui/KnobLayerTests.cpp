@@ -31,6 +31,16 @@ public:
     Knob knob;
 };
 
+/** One onyx knob in its editor, under the skin the product editor locks. */
+class KnobLayer : public ::testing::Test
+{
+protected:
+    const test::ScopedSkin onyx { Skin::onyx };                   // the editor applies a skin; put the theme back after
+    const bool locked = (Theme::lockedSkin() = Skin::onyx, true); // as the product editor does
+    test::StateTestProduct product;
+    KnobEditor editor { product };
+};
+
 /** The largest difference of any channel between two images of one size. */
 int largestDifference (const juce::Image& a, const juce::Image& b)
 {
@@ -45,12 +55,8 @@ int largestDifference (const juce::Image& a, const juce::Image& b)
     return largest;
 }
 
-TEST (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
+TEST_F (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
 {
-    const test::ScopedSkin onyx (Skin::onyx); // the editor applies a skin; put the theme back after
-    Theme::lockedSkin() = Skin::onyx;         // as the product editor does
-    test::StateTestProduct product;
-    KnobEditor editor (product);
     ASSERT_EQ (Theme::get().skin, Skin::onyx);
     for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
@@ -125,12 +131,8 @@ bool differencesInside (const juce::Image& a, const juce::Image& b, juce::Rectan
     return true;
 }
 
-TEST (KnobLayer, ANewValueChangesOnlyWhatTheKnobRepaintsForIt)
+TEST_F (KnobLayer, ANewValueChangesOnlyWhatTheKnobRepaintsForIt)
 {
-    const test::ScopedSkin onyx (Skin::onyx);
-    Theme::lockedSkin() = Skin::onyx;
-    test::StateTestProduct product;
-    KnobEditor editor (product);
     auto& knob = editor.knob;
     double frameTime = 0.0;
     const auto settle = [&]
@@ -167,12 +169,8 @@ struct OpaquePartsCase
     bool enabled, focused;
 };
 
-TEST (KnobLayer, TheOpaquePartsLookAsTheKnobPaintedOverItsParents)
+TEST_F (KnobLayer, TheOpaquePartsLookAsTheKnobPaintedOverItsParents)
 {
-    const test::ScopedSkin onyx (Skin::onyx);
-    Theme::lockedSkin() = Skin::onyx;
-    test::StateTestProduct product;
-    KnobEditor editor (product);
     auto& knob = editor.knob;
     ASSERT_EQ (knob.getNumChildComponents(), 2);
     auto& face = *knob.getChildComponent (0);
@@ -211,12 +209,8 @@ TEST (KnobLayer, TheOpaquePartsLookAsTheKnobPaintedOverItsParents)
     }
 }
 
-TEST (KnobLayer, ATurnRepaintsTheFaceFromItsImageAndAChangeBeneathPaintsItAgain)
+TEST_F (KnobLayer, ATurnRepaintsTheFaceFromItsImageAndAChangeBeneathPaintsItAgain)
 {
-    const test::ScopedSkin onyx (Skin::onyx);
-    Theme::lockedSkin() = Skin::onyx;
-    test::StateTestProduct product;
-    KnobEditor editor (product);
     auto& knob = editor.knob;
     constexpr float scale = 2.0f;
     juce::Image window (juce::Image::ARGB, 820 * 2, 620 * 2, true);
