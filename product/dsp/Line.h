@@ -120,10 +120,15 @@ public:
         ahead from first, for count samples. */
     void readsWholeBefore (int first, int d, int count, float* values) const noexcept
     {
-        const auto mask = size - 1;
+        // The samples lie one after the other in the ring: at most two copies, around its end.
         const auto* ring = buffer.data() + 3;
-        for (int i = 0; i < count; ++i)
-            values[i] = ring[(first + i - d) & mask];
+        for (int i = 0, from = (first - d) & (size - 1); i < count;)
+        {
+            const auto run = std::min (count - i, size - from);
+            std::copy (ring + from, ring + from + run, values + i);
+            i += run;
+            from = 0;
+        }
     }
 
     std::vector<float> buffer;
