@@ -119,7 +119,8 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
     {
         const auto count = std::min (chunkSize, plan.numSamples - start);
         markHistoryFrames (k.history, count);
-        stepControls (count, plan, Feedback, k);
+        if (!k.still)
+            stepControls (count, plan, Feedback, k);
         stepPhases (count, k);
         stepDrift (count, plan, k);
 

@@ -167,6 +167,11 @@ void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedb
 
     const auto mono = k.mono.holding ? k.mono[0] > 0.0f : anyAbove (k.mono.values, count, 0.0f);
     k.monoChecking = plan.channels == 2 && mono;
+
+    k.still = !mix.moving && k.increment.holding && k.spreadTurns.holding && k.depth.holding && k.delayMs.holding &&
+              k.centreHz.holding && k.throughZeroDepth.holding && k.feedback.holding && k.dry.holding &&
+              k.wet.holding && k.outGain.holding && k.mono.holding && k.outputGain.holding && k.ramp.holding &&
+              k.driftAmount.holding;
 }
 
 void VorlanProcessor::stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,

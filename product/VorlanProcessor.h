@@ -189,6 +189,9 @@ private:
         float drift[2][chunkSize];
         bool history[chunkSize];
         bool drifting = false, ramping = false, monoChecking = false, fading = false;
+        /** Every control held its value through the chunk. Controls at rest stay at rest until the next
+            block sets their targets, so the chunks after it keep the same values. */
+        bool still = false;
     };
 
     static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }
