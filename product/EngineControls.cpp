@@ -79,7 +79,10 @@ bool anyBelow (const float* values, int count, float limit) noexcept
 }
 } // namespace
 
-void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept
+// Compiled for wide vectors too: the glides, the increments' divisions and the gains are loops over
+// the samples of a chunk.
+VORLAN_WIDE_VECTORS void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedback,
+                                                        ChunkControls& k) noexcept
 {
     // Still smoothers hold their value; the moving ones are stepped together, then what is made of
     // their values is worked out.
