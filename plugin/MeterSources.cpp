@@ -108,10 +108,10 @@ TOVAN_WIDE_VECTORS void measureLanes (const float* const* channels, int numChann
 #endif
 }
 
-/** A channel's peak and sum of squares from its lanes and the tail after them. The peak is taken on
-    the bit patterns of the magnitudes, which order like the magnitudes themselves; a NaN counts as
-    silence, as it never raised a float peak. */
-BlockLevel levelOf (const Lanes& lanes, const float* x, int whole, int numSamples) noexcept
+/** A channel's peak and sum of squares from its lanes and the tail after them, and the largest
+    magnitude's bit pattern. The peak is taken on the bit patterns of the magnitudes, which order like
+    the magnitudes themselves; a NaN counts as silence, as it never raised a float peak. */
+BlockLevel levelOf (const Lanes& lanes, const float* x, int whole, int numSamples, std::int32_t& largestBits) noexcept
 {
     BlockLevel level;
     std::int32_t peakBits = 0;
@@ -120,52 +120,71 @@ BlockLevel levelOf (const Lanes& lanes, const float* x, int whole, int numSample
         peakBits = juce::jmax (peakBits, lanes.peaks[l]);
         level.sumSquares += lanes.sums[l];
     }
+    for (int i = whole; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        peakBits = juce::jmax (peakBits, bits & kMagnitudeMask);
+        level.sumSquares += x[i] * x[i];
+    }
+    largestBits = juce::jmax (largestBits, peakBits);
     std::memcpy (&level.peak, &peakBits, sizeof (peakBits));
 
     // A NaN has the largest bit pattern of all; only then is the peak taken again, skipping NaNs.
     if (peakBits > kInfinityBits)
     {
         level.peak = 0.0f;
-        for (int i = 0; i < whole; ++i)
+        for (int i = 0; i < numSamples; ++i)
             level.peak = juce::jmax (level.peak, std::abs (x[i]));
-    }
-
-    for (int i = whole; i < numSamples; ++i)
-    {
-        level.peak = juce::jmax (level.peak, std::abs (x[i]));
-        level.sumSquares += x[i] * x[i];
     }
     return level;
 }
 } // namespace
 
-void LevelMeterSource::addBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+bool LevelMeterSource::BlockMeasure::allWithin (float limit) const noexcept
 {
-    if (numSamples <= 0)
-        return;
+    std::int32_t limitBits;
+    std::memcpy (&limitBits, &limit, sizeof (limitBits));
+    return largestMagnitudeBits <= limitBits;
+}
 
-    const auto channels = juce::jmin (2, buffer.getNumChannels());
-    if (channels <= 0)
-    {
-        numChannels.store (channels, std::memory_order_relaxed);
-        return;
-    }
+LevelMeterSource::BlockMeasure LevelMeterSource::measure (const juce::AudioBuffer<float>& buffer,
+                                                          int numSamples) noexcept
+{
+    BlockMeasure block;
+    block.numSamples = numSamples;
+    block.channels = juce::jmin (2, buffer.getNumChannels());
+    if (numSamples <= 0 || block.channels <= 0)
+        return block;
 
     // Independent lanes: a single running sum is a chain the compiler may not reorder.
-    const float* data[2] = { buffer.getReadPointer (0), buffer.getReadPointer (channels - 1) };
+    const float* data[2] = { buffer.getReadPointer (0), buffer.getReadPointer (block.channels - 1) };
     const auto whole = numSamples - numSamples % kLanes;
     Lanes lanes[2];
-    measureLanes (data, channels, whole, lanes);
+    measureLanes (data, block.channels, whole, lanes);
 
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < block.channels; ++c)
     {
-        const auto block = levelOf (lanes[c], data[c], whole, numSamples);
-        raiseTo (peak[c], block.peak);
-        addTo (sumSquares[c], block.sumSquares);
-        sampleCount[c].fetch_add (numSamples);
+        const auto level = levelOf (lanes[c], data[c], whole, numSamples, block.largestMagnitudeBits);
+        block.peak[c] = level.peak;
+        block.sumSquares[c] = level.sumSquares;
+    }
+    return block;
+}
+
+void LevelMeterSource::add (const BlockMeasure& block) noexcept
+{
+    if (block.numSamples <= 0)
+        return;
+
+    for (int c = 0; c < block.channels; ++c)
+    {
+        raiseTo (peak[c], block.peak[c]);
+        addTo (sumSquares[c], block.sumSquares[c]);
+        sampleCount[c].fetch_add (block.numSamples);
     }
 
-    numChannels.store (channels, std::memory_order_relaxed);
+    numChannels.store (block.channels, std::memory_order_relaxed);
 }
 
 void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept

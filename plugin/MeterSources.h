@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace tovan
 {
@@ -22,8 +23,31 @@ struct LevelMeterSource
     std::atomic<int> sampleCount[2] {};
     std::atomic<int> numChannels { 2 };
 
+    /** What one block adds: the peak and sum of squares of the first numSamples samples of up to two
+        channels, and the largest magnitude among those samples as its bit pattern (a NaN's lies above
+        every other), so that the road can tell from the same pass whether they need sanitising. */
+    struct BlockMeasure
+    {
+        float peak[2] {};
+        float sumSquares[2] {};
+        std::int32_t largestMagnitudeBits = 0;
+        int channels = 0;
+        int numSamples = 0;
+
+        /** Whether every measured sample is a number of magnitude at most limit. */
+        bool allWithin (float limit) const noexcept;
+    };
+
+    static BlockMeasure measure (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** Adds a measured block. Audio thread. */
+    void add (const BlockMeasure& block) noexcept;
+
     /** Adds the first numSamples samples of up to two channels. Audio thread. */
-    void addBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void addBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+    {
+        add (measure (buffer, numSamples));
+    }
 };
 
 /** A single-producer single-consumer FIFO of the mono mix of a stream, for a spectrum view.

@@ -42,10 +42,11 @@ bool anyOutsideLimit (const float* x, int numSamples) noexcept
     return outside != 0;
 }
 
-/** NaN and infinities become 0, absurd magnitudes are limited, so the product never sees them. */
-void sanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+/** NaN and infinities become 0, absurd magnitudes are limited, so the product never sees them. The
+    channels below firstUnchecked are known to be clean. */
+void sanitise (juce::AudioBuffer<float>& buffer, int numSamples, int firstUnchecked = 0) noexcept
 {
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (int c = firstUnchecked; c < buffer.getNumChannels(); ++c)
     {
         // Reading is cheaper than rewriting, and nearly every block is clean.
         if (!anyOutsideLimit (buffer.getReadPointer (c), numSamples))
@@ -91,11 +92,22 @@ void TovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     widenMonoInput (main, sidechain, hasSidechain);
     growDryBuffers (numSamples);
-    sanitise (main, numSamples);
+    // The input meter's pass tells whether its channels need sanitising; they seldom do, and then are
+    // measured again.
+    auto input = LevelMeterSource::measure (main, numSamples);
+    if (input.allWithin (kSampleLimit))
+    {
+        sanitise (main, numSamples, input.channels);
+    }
+    else
+    {
+        sanitise (main, numSamples);
+        input = LevelMeterSource::measure (main, numSamples);
+    }
     if (hasSidechain)
         sanitise (sidechain, numSamples);
 
-    inputLevels.addBlock (main, numSamples);
+    inputLevels.add (input);
     preAnalyzer.push (main);
 
     const auto impliedLatency = latencyForCurrentParameters();

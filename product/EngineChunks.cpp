@@ -35,15 +35,18 @@ bool feedsNothingBack (const Controls& k, const float* const* inputs, int count)
 }
 
 /** Calls frame (i) for each sample i below count that writes a history frame. Frames lie hundreds of
-    samples apart, so the flags are looked at eight at a time and most chunks call nothing. */
+    samples apart, so the flags are looked at eight at a time and most chunks call nothing. The flags
+    hold a whole chunk (a multiple of eight), so eight can always be read, beyond count too: those
+    only cost a look. */
 template <typename Frame>
-void forEachFrame (const bool* history, int count, Frame&& frame) noexcept
+void forEachFrame (const bool (&history)[VorlanProcessor::chunkSize], int count, Frame&& frame) noexcept
 {
+    static_assert (VorlanProcessor::chunkSize % 8 == 0);
     for (int start = 0; start < count; start += 8)
     {
         const auto length = std::min (8, count - start);
         std::uint64_t flags = 0;
-        std::memcpy (&flags, history + start, (size_t)length);
+        std::memcpy (&flags, history + start, sizeof flags);
         if (flags == 0)
             continue;
         for (int i = start; i < start + length; ++i)
@@ -119,7 +122,8 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
     {
         const auto count = std::min (chunkSize, plan.numSamples - start);
         markHistoryFrames (k.history, count);
-        stepControls (count, plan, Feedback, k);
+        if (!k.still)
+            stepControls (count, plan, Feedback, k);
         stepPhases (count, k);
         stepDrift (count, plan, k);
 

@@ -79,7 +79,10 @@ bool anyBelow (const float* values, int count, float limit) noexcept
 }
 } // namespace
 
-void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept
+// Compiled for wide vectors too: the glides, the increments' divisions and the gains are loops over
+// the samples of a chunk.
+VORLAN_WIDE_VECTORS void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedback,
+                                                        ChunkControls& k) noexcept
 {
     // Still smoothers hold their value; the moving ones are stepped together, then what is made of
     // their values is worked out.
@@ -167,6 +170,11 @@ void VorlanProcessor::stepControls (int count, const BlockPlan& plan, bool feedb
 
     const auto mono = k.mono.holding ? k.mono[0] > 0.0f : anyAbove (k.mono.values, count, 0.0f);
     k.monoChecking = plan.channels == 2 && mono;
+
+    k.still = !mix.moving && k.increment.holding && k.spreadTurns.holding && k.depth.holding && k.delayMs.holding &&
+              k.centreHz.holding && k.throughZeroDepth.holding && k.feedback.holding && k.dry.holding &&
+              k.wet.holding && k.outGain.holding && k.mono.holding && k.outputGain.holding && k.ramp.holding &&
+              k.driftAmount.holding;
 }
 
 void VorlanProcessor::stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,

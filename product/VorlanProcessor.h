@@ -187,8 +187,11 @@ private:
         PerSample<float> depth, delayMs, centreHz, throughZeroDepth, feedback, dry, wet, outGain, mono, outputGain,
             ramp, driftAmount;
         float drift[2][chunkSize];
-        bool history[chunkSize];
+        bool history[chunkSize] {};
         bool drifting = false, ramping = false, monoChecking = false, fading = false;
+        /** Every control held its value through the chunk. Controls at rest stay at rest until the next
+            block sets their targets, so the chunks after it keep the same values. */
+        bool still = false;
     };
 
     static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }

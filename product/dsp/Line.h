@@ -18,6 +18,19 @@ template <typename Value, typename Fraction>
     return ((c3 * t + c2) * t + c1) * t + y1;
 }
 
+/** Copies count samples between storages that do not overlap, eight at a time in fixed-size moves that
+    the compiler keeps inline: the runs of a chunk are short, and a library call for each costs more
+    than the copy itself. */
+[[gnu::always_inline]] inline void copySamples (const float* from, int count, float* to) noexcept
+{
+    constexpr int kGroup = 8;
+    int i = 0;
+    for (; i + kGroup <= count; i += kGroup)
+        std::memcpy (to + i, from + i, kGroup * sizeof (float));
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
 /** A power-of-two ring delay with a four-point (Catmull-Rom) fractional read. Each sample is written
     first and read afterwards, so a delay of 1 returns the previous input and integer delays are exact.
     Sized in prepare (the only allocation), used on the audio thread without allocating.
@@ -50,7 +63,7 @@ public:
         for (int i = 0; i < numSamples;)
         {
             const auto run = std::min (numSamples - i, size - pos);
-            std::copy (values + i, values + i + run, ring + pos);
+            copySamples (values + i, run, ring + pos);
             i += run;
             pos = (pos + run) & (size - 1);
         }
@@ -120,10 +133,15 @@ public:
         ahead from first, for count samples. */
     void readsWholeBefore (int first, int d, int count, float* values) const noexcept
     {
-        const auto mask = size - 1;
+        // The samples lie one after the other in the ring: at most two copies, around its end.
         const auto* ring = buffer.data() + 3;
-        for (int i = 0; i < count; ++i)
-            values[i] = ring[(first + i - d) & mask];
+        for (int i = 0, from = (first - d) & (size - 1); i < count;)
+        {
+            const auto run = std::min (count - i, size - from);
+            copySamples (ring + from, run, values + i);
+            i += run;
+            from = 0;
+        }
     }
 
     std::vector<float> buffer;

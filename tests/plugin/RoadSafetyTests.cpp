@@ -53,6 +53,32 @@ TEST (RoadSafety, NonFiniteAndAbsurdInputNeverReachesTheEffectOrTheOutput)
     }
 }
 
+TEST (RoadSafety, InputIsSanitisedAndMeteredInBlocksOfAnyLength)
+{
+    // Blocks of 13 put samples beyond the meter's groups of eight; the input meter's pass is what
+    // tells the road to sanitise, and the meter then reads the sanitised block.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto product = std::make_unique<TestProduct>();
+    product->prepareToPlay (48000.0, 13);
+
+    auto input = test::sine (440.0, 48000.0, 52, 0.5f);
+    input[11] = nan;     // in the first block's last samples
+    input[25] = 3.0e7f;  // the second block's last sample
+    input[30] = -2.0e6f; // within the third block's first eight
+    Stream stream (*product, input);
+    stream.run (52, 13);
+
+    for (const auto& out : stream.out)
+        for (const auto x : out)
+            ASSERT_TRUE (std::isfinite (x));
+    EXPECT_EQ (stream.out[0][11], 0.0f);
+    EXPECT_EQ (stream.out[0][25], 1.0e6f);
+    EXPECT_EQ (stream.out[0][30], -1.0e6f);
+    EXPECT_EQ (product->largestInputSeen, 1.0e6f);
+    EXPECT_EQ (product->inputLevels.peak[0].load(), 1.0e6f);
+    EXPECT_TRUE (std::isfinite (product->inputLevels.sumSquares[0].load()));
+}
+
 TEST (RoadSafety, MonoInputReachesBothOutputsAndTheSidechainKeepsItsAudio)
 {
     for (const bool withSidechain : { false, true })

@@ -237,22 +237,26 @@ TEST (Line, BlockReadsMatchTheScalarRead)
     for (size_t n = 0; n + count < input.size(); n += count)
     {
         // Scalar: write then read, sample by sample.
-        float expected[count];
+        float expected[count], expectedWhole[count];
         const auto first = a.writePos;
+        const auto whole = 1 + (int)(n % 13);
         for (int i = 0; i < count; ++i)
         {
             a.write (input[n + (size_t)i]);
             expected[i] = a.read (delays[i]);
+            expectedWhole[i] = a.readWhole (whole);
         }
 
         // Block: write the whole stretch ahead, then read each sample from where it stood.
         b.writeBlock (input.data() + n, count);
-        float values[count], sums[count] {};
+        float values[count], sums[count] {}, wholes[count];
         b.readsBefore (first, delays, count, values);
         b.addReadsBefore (first, delays, count, sums);
+        b.readsWholeBefore (first, whole, count, wholes);
         for (int i = 0; i < count; ++i)
         {
             ASSERT_TRUE (sameBits (values[i], expected[i])) << "sample " << n + i << ", delay " << delays[i];
+            ASSERT_TRUE (sameBits (wholes[i], expectedWhole[i])) << "sample " << n + i << ", whole delay " << whole;
             ASSERT_TRUE (sameBits (sums[i], 0.0f + expected[i])) << "sample " << n + i;
             ASSERT_EQ (a.readBefore ((first + i + 1) & (a.size - 1), delays[i]), expected[i]);
         }
