@@ -116,6 +116,36 @@ struct ColumnPieces
             area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
     }
+    /** The column's pieces where the stroke runs through it from side to side: its five samples,
+        less those that lie on the line between their neighbours, as dropStraightPoints keeps them
+        (the samples lie a quarter pixel apart, so the spans between them are known). */
+    void takeThrough (float x0, const float* topSamples, const float* bottomSamples) noexcept
+    {
+        constexpr float straight = 0.02f;
+        const auto keep = [&] (int i)
+        {
+            x[count] = x0 + (float)i * sampleStep;
+            top[count] = topSamples[i];
+            bottom[count] = bottomSamples[i];
+            ++count;
+        };
+        count = 0;
+        keep (0);
+        int last = 0;
+        for (int i = 1; i < samplesPerColumn; ++i)
+        {
+            const auto span = (float)(i + 1 - last) * sampleStep, along = (float)(i - last) * sampleStep;
+            const auto onLine = [&] (const float* edge) {
+                return std::abs ((edge[i] - edge[last]) * span - (edge[i + 1] - edge[last]) * along) <= straight * span;
+            };
+            if (onLine (topSamples) && onLine (bottomSamples))
+                continue;
+            keep (i);
+            last = i;
+        }
+        keep (samplesPerColumn);
+    }
+
     float aboveTop (int row) const noexcept { return sumAbove (top, topPerDu, row); }
     float aboveBottom (int row) const noexcept { return sumAbove (bottom, bottomPerDu, row); }
 
@@ -152,8 +182,11 @@ template <typename Pixel>
 void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
 {
     // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
+    // An opaque colour drawn in full replaces the pixel, as blending would.
     const auto level = (int)(coverage * 256.0f);
-    if (level >= 255)
+    if (level >= 255 && colour.getAlpha() == 255)
+        pixel.set (colour);
+    else if (level >= 255)
         pixel.blend (colour);
     else if (level > 0)
         pixel.blend (colour, (juce::uint32)level);
@@ -503,9 +536,10 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
     const auto [left, right] = extentOf (first, last, radius);
     const auto leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
     const auto rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
-    for (int c = cLo; c <= cHi; ++c)
+    // A column where the stroke begins or ends: its samples within the stroke, the ends and the caps.
+    const auto takeEnds = [&] (ColumnPieces& column, int c)
     {
-        ColumnPieces column;
+        const auto x0 = (float)c, x1 = x0 + 1.0f;
         const auto sample = [&] (int k, float x)
         {
             const auto i = (size_t)(k - kLo);
@@ -525,7 +559,6 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
                 column.add (x, centre.y - h, centre.y + h);
             }
         };
-        const auto x0 = (float)c, x1 = x0 + 1.0f;
         if (left >= x0)
         {
             column.add (left, leftEnd.top, leftEnd.bottom);
@@ -554,8 +587,23 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
             sample (samplesPerColumn * c + samplesPerColumn, x1);
         }
         if (column.count < 2)
-            continue;
+            return false;
         dropStraightPoints (column);
+        return true;
+    };
+    for (int c = cLo; c <= cHi; ++c)
+    {
+        ColumnPieces column;
+        const auto x0 = (float)c, x1 = x0 + 1.0f;
+        if (left < x0 && x1 < right)
+        {
+            const auto i = (size_t)(samplesPerColumn * c - kLo);
+            column.takeThrough (x0, &top[i], &bottom[i]);
+        }
+        else if (!takeEnds (column, c))
+        {
+            continue;
+        }
         column.prepare();
 
         float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;

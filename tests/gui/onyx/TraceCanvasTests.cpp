@@ -207,8 +207,17 @@ TEST (TraceCanvas, DrawsTheSamePicturesAsEver)
     for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         const auto name = "trace-canvas-x" + juce::String (scale).replaceCharacter ('.', '_');
-        test::expectMatchesGolden (paintSheet (scale, true), name, 2);
-        test::expectMatchesGolden (paintSheet (scale, false), name + "-direct", 2);
+        for (const auto composited : { true, false })
+        {
+            const auto sheet = paintSheet (scale, composited);
+            const auto golden = name + (composited ? "" : "-direct");
+            test::expectMatchesGolden (sheet, golden, 2);
+            const auto expected = juce::ImageFileFormat::loadFrom (
+                juce::File (TOVAN_TEST_SOURCE_DIR).getChildFile ("gui/onyx/golden/" + golden + ".png"));
+            if (expected.isValid())
+                std::cout << golden << ": " << test::countDifferentPixels (sheet, expected, 0)
+                          << " pixels differ, by at most " << deviationBetween (sheet, expected).largest << std::endl;
+        }
     }
 }
 
