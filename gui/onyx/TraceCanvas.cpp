@@ -341,15 +341,31 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
 
 void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
 {
-    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those alone.
+    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those
+    // alone. Its edges are sampled first, to tell which pixels those are, and kept for its own turn.
     const auto& uppermost = *(layers.end() - 1);
     hiding = layers.size() > 1 && uppermost.colour.isOpaque() && uppermost.width > 0.0f;
+    const auto uppermostRadius = 0.5f * uppermost.width * grid.scale;
+    Columns kept;
     if (hiding)
-        markHidden (first, last, 0.5f * uppermost.width * grid.scale);
+    {
+        kept = sampleColumns (first, last, uppermostRadius);
+        markHidden (first, last, uppermostRadius, kept);
+        top.swap (keptTop);
+        bottom.swap (keptBottom);
+    }
     for (const auto& layer : layers)
     {
-        if (&layer == &uppermost)
+        if (&layer == &uppermost && hiding)
+        {
             hiding = false;
+            top.swap (keptTop);
+            bottom.swap (keptBottom);
+            if (kept.first <= kept.last)
+                fillColumns (first, last, uppermostRadius, samplesPerColumn * kept.first, kept.first, kept.last,
+                             layer.colour.getPixelARGB());
+            continue;
+        }
         if (layer.width > 0.0f)
             strokeSubPath (first, last, 0.5f * layer.width * grid.scale, layer.colour.getPixelARGB());
     }
@@ -383,7 +399,7 @@ TraceCanvas::ButtEnd TraceCanvas::buttEnd (int segment, float radius, bool atSta
     return { lowerOutermost ? p.y + reach : p.y - reach, upperOutermost ? p.y - reach : p.y + reach };
 }
 
-void TraceCanvas::markHidden (int first, int last, float radius)
+void TraceCanvas::markHidden (int first, int last, float radius, Columns sampled)
 {
     const auto [left, right] = extentOf (first, last, radius);
     hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
@@ -391,8 +407,7 @@ void TraceCanvas::markHidden (int first, int last, float radius)
     hiddenRows.clear();
     if (hiddenFrom > to)
         return;
-    const auto kLo = samplesPerColumn * hiddenFrom, kHi = samplesPerColumn * (to + 1);
-    sampleEdges (first, last, radius, kLo, kHi);
+    const auto kLo = samplesPerColumn * sampled.first;
     for (int c = hiddenFrom; c <= to; ++c)
     {
         // The edges run straight between the samples, so the column is covered whole between the
@@ -409,16 +424,21 @@ void TraceCanvas::markHidden (int first, int last, float radius)
     }
 }
 
-void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
+TraceCanvas::Columns TraceCanvas::sampleColumns (int first, int last, float radius)
 {
     const auto [left, right] = extentOf (first, last, radius);
-    const auto cLo = std::max (deviceArea.getX(), floorToInt (left));
-    const auto cHi = std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1);
-    if (cLo > cHi)
-        return;
-    const auto kLo = samplesPerColumn * cLo, kHi = samplesPerColumn * (cHi + 1);
-    sampleEdges (first, last, radius, kLo, kHi);
-    fillColumns (first, last, radius, kLo, cLo, cHi, colour);
+    const Columns columns { std::max (deviceArea.getX(), floorToInt (left)),
+                            std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1) };
+    if (columns.first <= columns.last)
+        sampleEdges (first, last, radius, samplesPerColumn * columns.first, samplesPerColumn * (columns.last + 1));
+    return columns;
+}
+
+void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
+{
+    const auto columns = sampleColumns (first, last, radius);
+    if (columns.first <= columns.last)
+        fillColumns (first, last, radius, samplesPerColumn * columns.first, columns.first, columns.last, colour);
 }
 
 void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int kHi)
