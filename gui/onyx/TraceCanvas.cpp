@@ -191,6 +191,31 @@ void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
     else if (level > 0)
         pixel.blend (colour, (juce::uint32)level);
 }
+
+/** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
+    premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
+    never changes a level. */
+void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    constexpr juce::uint32 pairMask = 0x00ff00ff;
+    const auto level = (int)(coverage * 256.0f);
+    if (level >= 255 && colour.getAlpha() == 255)
+    {
+        pixel.set (colour);
+        return;
+    }
+    if (level <= 0)
+        return;
+    // A whole pixel is drawn in full: a level of 256 leaves the colour's bytes as they are.
+    const auto strength = (juce::uint32) (level >= 255 ? 256 : level);
+    const auto alphaGreen = ((strength * colour.getOddBytes()) >> 8) & pairMask;
+    const auto redBlue = ((strength * colour.getEvenBytes()) >> 8) & pairMask;
+    const auto keep = 0x100u - (alphaGreen >> 16);
+    const auto under = (juce::uint32)pixel.getBlue() | ((juce::uint32)pixel.getRed() << 16);
+    const auto mixed = redBlue + (((under * keep) >> 8) & pairMask);
+    const auto green = (alphaGreen & 0xffu) + (((juce::uint32)pixel.getGreen() * keep) >> 8);
+    pixel.setARGB (255, (juce::uint8) (mixed >> 16), (juce::uint8)green, (juce::uint8)mixed);
+}
 } // namespace
 
 void TraceCanvas::begin (const DeviceGrid& deviceGrid, juce::Rectangle<int> area)
