@@ -95,16 +95,28 @@ struct ColumnPieces
         ++count;
     }
 
-    /** Works out what every row needs of the pieces: their widths and how steep they are. */
+    /** Works out what every row needs of the pieces: their widths, how steep they are, and how far
+        up and down each edge reaches. */
     void prepare() noexcept
     {
+        for (int i = 0; i < count; ++i)
+            noteKept (i);
+    }
+
+    /** Takes the point `i` into account, once the points before it are. */
+    void noteKept (int i) noexcept
+    {
         const auto perDu = [] (float dx, float du) { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; };
-        for (int i = 0; i + 1 < count; ++i)
+        if (i > 0)
         {
-            width[i] = x[i + 1] - x[i];
-            topPerDu[i] = perDu (width[i], top[i + 1] - top[i]);
-            bottomPerDu[i] = perDu (width[i], bottom[i + 1] - bottom[i]);
+            width[i - 1] = x[i] - x[i - 1];
+            topPerDu[i - 1] = perDu (width[i - 1], top[i] - top[i - 1]);
+            bottomPerDu[i - 1] = perDu (width[i - 1], bottom[i] - bottom[i - 1]);
         }
+        highestTop = std::min (highestTop, top[i]);
+        lowestTop = std::max (lowestTop, top[i]);
+        highestBottom = std::min (highestBottom, bottom[i]);
+        lowestBottom = std::max (lowestBottom, bottom[i]);
     }
 
     /** How much of a row lies above one of the edges, across the column. */
@@ -116,9 +128,9 @@ struct ColumnPieces
             area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
     }
-    /** The column's pieces where the stroke runs through it from side to side: its five samples,
-        less those that lie on the line between their neighbours, as dropStraightPoints keeps them
-        (the samples lie a quarter pixel apart, so the spans between them are known). */
+    /** The column's pieces where the stroke runs through it from side to side, prepared: its five
+        samples, less those that lie on the line between their neighbours, as dropStraightPoints
+        keeps them (the samples lie a quarter pixel apart, so the spans between them are known). */
     void takeThrough (float x0, const float* topSamples, const float* bottomSamples) noexcept
     {
         constexpr float straight = 0.02f;
@@ -127,7 +139,7 @@ struct ColumnPieces
             x[count] = x0 + (float)i * sampleStep;
             top[count] = topSamples[i];
             bottom[count] = bottomSamples[i];
-            ++count;
+            noteKept (count++);
         };
         count = 0;
         keep (0);
@@ -150,6 +162,7 @@ struct ColumnPieces
     float aboveBottom (int row) const noexcept { return sumAbove (bottom, bottomPerDu, row); }
 
     float width[most], topPerDu[most], bottomPerDu[most];
+    float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
 };
 
 /** Samples that lie on the line between their neighbours (within a fiftieth of a pixel, far below
@@ -645,20 +658,16 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
             const auto i = (size_t)(samplesPerColumn * c - kLo);
             column.takeThrough (x0, &top[i], &bottom[i]);
         }
-        else if (!takeEnds (column, c))
+        else if (takeEnds (column, c))
+        {
+            column.prepare();
+        }
+        else
         {
             continue;
         }
-        column.prepare();
-
-        float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
-        for (int i = 0; i < column.count; ++i)
-        {
-            highestTop = std::min (highestTop, column.top[i]);
-            lowestTop = std::max (lowestTop, column.top[i]);
-            highestBottom = std::min (highestBottom, column.bottom[i]);
-            lowestBottom = std::max (lowestBottom, column.bottom[i]);
-        }
+        const auto highestTop = column.highestTop, lowestTop = column.lowestTop;
+        const auto highestBottom = column.highestBottom, lowestBottom = column.lowestBottom;
         if (!std::isfinite (highestTop) || !std::isfinite (lowestBottom))
             continue; // a sample no edge reached: cannot happen for points in order, but never draw garbage
         const auto rowTop = std::max (deviceArea.getY(), floorToInt (highestTop));
