@@ -199,9 +199,23 @@ TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept
 Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view)
 {
     Traces traces;
+    buildTraces (history, view, traces);
+    return traces;
+}
+
+void buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view,
+                  Traces& traces)
+{
+    for (auto& channel : traces.byChannel)
+        for (auto& trace : channel)
+        {
+            trace.path.clear();
+            trace.last = {};
+            trace.open = false;
+        }
+    traces.channels = 0;
     PathSink sink { traces };
     visitTraces (history, view, sink);
-    return traces;
 }
 
 TraceExtent traceExtent (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view)

@@ -80,6 +80,11 @@ struct TraceView
     not carry closes its trace; a value that is not finite closes its trace too. */
 Traces buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view);
 
+/** The same into traces built before, whose paths keep their storage: once it has grown to the
+    window's points, building again allocates nothing. */
+void buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view,
+                  Traces& traces);
+
 /** Where the traces of the frames shown now lie, without building them: the bounds of every point
     (none when no trace has a point; a flat trace has bounds without height) and the channel labels'
     boxes, as the traces that `buildTraces` makes would give. It allocates nothing. */

@@ -17,6 +17,12 @@ VorlanScreen::VorlanScreen (VorlanProcessor& p)
     // Start from frames produced after the screen exists: whatever waited in the FIFO is dropped.
     processor.modulationHistory.pull ([] (const Frame&) {});
 
+    // Room for the most points a trace can have (a path takes three numbers a point), so that no
+    // display frame allocates while it builds the traces.
+    for (auto& channel : builtTraces.byChannel)
+        for (auto& trace : channel)
+            trace.path.preallocateSpace (3 * (longestLookBack + 1));
+
     settings = read();
     axis = fitAxis (settings);
     window = windowFor (settings.rateHz);
@@ -96,7 +102,7 @@ void VorlanScreen::repaintTraces (const MovedAreas& moved)
         return;
     }
     ++repaintRequests;
-    lastRepaint[0] = inkOf (screen::traceExtent (history, traceView())).getUnion (tracesDrawn);
+    lastRepaint[0] = inkOf (screen::traceExtent (shownTraces())).getUnion (tracesDrawn);
     lastRepaintCount = 1;
     for (const auto& r : moved)
         lastRepaint[(size_t)lastRepaintCount++] = r.translated ((float)plotArea.getX(), (float)plotArea.getY())

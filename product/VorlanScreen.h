@@ -209,6 +209,9 @@ private:
     float xForSecondsAgo (float seconds) const noexcept;
     /** What the traces are drawn against now. */
     screen::TraceView traceView() const noexcept;
+    /** The traces of the frames shown now, built once for the frame that asks for its repaint and
+        the paint that follows it. */
+    const screen::Traces& shownTraces();
 
     // The mouse.
     void updateHover (juce::Point<float> position);
@@ -254,6 +257,18 @@ private:
     int staticRenderCount = 0;
     int gridRenderCount = 0;
     std::unique_ptr<tovan::onyx::ImageRender> pendingBackground;
+    /** The traces last built, and what they were built from: the playback position in the history
+        and the view (settings, axis, plot size, window). */
+    struct TracesSource
+    {
+        double written = 0.0, position = 0.0;
+        Settings settings;
+        Axis axis;
+        juce::Rectangle<int> plot;
+        float window = 0.0f;
+    };
+    screen::Traces builtTraces;
+    std::optional<TracesSource> builtFrom;
     /** Where the round-capped traces are stroked, kept from frame to frame. */
     tovan::onyx::TraceCanvas canvas;
     juce::String pendingBackgroundKey;

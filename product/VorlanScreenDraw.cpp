@@ -191,7 +191,7 @@ void VorlanScreen::paint (juce::Graphics& g)
         render (s);
         staticKey = wantedStatic;
     }
-    const auto shown = traces();
+    const auto& shown = shownTraces();
     const auto clip = g.getClipBounds();
     const auto grid = tovan::DeviceGrid::of (g, *this);
     if (grid.scale == s)
@@ -654,6 +654,23 @@ screen::TraceView VorlanScreen::traceView() const noexcept
 }
 
 screen::Traces VorlanScreen::traces() const { return screen::buildTraces (history, traceView()); }
+
+const screen::Traces& VorlanScreen::shownTraces()
+{
+    const TracesSource now { history.framesWritten(), history.position(), settings, axis, plotArea, window };
+    const auto same = [&now] (const TracesSource& built)
+    {
+        return built.written == now.written && built.position == now.position &&
+               !screen::differ (built.settings, now.settings) && built.axis == now.axis && built.plot == now.plot &&
+               built.window == now.window;
+    };
+    if (!builtFrom.has_value() || !same (*builtFrom))
+    {
+        screen::buildTraces (history, traceView(), builtTraces);
+        builtFrom = now;
+    }
+    return builtTraces;
+}
 
 void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t)
 {

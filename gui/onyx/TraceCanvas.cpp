@@ -95,16 +95,28 @@ struct ColumnPieces
         ++count;
     }
 
-    /** Works out what every row needs of the pieces: their widths and how steep they are. */
+    /** Works out what every row needs of the pieces: their widths, how steep they are, and how far
+        up and down each edge reaches. */
     void prepare() noexcept
     {
+        for (int i = 0; i < count; ++i)
+            noteKept (i);
+    }
+
+    /** Takes the point `i` into account, once the points before it are. */
+    void noteKept (int i) noexcept
+    {
         const auto perDu = [] (float dx, float du) { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; };
-        for (int i = 0; i + 1 < count; ++i)
+        if (i > 0)
         {
-            width[i] = x[i + 1] - x[i];
-            topPerDu[i] = perDu (width[i], top[i + 1] - top[i]);
-            bottomPerDu[i] = perDu (width[i], bottom[i + 1] - bottom[i]);
+            width[i - 1] = x[i] - x[i - 1];
+            topPerDu[i - 1] = perDu (width[i - 1], top[i] - top[i - 1]);
+            bottomPerDu[i - 1] = perDu (width[i - 1], bottom[i] - bottom[i - 1]);
         }
+        highestTop = std::min (highestTop, top[i]);
+        lowestTop = std::max (lowestTop, top[i]);
+        highestBottom = std::min (highestBottom, bottom[i]);
+        lowestBottom = std::max (lowestBottom, bottom[i]);
     }
 
     /** How much of a row lies above one of the edges, across the column. */
@@ -116,10 +128,41 @@ struct ColumnPieces
             area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
     }
+    /** The column's pieces where the stroke runs through it from side to side, prepared: its five
+        samples, less those that lie on the line between their neighbours, as dropStraightPoints
+        keeps them (the samples lie a quarter pixel apart, so the spans between them are known). */
+    void takeThrough (float x0, const float* topSamples, const float* bottomSamples) noexcept
+    {
+        constexpr float straight = 0.02f;
+        const auto keep = [&] (int i)
+        {
+            x[count] = x0 + (float)i * sampleStep;
+            top[count] = topSamples[i];
+            bottom[count] = bottomSamples[i];
+            noteKept (count++);
+        };
+        count = 0;
+        keep (0);
+        int last = 0;
+        for (int i = 1; i < samplesPerColumn; ++i)
+        {
+            const auto span = (float)(i + 1 - last) * sampleStep, along = (float)(i - last) * sampleStep;
+            const auto onLine = [&] (const float* edge) {
+                return std::abs ((edge[i] - edge[last]) * span - (edge[i + 1] - edge[last]) * along) <= straight * span;
+            };
+            if (onLine (topSamples) && onLine (bottomSamples))
+                continue;
+            keep (i);
+            last = i;
+        }
+        keep (samplesPerColumn);
+    }
+
     float aboveTop (int row) const noexcept { return sumAbove (top, topPerDu, row); }
     float aboveBottom (int row) const noexcept { return sumAbove (bottom, bottomPerDu, row); }
 
     float width[most], topPerDu[most], bottomPerDu[most];
+    float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
 };
 
 /** Samples that lie on the line between their neighbours (within a fiftieth of a pixel, far below
@@ -152,11 +195,39 @@ template <typename Pixel>
 void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
 {
     // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
+    // An opaque colour drawn in full replaces the pixel, as blending would.
     const auto level = (int)(coverage * 256.0f);
-    if (level >= 255)
+    if (level >= 255 && colour.getAlpha() == 255)
+        pixel.set (colour);
+    else if (level >= 255)
         pixel.blend (colour);
     else if (level > 0)
         pixel.blend (colour, (juce::uint32)level);
+}
+
+/** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
+    premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
+    never changes a level. */
+void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    constexpr juce::uint32 pairMask = 0x00ff00ff;
+    const auto level = (int)(coverage * 256.0f);
+    if (level >= 255 && colour.getAlpha() == 255)
+    {
+        pixel.set (colour);
+        return;
+    }
+    if (level <= 0)
+        return;
+    // A whole pixel is drawn in full: a level of 256 leaves the colour's bytes as they are.
+    const auto strength = (juce::uint32) (level >= 255 ? 256 : level);
+    const auto alphaGreen = ((strength * colour.getOddBytes()) >> 8) & pairMask;
+    const auto redBlue = ((strength * colour.getEvenBytes()) >> 8) & pairMask;
+    const auto keep = 0x100u - (alphaGreen >> 16);
+    const auto under = (juce::uint32)pixel.getBlue() | ((juce::uint32)pixel.getRed() << 16);
+    const auto mixed = redBlue + (((under * keep) >> 8) & pairMask);
+    const auto green = (alphaGreen & 0xffu) + (((juce::uint32)pixel.getGreen() * keep) >> 8);
+    pixel.setARGB (255, (juce::uint8) (mixed >> 16), (juce::uint8)green, (juce::uint8)mixed);
 }
 } // namespace
 
@@ -308,15 +379,31 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
 
 void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
 {
-    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those alone.
+    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those
+    // alone. Its edges are sampled first, to tell which pixels those are, and kept for its own turn.
     const auto& uppermost = *(layers.end() - 1);
     hiding = layers.size() > 1 && uppermost.colour.isOpaque() && uppermost.width > 0.0f;
+    const auto uppermostRadius = 0.5f * uppermost.width * grid.scale;
+    Columns kept;
     if (hiding)
-        markHidden (first, last, 0.5f * uppermost.width * grid.scale);
+    {
+        kept = sampleColumns (first, last, uppermostRadius);
+        markHidden (first, last, uppermostRadius, kept);
+        top.swap (keptTop);
+        bottom.swap (keptBottom);
+    }
     for (const auto& layer : layers)
     {
-        if (&layer == &uppermost)
+        if (&layer == &uppermost && hiding)
+        {
             hiding = false;
+            top.swap (keptTop);
+            bottom.swap (keptBottom);
+            if (kept.first <= kept.last)
+                fillColumns (first, last, uppermostRadius, samplesPerColumn * kept.first, kept.first, kept.last,
+                             layer.colour.getPixelARGB());
+            continue;
+        }
         if (layer.width > 0.0f)
             strokeSubPath (first, last, 0.5f * layer.width * grid.scale, layer.colour.getPixelARGB());
     }
@@ -350,7 +437,7 @@ TraceCanvas::ButtEnd TraceCanvas::buttEnd (int segment, float radius, bool atSta
     return { lowerOutermost ? p.y + reach : p.y - reach, upperOutermost ? p.y - reach : p.y + reach };
 }
 
-void TraceCanvas::markHidden (int first, int last, float radius)
+void TraceCanvas::markHidden (int first, int last, float radius, Columns sampled)
 {
     const auto [left, right] = extentOf (first, last, radius);
     hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
@@ -358,8 +445,7 @@ void TraceCanvas::markHidden (int first, int last, float radius)
     hiddenRows.clear();
     if (hiddenFrom > to)
         return;
-    const auto kLo = samplesPerColumn * hiddenFrom, kHi = samplesPerColumn * (to + 1);
-    sampleEdges (first, last, radius, kLo, kHi);
+    const auto kLo = samplesPerColumn * sampled.first;
     for (int c = hiddenFrom; c <= to; ++c)
     {
         // The edges run straight between the samples, so the column is covered whole between the
@@ -376,16 +462,21 @@ void TraceCanvas::markHidden (int first, int last, float radius)
     }
 }
 
-void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
+TraceCanvas::Columns TraceCanvas::sampleColumns (int first, int last, float radius)
 {
     const auto [left, right] = extentOf (first, last, radius);
-    const auto cLo = std::max (deviceArea.getX(), floorToInt (left));
-    const auto cHi = std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1);
-    if (cLo > cHi)
-        return;
-    const auto kLo = samplesPerColumn * cLo, kHi = samplesPerColumn * (cHi + 1);
-    sampleEdges (first, last, radius, kLo, kHi);
-    fillColumns (first, last, radius, kLo, cLo, cHi, colour);
+    const Columns columns { std::max (deviceArea.getX(), floorToInt (left)),
+                            std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1) };
+    if (columns.first <= columns.last)
+        sampleEdges (first, last, radius, samplesPerColumn * columns.first, samplesPerColumn * (columns.last + 1));
+    return columns;
+}
+
+void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
+{
+    const auto columns = sampleColumns (first, last, radius);
+    if (columns.first <= columns.last)
+        fillColumns (first, last, radius, samplesPerColumn * columns.first, columns.first, columns.last, colour);
 }
 
 void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int kHi)
@@ -503,9 +594,10 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
     const auto [left, right] = extentOf (first, last, radius);
     const auto leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
     const auto rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
-    for (int c = cLo; c <= cHi; ++c)
+    // A column where the stroke begins or ends: its samples within the stroke, the ends and the caps.
+    const auto takeEnds = [&] (ColumnPieces& column, int c)
     {
-        ColumnPieces column;
+        const auto x0 = (float)c, x1 = x0 + 1.0f;
         const auto sample = [&] (int k, float x)
         {
             const auto i = (size_t)(k - kLo);
@@ -525,7 +617,6 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
                 column.add (x, centre.y - h, centre.y + h);
             }
         };
-        const auto x0 = (float)c, x1 = x0 + 1.0f;
         if (left >= x0)
         {
             column.add (left, leftEnd.top, leftEnd.bottom);
@@ -554,18 +645,29 @@ void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first,
             sample (samplesPerColumn * c + samplesPerColumn, x1);
         }
         if (column.count < 2)
-            continue;
+            return false;
         dropStraightPoints (column);
-        column.prepare();
-
-        float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
-        for (int i = 0; i < column.count; ++i)
+        return true;
+    };
+    for (int c = cLo; c <= cHi; ++c)
+    {
+        ColumnPieces column;
+        const auto x0 = (float)c, x1 = x0 + 1.0f;
+        if (left < x0 && x1 < right)
         {
-            highestTop = std::min (highestTop, column.top[i]);
-            lowestTop = std::max (lowestTop, column.top[i]);
-            highestBottom = std::min (highestBottom, column.bottom[i]);
-            lowestBottom = std::max (lowestBottom, column.bottom[i]);
+            const auto i = (size_t)(samplesPerColumn * c - kLo);
+            column.takeThrough (x0, &top[i], &bottom[i]);
         }
+        else if (takeEnds (column, c))
+        {
+            column.prepare();
+        }
+        else
+        {
+            continue;
+        }
+        const auto highestTop = column.highestTop, lowestTop = column.lowestTop;
+        const auto highestBottom = column.highestBottom, lowestBottom = column.lowestBottom;
         if (!std::isfinite (highestTop) || !std::isfinite (lowestBottom))
             continue; // a sample no edge reached: cannot happen for points in order, but never draw garbage
         const auto rowTop = std::max (deviceArea.getY(), floorToInt (highestTop));

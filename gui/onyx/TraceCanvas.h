@@ -90,8 +90,16 @@ private:
         float top, bottom;
     };
     ButtEnd buttEnd (int segment, float radius, bool atStart) const noexcept;
-    /** Notes, column by column, the rows an opaque stroke of this radius covers whole. */
-    void markHidden (int first, int last, float radius);
+    /** The device columns a stroke reaches within the area (none when first > last). */
+    struct Columns
+    {
+        int first = 0, last = -1;
+    };
+    /** Samples the edges of a stroke over the columns it reaches, and returns them. */
+    Columns sampleColumns (int first, int last, float radius);
+    /** Notes, column by column, the rows an opaque stroke of this radius covers whole, from its
+        edges as sampled over `sampled`. */
+    void markHidden (int first, int last, float radius, Columns sampled);
     void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
     void sampleEdges (int first, int last, float radius, int kLo, int kHi);
     void start (const DeviceGrid& grid, juce::Rectangle<int> area);
@@ -126,6 +134,8 @@ private:
     bool hiding = false;
     int hiddenFrom = 0;
     std::vector<Span> hiddenRows;
+    /** The opaque layer's edges, sampled before the layers under it and kept for its own turn. */
+    std::vector<float> keptTop, keptBottom;
 };
 
 } // namespace tovan::onyx

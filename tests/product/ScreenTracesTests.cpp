@@ -287,5 +287,48 @@ TEST (Traces, TheExtentWithoutPathsIsTheExtentOfTheBuiltTraces)
     }
 }
 
+TEST (Traces, BuiltIntoEarlierTracesTheyAreTheTracesBuiltAfresh)
+{
+    // The screen builds its traces into the same storage frame after frame: nothing of a picture
+    // with more voices, more channels or another mode may linger in the next one.
+    struct Case
+    {
+        const char* name;
+        Frame frame;
+        int count;
+        int voices;
+    };
+    const Case cases[] = {
+        { "stereo, four voices", frameOf (chorus, 2, 4, 11.0f), 900, 4 },
+        { "mono, two voices", frameOf (chorus, 1, 2, 12.0f), 500, 2 },
+        { "nothing of the shown mode", frameOf (flanger, 2, 2, 3.0f), 400, 2 },
+        { "flat and few", frameOf (chorus, 1, 1, 13.0f), 3, 1 },
+        { "stereo, two voices", frameOf (chorus, 2, 2, 14.0f), 700, 2 },
+    };
+    const Axis axis;
+    Traces reused;
+    for (const auto& c : cases)
+    {
+        Recording r;
+        r.add (c.frame, c.count);
+        Settings s;
+        s.voices = c.voices;
+        const TraceView view { s, axis, 682.0f, 188.0f, 10.0f / 3.0f };
+        const auto& history = r.caughtUp();
+        buildTraces (history, view, reused);
+        const auto fresh = buildTraces (history, view);
+        EXPECT_EQ (reused.channels, fresh.channels) << c.name;
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t voice = 0; voice < 4; ++voice)
+            {
+                const auto& a = reused.byChannel[channel][voice];
+                const auto& b = fresh.byChannel[channel][voice];
+                EXPECT_EQ (subPaths (a.path), subPaths (b.path)) << c.name << ", " << channel << "/" << voice;
+                EXPECT_EQ (a.last, b.last) << c.name;
+                EXPECT_EQ (a.open, b.open) << c.name;
+            }
+    }
+}
+
 } // namespace
 } // namespace vorlan

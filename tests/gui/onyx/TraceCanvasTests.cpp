@@ -162,6 +162,65 @@ TEST (TraceCanvas, LooksAsJuceStrokesOfTheSameTracesAtEveryScale)
     }
 }
 
+/** Every case as the screen draws its traces: a plain trace beside a glowing one, and dashed right
+    channel traces, each case in a band of its own, on a grid whose origin falls between device
+    pixels (a component inside a scaled editor). */
+juce::Image paintSheet (float scale, bool composited)
+{
+    const auto all = cases();
+    const auto rows = (int)all.size() * 2;
+    juce::Image image (juce::Image::RGB, (int)std::ceil (areaWidth * scale),
+                       (int)std::ceil ((float)(areaHeight * rows) * scale), false);
+    image.clear (image.getBounds(), ground);
+    const DeviceGrid grid { scale, { 0.3f, 0.45f } };
+    const auto corner = juce::Point<int> (grid.deviceX (0.0f), grid.deviceY (0.0f));
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::translation (grid.offset)
+                        .scaled (scale)
+                        .translated ((float)-corner.x, (float)-corner.y));
+    TraceCanvas canvas;
+    const juce::Rectangle<int> area (0, 0, areaWidth, areaHeight * rows);
+    if (composited)
+        canvas.begin (grid, area);
+    else
+        canvas.beginOn (image, corner, grid, area);
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const auto band = juce::AffineTransform::translation (0.0f, (float)(areaHeight * 2 * (int)i));
+        auto trace = all[i].trace;
+        trace.applyTransform (band);
+        EXPECT_TRUE (canvas.strokeRound (plainBeside (trace), 1.3f, colours::pearl.withAlpha (0.4f)));
+        EXPECT_TRUE (strokeTrace (canvas, trace, 2.0f));
+        auto right = trace;
+        right.applyTransform (juce::AffineTransform::translation (0.0f, (float)areaHeight));
+        EXPECT_TRUE (canvas.strokeDashed (plainBeside (right), 1.3f, 6.0f, 4.0f, colours::pearl.withAlpha (0.3f)));
+        EXPECT_TRUE (canvas.strokeDashed (right, 1.6f, 6.0f, 4.0f, colours::pearl.withAlpha (0.6f)));
+    }
+    canvas.flush (g);
+    return image;
+}
+
+TEST (TraceCanvas, DrawsTheSamePicturesAsEver)
+{
+    // The canvas is tuned for speed again and again; its pictures must not move by more than a level
+    // or two, composited at every scale and drawn straight into an opaque image.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto name = "trace-canvas-x" + juce::String (scale).replaceCharacter ('.', '_');
+        for (const auto composited : { true, false })
+        {
+            const auto sheet = paintSheet (scale, composited);
+            const auto golden = name + (composited ? "" : "-direct");
+            test::expectMatchesGolden (sheet, golden, 2);
+            const auto expected = juce::ImageFileFormat::loadFrom (
+                juce::File (TOVAN_TEST_SOURCE_DIR).getChildFile ("gui/onyx/golden/" + golden + ".png"));
+            if (expected.isValid())
+                std::cout << golden << ": " << test::countDifferentPixels (sheet, expected, 0)
+                          << " pixels differ, by at most " << deviationBetween (sheet, expected).largest << std::endl;
+        }
+    }
+}
+
 TEST (TraceCanvas, ItsStrokesComeThroughWhateverColourTheContextHolds)
 {
     // A caller draws between strokes (the screen's dashed traces) and leaves a translucent colour in
