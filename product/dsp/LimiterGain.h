@@ -13,20 +13,22 @@ namespace vorlan::dsp
     square root, an exponential or a division, so that loud feedback costs what quiet feedback does.
 
     Levels below 0.125 take the Taylor series in the level itself (fastmath::tanhRatioSeriesOfTwice, bit
-    for bit). Above it the level's float bits pick a row of the table: each row covers a sixteenth of an
+    for bit). Above it the level's float bits pick a row of the table: each row covers an eighth of an
     octave of level, from 0.125 up to kHighestLevel, with a degree-6 polynomial in the position t within
-    it (1 .. 2, made exactly from the low 19 bits of the mantissa). Narrow rows keep the degree low,
-    which shortens the chain a feedback loop waits on from one sample's level to its gain; a level moves
-    slowly, so it still stays in one row for dozens of samples. The rows are fitted at Chebyshev points
-    in long double when the library loads; each is within 2e-13 of the exact ratio, far below a float's
-    rounding step, so the gain as a float is the exact formula's except where that lies within 2e-13 of
-    halfway between two floats. Levels at or above kHighestLevel, infinity and NaN take the exact
-    formula (fastmath::tanhRatioOfSquare). */
+    it (1 .. 2, made exactly from the low 20 bits of the mantissa). Rows of that width keep the degree
+    low, which shortens the chain a feedback loop waits on from one sample's level to its gain, and
+    still wide enough that a level, which moves slowly, stays in one for about a hundred samples: a
+    change of row costs a mispredicted branch, so narrower rows with a still lower degree cost more than
+    they save. The rows are fitted at Chebyshev points in long double when the library loads; each is
+    within 1e-11 of the exact ratio, far below a float's rounding step (6e-8), so the gain as a float is
+    the exact formula's except where that lies within 1e-11 of halfway between two floats (about one
+    level in 100000), and there one rounding step from it. Levels at or above kHighestLevel, infinity
+    and NaN take the exact formula (fastmath::tanhRatioOfSquare). */
 namespace limiterGain
 {
 constexpr int kCoefficients = 7;
 constexpr int kSeriesCoefficients = 10;
-constexpr int kRowsPerOctave = 16;
+constexpr int kRowsPerOctave = 8;
 // Octaves above 0.125 (2^-3) the rows cover: levels up to 2^16.
 constexpr int kOctaves = 19;
 // Row 0 stands for the series and holds no polynomial.
@@ -43,8 +45,8 @@ struct Table
 };
 extern const Table table;
 
-// A float's bits shifted down by 19 count sixteenths of an octave; 0.125 is the first row after row 0.
-constexpr std::int32_t kRowShift = 19;
+// A float's bits shifted down by 20 count eighths of an octave; 0.125 is the first row after row 0.
+constexpr std::int32_t kRowShift = 20;
 constexpr std::int32_t kSeriesLimitRows = 0x3e000000 >> kRowShift;
 constexpr std::uint32_t kPositionBits = (1u << kRowShift) - 1u;
 constexpr std::uint32_t kOneBits = 0x3f800000u;
@@ -247,11 +249,12 @@ struct RowPair
     if (__builtin_expect (anyOf (rows != IntPair { expected.rows[0], expected.rows[1], 0, 0 }), 0))
     {
         // Beyond the table no row is expected, so the next level looks again.
-        if (rows[0] < kRows && rows[1] < kRows)
-            expected.expect (rows[0], rows[1]);
-        else
+        if (rows[0] >= kRows || rows[1] >= kRows)
+        {
             expected.rows[0] = expected.rows[1] = -1;
-        return of (level);
+            return of (level);
+        }
+        expected.expect (rows[0], rows[1]);
     }
     return expected.gains (level);
 }
