@@ -94,7 +94,8 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
         throughZeroChannels[(size_t)c].prepare (newSampleRate);
         drift[(size_t)c].prepare (newSampleRate,
                                   c == 0 ? dsp::DriftGenerator::seedLeft : dsp::DriftGenerator::seedRight);
-        feedbackSample[c] = 0.0f;
+        feedbackSample[c] = feedbackSignal[c] = 0.0f;
+        feedbackGain[c] = 1.0f;
     }
 
     feedbackRamp.reset ((int)std::floor (kFeedbackRampSeconds * newSampleRate));
@@ -147,7 +148,8 @@ void VorlanProcessor::clearFeedback() noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
-        feedbackSample[c] = 0.0f;
+        feedbackSample[c] = feedbackSignal[c] = 0.0f;
+        feedbackGain[c] = 1.0f;
         limiters[(size_t)c].power = 0.0f;
         limiters[(size_t)c].level = 0.0f;
     }

@@ -344,7 +344,8 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
 
     // The inputs as pairs made beforehand, so that the loop from sample to sample only loads them; what
     // it gives is mixed with the dry signal after it. The feedback and its carried gain are worked out
-    // in the loop, beside the chain from sample to sample.
+    // in the loop, beside the chain from sample to sample, and so is what the fed signal adds at the
+    // input and the output before the limiter's gain joins it.
     dsp::FloatPair inputPairs[chunkSize], outputs[chunkSize];
     for (int i = 0; i < count; ++i)
         inputPairs[i] = dsp::pairOf (inputs[0][i], inputs[1][i]);
@@ -356,7 +357,10 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     // The limiter's state in locals, so that it stays in registers along the chain from sample to sample.
     auto power = limiter.power, level = limiter.level;
     dsp::limiterGain::RowPair gainRows;
-    auto fed = dsp::pairOf (feedbackSample[0], feedbackSample[1]);
+    // What is fed back, kept apart as the signal and the limiter's gain (their product, feedbackSample, is
+    // worked out once at the end).
+    auto signal = dsp::pairOf (feedbackSignal[0], feedbackSignal[1]);
+    auto gain = dsp::pairOf (feedbackGain[0], feedbackGain[1]);
     const auto stateOf = [&states] (int j) -> dsp::FloatPair& { return states[j]; };
     for (int r = 0; r < used; ++r)
     {
@@ -366,10 +370,12 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
         for (int i = r * 8; i < end; ++i)
         {
             const auto feedback = dsp::pairOf (k.feedback[i], k.feedback[i]);
-            const auto y = cascade.template process<Feedback> (inputPairs[i], fed, feedback, cascade.carried (feedback),
-                                                               stages, stateOf);
+            const auto y =
+                cascade.template process<Feedback> (inputPairs[i], cascade.fedAtInput (feedback, signal, gain),
+                                                    cascade.fedAtOutput (feedback, signal, gain), stages, stateOf);
             limiter.follow (y, power, level);
-            fed = Feedback ? y * dsp::limiterGain::following (level, gainRows) : y;
+            gain = Feedback ? dsp::limiterGain::following (level, gainRows) : dsp::FloatPair {} + 1.0f;
+            signal = y;
             outputs[i] = y;
         }
     }
@@ -388,8 +394,13 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     limiter.power = power;
     limiter.level = level;
     limiter.storeTo (limiters[0], limiters[1]);
+    const auto fed = signal * gain;
     feedbackSample[0] = fed[0];
     feedbackSample[1] = fed[1];
+    feedbackSignal[0] = signal[0];
+    feedbackSignal[1] = signal[1];
+    feedbackGain[0] = gain[0];
+    feedbackGain[1] = gain[1];
 }
 
 void VorlanProcessor::chunkThroughZeroPair (float* const* lanes, const float* const* inputs, int count,

@@ -166,8 +166,9 @@ void VorlanProcessor::settleFeedbackSamples (int channels) noexcept
     for (int c = 0; c < channels; ++c)
     {
         const auto& limiter = limiters[(size_t)c];
-        if (limiter.level != 0.0f)
-            feedbackSample[c] *= limiter.gain();
+        feedbackSignal[c] = feedbackSample[c];
+        feedbackGain[c] = limiter.level != 0.0f ? limiter.gain() : 1.0f;
+        feedbackSample[c] *= feedbackGain[c];
     }
 }
 
@@ -235,11 +236,23 @@ float VorlanProcessor::phaserChannel (int channel, const Tap& tap, const SampleV
 
     dsp::AllpassCascade<float, Stages> cascade;
     cascade.setGains (stages.data());
-    const auto y = cascade.template process<Feedback> (tap.xin, feedbackSample[channel], v.feedback,
-                                                       cascade.carried (v.feedback), stages.data(),
+    const auto signal = feedbackSignal[channel], gain = feedbackGain[channel];
+    const auto y = cascade.template process<Feedback> (tap.xin, cascade.fedAtInput (v.feedback, signal, gain),
+                                                       cascade.fedAtOutput (v.feedback, signal, gain), stages.data(),
                                                        [&stages] (int j) -> float& { return stages[(size_t)j].state; });
 
-    feedbackSample[channel] = feedbackOf<Feedback> (limiters[(size_t)channel], y);
+    auto& limiter = limiters[(size_t)channel];
+    if constexpr (Feedback)
+    {
+        feedbackGain[channel] = limiter.followGain (y);
+    }
+    else
+    {
+        limiter.follow (y);
+        feedbackGain[channel] = 1.0f;
+    }
+    feedbackSignal[channel] = y;
+    feedbackSample[channel] = y * feedbackGain[channel];
     return (tap.x * v.dry + y * v.wet) * v.outGain;
 }
 

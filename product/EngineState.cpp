@@ -76,6 +76,8 @@ void VorlanProcessor::visitEngineState (const Visit& visit) const
         seeDrift (visit, drift[(size_t)c]);
         seeLimiter (visit, limiters[(size_t)c]);
         see (visit, "feedbackSample", feedbackSample[c]);
+        see (visit, "feedbackSignal", feedbackSignal[c]);
+        see (visit, "feedbackGain", feedbackGain[c]);
         for (const auto& stage : allpass[(size_t)c])
         {
             see (visit, "allpass.sampleRate", stage.sampleRate);

@@ -304,6 +304,10 @@ private:
     std::array<dsp::DriftGenerator, 2> drift;
     std::array<dsp::FeedbackLimiter, 2> limiters;
     float feedbackSample[2] {};
+    // The phaser keeps its feedbackSample apart as well: the signal and the limiter's gain whose product
+    // it is, so that the gain reaches the output last (AllpassCascade::fedAtOutput).
+    float feedbackSignal[2] {};
+    float feedbackGain[2] { 1.0f, 1.0f };
     std::array<std::array<AllpassStage, maxStages>, 2> allpass;
     std::array<dsp::ThroughZeroChannel, 2> throughZeroChannels;
 

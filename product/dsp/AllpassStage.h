@@ -126,19 +126,33 @@ struct AllpassCascade
         back, so it is worked out beside the path from one sample's output to the next. */
     [[gnu::always_inline]] Real carried (Real feedback) const noexcept { return through[Stages] * feedback; }
 
-    /** One sample: the output for the input x + fed x feedback, each stage's state stepped on by the input
-        it receives; carriedFeedback is carried (feedback). */
+    /** What is fed back, the limiter's gain times the signal it limits, adds at the input: the signal
+        times the feedback, then times the gain. The gain comes last, so the rest is ready while the
+        limiter still works it out on the chain from one sample's output to the next. */
+    [[gnu::always_inline]] static Real fedAtInput (Real feedback, Real signal, Real gain) noexcept
+    {
+        return (signal * feedback) * gain;
+    }
+
+    /** What is fed back adds at the output: carried (feedback) times the signal, then times the gain. */
+    [[gnu::always_inline]] Real fedAtOutput (Real feedback, Real signal, Real gain) const noexcept
+    {
+        return (carried (feedback) * signal) * gain;
+    }
+
+    /** One sample: the output for the input x plus what is fed back, given as what that adds at the input
+        (atInput) and at the output (atOutput), each stage's state stepped on by the input it receives. */
     template <bool Feedback, typename Stage, typename StateOf>
-    [[gnu::always_inline]] Real process (Real x, Real fed, Real feedback, Real carriedFeedback, const Stage* stages,
+    [[gnu::always_inline]] Real process (Real x, Real atInput, Real atOutput, const Stage* stages,
                                          StateOf&& stateOf) const noexcept
     {
         Real weighted[Stages];
         for (int j = 0; j < Stages; ++j)
             weighted[j] = toOutput[j] * stateOf (j);
         const auto direct = through[Stages] * x + treeSum<0, Stages> (weighted);
-        const auto y = Feedback ? direct + carriedFeedback * fed : direct;
+        const auto y = Feedback ? direct + atOutput : direct;
 
-        const auto u = Feedback ? x + fed * feedback : x;
+        const auto u = Feedback ? x + atInput : x;
         if constexpr (!Feedback || Stages <= kStagesInTurn)
         {
             // The stages in turn, each from the input it receives: the fewest operations.

@@ -75,12 +75,15 @@ struct FeedbackLimiter
     /** The gain the present state applies: tanh(a) / a for a = sqrt(2 x level). */
     float gain() const noexcept { return limiterGain::of (level); }
 
-    /** y scaled by the gain once the state has followed it; a clear state passes y untouched. */
-    float process (float y) noexcept
+    /** The gain for y once the state has followed it; exactly 1 for a clear state. */
+    float followGain (float y) noexcept
     {
         follow (y);
-        return level == 0.0f ? y : y * gain();
+        return level == 0.0f ? 1.0f : gain();
     }
+
+    /** y scaled by the gain once the state has followed it; a clear state passes y untouched. */
+    float process (float y) noexcept { return y * followGain (y); }
 
 private:
     static float onePole (double seconds, double sampleRate) noexcept

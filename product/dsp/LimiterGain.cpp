@@ -13,13 +13,14 @@ long double exactGain (long double level)
     return a == 0.0L ? 1.0L : std::tanh (a) / a;
 }
 
-/** The polynomial in t (1 .. 2) through the gain at the Chebyshev points of quarter q (0..3) of the
-    octave from octave to 2 octave, as coefficients of t^k. */
-void fitQuarterOctave (long double octave, int q, double* coefficients)
+/** The polynomial in t (1 .. 2) through the gain at the Chebyshev points of part q of the
+    kRowsPerOctave parts of the octave from octave to 2 octave, as coefficients of t^k. */
+void fitRow (long double octave, int q, double* coefficients)
 {
     constexpr int n = kCoefficients;
     const auto pi = 3.14159265358979323846264338327950288L;
-    const auto levelAt = [octave, q] (long double t) { return octave * (1.0L + (q + t - 1.0L) * 0.25L); };
+    const auto levelAt = [octave, q] (long double t)
+    { return octave * (1.0L + (q + t - 1.0L) / (long double)kRowsPerOctave); };
 
     // Chebyshev coefficients in y = 2t - 3 (-1 .. 1).
     long double chebyshev[n] {};
@@ -62,14 +63,14 @@ void fitQuarterOctave (long double octave, int q, double* coefficients)
 Table fit()
 {
     Table fitted {};
-    // Row 0: the series in the level, its odd terms negated.
-    for (int k = 0; k < kCoefficients; ++k)
-        fitted.rows[0][k] = (k % 2 == 0 ? 1.0 : -1.0) * fastmath::tanhSeriesOfTwicePairs[k][0];
+    // The series in the level, its odd terms negated.
+    for (int k = 0; k < kSeriesCoefficients; ++k)
+        fitted.series[k] = (k % 2 == 0 ? 1.0 : -1.0) * fastmath::tanhSeriesOfTwicePairs[k][0];
 
     for (int row = 1; row < kRows; ++row)
     {
-        const auto quarter = row - 1;
-        fitQuarterOctave (std::ldexp (1.0L, quarter / 4 - 3), quarter % 4, fitted.rows[row]);
+        const auto part = row - 1;
+        fitRow (std::ldexp (1.0L, part / kRowsPerOctave - 3), part % kRowsPerOctave, fitted.rows[row]);
     }
     return fitted;
 }

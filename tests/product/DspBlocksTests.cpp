@@ -377,8 +377,8 @@ TEST (AllpassCascade, MatchesTheStagesInSeriesWithFeedback)
         AllpassCascade<float, stages> cascade;
         cascade.setGains (cascaded.data());
         fedCascaded =
-            cascade.process<true> (noise[n], fedCascaded, feedback, cascade.carried (feedback), cascaded.data(),
-                                   [&] (int j) -> float& { return cascaded[(size_t)j].state; });
+            cascade.process<true> (noise[n], fedCascaded * feedback, cascade.carried (feedback) * fedCascaded,
+                                   cascaded.data(), [&] (int j) -> float& { return cascaded[(size_t)j].state; });
         worst = std::max (worst, std::abs (fedCascaded - fedSerial));
         out.push_back (fedCascaded);
     }
