@@ -122,7 +122,9 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
     {
         const auto count = std::min (chunkSize, plan.numSamples - start);
         markHistoryFrames (k.history, count);
-        if (!k.still)
+        if (k.stillButRate && !k.still)
+            stepIncrements (count, k);
+        else if (!k.still)
             stepControls (count, plan, Feedback, k);
         stepPhases (count, k);
         stepDrift (count, plan, k);

@@ -50,6 +50,16 @@ VORLAN_WIDE_VECTORS void exponentialsOf (int count, const float* logs, float* va
         values[i] = dsp::fastmath::expOf (logs[i]);
 }
 
+/** A smoothed logarithm's exponential for every sample of a chunk, the cache then holding the last (as
+    the sample loop's cache keeps it). */
+template <typename Cache>
+void exponentialsInto (int count, Cache& cache, const float* logs, float* values) noexcept
+{
+    exponentialsOf (count, logs, values);
+    cache.source = logs[count - 1];
+    cache.result = values[count - 1];
+}
+
 /** The mix law's gains for every sample of a chunk, in a loop that wider vectors shorten. */
 VORLAN_WIDE_VECTORS void mixLawOver (int count, const float* w, const float* b, float* dry, float* wet) noexcept
 {
@@ -106,11 +116,10 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::stepControls (int count, const BlockPl
     linear (throughZeroDepthSmoother, k.throughZeroDepth);
     linear (driftSmoother, k.driftAmount);
     linear (monoSmoother, k.mono);
-    float delayLogs[chunkSize], outputLogs[chunkSize], centreLogs[chunkSize], rateLogs[chunkSize], spreads[chunkSize];
+    float delayLogs[chunkSize], outputLogs[chunkSize], centreLogs[chunkSize], spreads[chunkSize];
     const auto delayMoves = moves (delaySmoother, delayLogs);
     const auto outputMoves = moves (outputSmoother, outputLogs);
     const auto centreMoves = moves (centreSmoother, centreLogs);
-    const auto rateMoves = moves (rateSmoother, rateLogs);
     const auto spreadMoves = moves (spreadSmoother, spreads);
     MixLawInputs mix;
     mix.moving = !wetSmoother.isSettled() || !blendSmoother.isSettled();
@@ -123,36 +132,18 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::stepControls (int count, const BlockPl
 
     // A smoothed logarithm's exponential: once where it stands still (as the sample loop's cache keeps
     // it), else for every sample, the cache then holding the last.
-    const auto exponentials = [count] (CachedExp& cache, const float* logs, float* values)
-    {
-        exponentialsOf (count, logs, values);
-        cache.source = logs[count - 1];
-        cache.result = values[count - 1];
-    };
     const auto exponentialOf =
         [&] (bool moved, Smoother& smoother, CachedExp& cache, const float* logs, PerSample<float>& out)
     {
         if (moved)
-            exponentials (cache, logs, out.moving());
+            exponentialsInto (count, cache, logs, out.moving());
         else
             out.hold (cache (smoother.value()));
     };
     exponentialOf (delayMoves, delaySmoother, delayExp, delayLogs, k.delayMs);
     exponentialOf (outputMoves, outputSmoother, outputExp, outputLogs, k.outGain);
     exponentialOf (centreMoves, centreSmoother, centreExp, centreLogs, k.centreHz);
-
-    if (rateMoves)
-    {
-        float rateHz[chunkSize];
-        exponentials (rateExp, rateLogs, rateHz);
-        auto* increments = k.increment.moving();
-        for (int i = 0; i < count; ++i)
-            increments[i] = (double)rateHz[i] / engineRate;
-    }
-    else
-    {
-        k.increment.hold ((double)rateExp (rateSmoother.value()) / engineRate);
-    }
+    stepIncrements (count, k);
 
     const auto voices = (float)processedVoices;
     if (spreadMoves)
@@ -171,10 +162,29 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::stepControls (int count, const BlockPl
     const auto mono = k.mono.holding ? k.mono[0] > 0.0f : anyAbove (k.mono.values, count, 0.0f);
     k.monoChecking = plan.channels == 2 && mono;
 
-    k.still = !mix.moving && k.increment.holding && k.spreadTurns.holding && k.depth.holding && k.delayMs.holding &&
-              k.centreHz.holding && k.throughZeroDepth.holding && k.feedback.holding && k.dry.holding &&
-              k.wet.holding && k.outGain.holding && k.mono.holding && k.outputGain.holding && k.ramp.holding &&
-              k.driftAmount.holding;
+    k.stillButRate = !mix.moving && k.spreadTurns.holding && k.depth.holding && k.delayMs.holding &&
+                     k.centreHz.holding && k.throughZeroDepth.holding && k.feedback.holding && k.dry.holding &&
+                     k.wet.holding && k.outGain.holding && k.mono.holding && k.outputGain.holding && k.ramp.holding &&
+                     k.driftAmount.holding;
+    k.still = k.stillButRate && k.increment.holding;
+}
+
+// Compiled for wide vectors too: the exponentials and the divisions are loops over the samples.
+VORLAN_WIDE_VECTORS void VorlanProcessor::stepIncrements (int count, ChunkControls& k) noexcept
+{
+    // The LFO's increment from its gliding rate, once where the rate stands still.
+    if (rateSmoother.isSettled())
+    {
+        k.increment.hold ((double)rateExp (rateSmoother.value()) / engineRate);
+        k.still = k.stillButRate;
+        return;
+    }
+    float rateLogs[chunkSize] {}, rateHz[chunkSize];
+    rateSmoother.stepInto (rateLogs, count);
+    exponentialsInto (count, rateExp, rateLogs, rateHz);
+    auto* increments = k.increment.moving();
+    for (int i = 0; i < count; ++i)
+        increments[i] = (double)rateHz[i] / engineRate;
 }
 
 void VorlanProcessor::stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,

@@ -192,6 +192,9 @@ private:
         /** Every control held its value through the chunk. Controls at rest stay at rest until the next
             block sets their targets, so the chunks after it keep the same values. */
         bool still = false;
+        /** Every control but the LFO's rate held its value through the chunk: the chunks after it need
+            only the rate's increments stepped. */
+        bool stillButRate = false;
     };
 
     static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }
@@ -251,6 +254,7 @@ private:
     void stepControls (int count, const BlockPlan& plan, bool feedback, ChunkControls& k) noexcept;
     void stepGains (int count, const BlockPlan& plan, bool feedback, const MixLawInputs& mix,
                     ChunkControls& k) noexcept;
+    void stepIncrements (int count, ChunkControls& k) noexcept;
     void stepPhases (int count, ChunkControls& k) noexcept;
     void stepDrift (int count, const BlockPlan& plan, ChunkControls& k) noexcept;
     template <int ModeNumber, int Voices>
