@@ -151,8 +151,17 @@ void paintKnobShadows (juce::Graphics& g, const DeviceGrid& grid, Point<float> c
 // ramps once more, and the ridge twice. The shade that is the same at every angle belongs to the
 // body; each frame shades the ridge once more (it shows where the ridge's light meets the rim) and
 // paints the two ramps, from the ridge's edge to a little beyond their end, where they have faded.
-constexpr float ridgeHalfWidth = 0.36f, wallEnd = 0.5f, ridgeHalfLength = 2.0f;
+constexpr float ridgeHalfWidth = 0.36f, wallEnd = 0.5f;
 constexpr float rampOverrun = 2.0f;
+
+/** Half the length of the ridge's strips. Everything of them is clipped to the face, so they reach
+    only past its rim by what the shadow moves them (1.2, 2), one device pixel at the coarsest scale
+    and a margin: a longer strip makes more edges to rasterise for the same pixels. */
+float stripHalfLength (float r) noexcept
+{
+    constexpr float beyondRim = 5.0f;
+    return r + beyondRim;
+}
 const Colour wallShade = Colour (54, 54, 64).withAlpha (0.28f);
 const Colour wallFaded = Colour (44, 44, 54).withAlpha (0.0f);
 
@@ -160,7 +169,7 @@ const Colour wallFaded = Colour (44, 44, 54).withAlpha (0.0f);
 juce::Path faceStrip (Point<float> c, float r, float angle, float from, float to)
 {
     juce::Path path;
-    path.addRectangle (std::min (from, to), -ridgeHalfLength * r, std::abs (to - from), 2.0f * ridgeHalfLength * r);
+    path.addRectangle (std::min (from, to), -stripHalfLength (r), std::abs (to - from), 2.0f * stripHalfLength (r));
     path.applyTransform (juce::AffineTransform::rotation (angle).translated (c));
     return path;
 }
@@ -207,9 +216,9 @@ juce::Path wallRampStrip (Point<float> c, float r, float angle, float side)
 juce::Path trimmedWallRampStrip (Point<float> c, float r, float angle, float side, float overrun)
 {
     const auto from = side * ridgeHalfWidth * r, to = side * (wallEnd * r + rampOverrun);
-    const auto x = std::min (from, to), y = -ridgeHalfLength * r;
+    const auto x = std::min (from, to), y = -stripHalfLength (r);
     auto x1 = x, x2 = x + std::abs (to - from);
-    const auto y2 = y + 2.0f * ridgeHalfLength * r;
+    const auto y2 = y + 2.0f * stripHalfLength (r);
     const auto far = side * (wallEnd * r + std::min (overrun, rampOverrun));
     (side > 0.0f ? x2 : x1) = far;
     juce::Path path;
