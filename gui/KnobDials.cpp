@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovan
 {
 namespace
@@ -97,7 +101,28 @@ CapLook capLookFor (Knob::Emphasis emphasis)
 void fadeOver (juce::uint8* target, const juce::uint8* source, int bytes, unsigned extraAlpha) noexcept
 {
     const auto kept = 256u - ((extraAlpha * 255u) >> 8);
-    for (int i = 0; i < bytes; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen channels a step in 16-bit lanes; each of the two terms is at most 255, and packing
+    // saturates their sum at 255 as the scalar form does.
+    const auto zero = _mm_setzero_si128();
+    const auto fade = _mm_set1_epi16 (static_cast<short> (extraAlpha));
+    const auto keep = _mm_set1_epi16 (static_cast<short> (kept));
+    const auto half = [&] (__m128i from, __m128i to)
+    {
+        return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (from, fade), 8),
+                              _mm_srli_epi16 (_mm_mullo_epi16 (to, keep), 8));
+    };
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto from = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + i));
+        const auto to = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (target + i));
+        const auto low = half (_mm_unpacklo_epi8 (from, zero), _mm_unpacklo_epi8 (to, zero));
+        const auto high = half (_mm_unpackhi_epi8 (from, zero), _mm_unpackhi_epi8 (to, zero));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (target + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < bytes; ++i)
         target[i] =
             static_cast<juce::uint8> (std::min (255u, ((extraAlpha * source[i]) >> 8) + ((kept * target[i]) >> 8)));
 }
