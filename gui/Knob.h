@@ -237,6 +237,9 @@ private:
     /** The face's backdrop and moving top put together in composedFace. */
     void composeFace (const DeviceGrid& grid, const DeviceLayer::Key& key, juce::Rectangle<float> area,
                       const std::function<void (juce::Graphics&)>& paintBackdrop);
+    /** Fades the composed face of a disabled knob against what lies under the knob; false when the
+        two images do not line up (the face is then faded in the window). */
+    bool fadeComposedFace (const DeviceGrid& grid, const DeviceLayer::Key& key, juce::Rectangle<float> area);
     /** What the face shows beneath its moving parts: everything under the knob, the pearl's body (never
         faded: a disabled face fades as a whole, see paintFace) and the focus ring. */
     void paintFaceBackdrop (juce::Graphics& g);

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovan
 {
 namespace
@@ -23,6 +27,8 @@ constexpr float fullSweepDegrees = 270.0f;
 constexpr float onyxValueSize = 13.0f;
 constexpr float startDegrees = -135.0f;
 constexpr float onyxFocusThickness = 1.2f;
+/** A disabled dial's opacity. */
+constexpr float disabledOpacity = 0.4f;
 
 juce::Colour onyxFocusColour() { return onyx::colours::pearl.withAlpha (0.7f); }
 
@@ -87,6 +93,38 @@ CapLook capLookFor (Knob::Emphasis emphasis)
         break;
     }
     return { 0.07f, 0.17f, 0.08f, 0.16f, 0.22f, Colours::white.withAlpha (0.08f) };
+}
+
+/** Lays opaque RGB bytes over others with an extra alpha, as JUCE's PixelRGB::blend does channel by
+    channel: the source scaled to (channel * alpha) >> 8, the target by 256 minus the source's own
+    scaled alpha, the sum held at 255. */
+void fadeOver (juce::uint8* target, const juce::uint8* source, int bytes, unsigned extraAlpha) noexcept
+{
+    const auto kept = 256u - ((extraAlpha * 255u) >> 8);
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen channels a step in 16-bit lanes; each of the two terms is at most 255, and packing
+    // saturates their sum at 255 as the scalar form does.
+    const auto zero = _mm_setzero_si128();
+    const auto fade = _mm_set1_epi16 (static_cast<short> (extraAlpha));
+    const auto keep = _mm_set1_epi16 (static_cast<short> (kept));
+    const auto half = [&] (__m128i from, __m128i to)
+    {
+        return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (from, fade), 8),
+                              _mm_srli_epi16 (_mm_mullo_epi16 (to, keep), 8));
+    };
+    for (; i + 16 <= bytes; i += 16)
+    {
+        const auto from = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + i));
+        const auto to = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (target + i));
+        const auto low = half (_mm_unpacklo_epi8 (from, zero), _mm_unpacklo_epi8 (to, zero));
+        const auto high = half (_mm_unpackhi_epi8 (from, zero), _mm_unpackhi_epi8 (to, zero));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (target + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < bytes; ++i)
+        target[i] =
+            static_cast<juce::uint8> (std::min (255u, ((extraAlpha * source[i]) >> 8) + ((kept * target[i]) >> 8)));
 }
 
 } // namespace
@@ -377,17 +415,44 @@ void Knob::paintFace (juce::Graphics& g)
     else
     {
         composeFace (grid, key, area, paintBackdrop);
+        const auto faded = !isEnabled() && fadeComposedFace (grid, key, area);
         faceBackdrop.drawOnGrid (g, grid, composedFace);
+        if (faded)
+            return;
     }
     if (isEnabled())
         return;
     // Disabled, the whole pearl fades against what lies under it. Pearl and backdrop together are
     // opaque, so laying what is under the knob over them at the rest of the opacity gives the same
     // pixels as painting the pearl in a transparency layer, without one.
-    constexpr float disabledOpacity = 0.4f;
     faceUnder.draw (
         g, *this, grid, key, area, [this] (juce::Graphics& layer) { paintBeneath (layer, *this); },
         1.0f - disabledOpacity);
+}
+
+bool Knob::fadeComposedFace (const DeviceGrid& grid, const DeviceLayer::Key& key, juce::Rectangle<float> area)
+{
+    // What lies under the knob is laid over the composed face in its own image, as the window would
+    // lay it over the face drawn there: JUCE blends the first pixel of every row of an image drawn
+    // at an opacity with the colour's alpha plus one and the rest with that times 255 / 256. (A clip
+    // that starts a row elsewhere moves that one pixel, by a level.)
+    const auto& under =
+        faceUnder.prepare (*this, grid, key, area, [this] (juce::Graphics& layer) { paintBeneath (layer, *this); });
+    if (under.getBounds() != composedFace.getBounds() || faceUnder.corner() != faceBackdrop.corner())
+        return false;
+    const auto alpha = juce::Colour (0xff000000u).withAlpha (1.0f - disabledOpacity).getAlpha();
+    const auto first = static_cast<unsigned> (alpha) + 1;
+    const auto rest = (255 * first) >> 8;
+    const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (composedFace, juce::Image::BitmapData::readWrite);
+    const auto rowBytes = to.width * to.pixelStride;
+    for (int y = 0; y < to.height; ++y)
+    {
+        fadeOver (to.getLinePointer (y), from.getLinePointer (y), to.pixelStride, first);
+        fadeOver (to.getLinePointer (y) + to.pixelStride, from.getLinePointer (y) + to.pixelStride,
+                  rowBytes - to.pixelStride, rest);
+    }
+    return true;
 }
 
 void Knob::composeFace (const DeviceGrid& grid, const DeviceLayer::Key& key, juce::Rectangle<float> area,

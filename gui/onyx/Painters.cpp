@@ -151,8 +151,17 @@ void paintKnobShadows (juce::Graphics& g, const DeviceGrid& grid, Point<float> c
 // ramps once more, and the ridge twice. The shade that is the same at every angle belongs to the
 // body; each frame shades the ridge once more (it shows where the ridge's light meets the rim) and
 // paints the two ramps, from the ridge's edge to a little beyond their end, where they have faded.
-constexpr float ridgeHalfWidth = 0.36f, wallEnd = 0.5f, ridgeHalfLength = 2.0f;
+constexpr float ridgeHalfWidth = 0.36f, wallEnd = 0.5f;
 constexpr float rampOverrun = 2.0f;
+
+/** Half the length of the ridge's strips. Everything of them is clipped to the face, so they reach
+    only past its rim by what the shadow moves them (1.2, 2), one device pixel at the coarsest scale
+    and a margin: a longer strip makes more edges to rasterise for the same pixels. */
+float stripHalfLength (float r) noexcept
+{
+    constexpr float beyondRim = 5.0f;
+    return r + beyondRim;
+}
 const Colour wallShade = Colour (54, 54, 64).withAlpha (0.28f);
 const Colour wallFaded = Colour (44, 44, 54).withAlpha (0.0f);
 
@@ -160,7 +169,7 @@ const Colour wallFaded = Colour (44, 44, 54).withAlpha (0.0f);
 juce::Path faceStrip (Point<float> c, float r, float angle, float from, float to)
 {
     juce::Path path;
-    path.addRectangle (std::min (from, to), -ridgeHalfLength * r, std::abs (to - from), 2.0f * ridgeHalfLength * r);
+    path.addRectangle (std::min (from, to), -stripHalfLength (r), std::abs (to - from), 2.0f * stripHalfLength (r));
     path.applyTransform (juce::AffineTransform::rotation (angle).translated (c));
     return path;
 }
@@ -198,6 +207,28 @@ ColourGradient wallRamp (Point<float> c, float r, float angle, float side)
 juce::Path wallRampStrip (Point<float> c, float r, float angle, float side)
 {
     return faceStrip (c, r, angle, side * ridgeHalfWidth * r, side * (wallEnd * r + rampOverrun));
+}
+
+/** wallRampStrip with its far side (where the ramp has faded to nothing) brought in to `overrun`
+    past the ramp's end. Its side along the ridge is built from the very numbers wallRampStrip's
+    rectangle holds, corner for corner in the same order, so that it is rasterised the same; only
+    pixels that the faded end of the ramp leaves as they are fall away. */
+juce::Path trimmedWallRampStrip (Point<float> c, float r, float angle, float side, float overrun)
+{
+    const auto from = side * ridgeHalfWidth * r, to = side * (wallEnd * r + rampOverrun);
+    const auto x = std::min (from, to), y = -stripHalfLength (r);
+    auto x1 = x, x2 = x + std::abs (to - from);
+    const auto y2 = y + 2.0f * stripHalfLength (r);
+    const auto far = side * (wallEnd * r + std::min (overrun, rampOverrun));
+    (side > 0.0f ? x2 : x1) = far;
+    juce::Path path;
+    path.startNewSubPath (x1, y2);
+    path.lineTo (x1, y);
+    path.lineTo (x2, y);
+    path.lineTo (x2, y2);
+    path.closeSubPath();
+    path.applyTransform (juce::AffineTransform::rotation (angle).translated (c));
+    return path;
 }
 
 /** The pointer's three strokes, in the order painted: its shadow, its body and its highlight. */
@@ -663,6 +694,25 @@ void fillSolidAround (const EdgeTable& shape, const juce::Image::BitmapData& tar
     shape.iterate (skipping);
 }
 
+/** Passes an edge table's walk on to a recording, to be replayed onto a filler later. */
+struct Recorder
+{
+    using RecordedWalk = PearlTopComposer::RecordedWalk;
+    std::vector<RecordedWalk::Step>& steps;
+
+    void setEdgeTableYPos (int y) { steps.push_back ({ RecordedWalk::Kind::row, y, 0, 0 }); }
+    void handleEdgeTablePixel (int x, int level) { steps.push_back ({ RecordedWalk::Kind::pixel, x, 1, level }); }
+    void handleEdgeTablePixelFull (int x) { steps.push_back ({ RecordedWalk::Kind::pixelFull, x, 1, 255 }); }
+    void handleEdgeTableLine (int x, int width, int level)
+    {
+        steps.push_back ({ RecordedWalk::Kind::line, x, width, level });
+    }
+    void handleEdgeTableLineFull (int x, int width)
+    {
+        steps.push_back ({ RecordedWalk::Kind::lineFull, x, width, 255 });
+    }
+};
+
 /** A shape's edge table cut by a clip, as a fill under that clip makes it. */
 EdgeTable clipped (const EdgeTable& clip, const juce::Path& path, const juce::AffineTransform& transform)
 {
@@ -682,13 +732,15 @@ void PearlTopComposer::compose (juce::Image& target, const juce::AffineTransform
     const auto r = knobGrid.snapLength (radius);
     const auto angle = juce::degreesToRadians (pearlKnobAngle (value));
     const auto area = target.getBounds();
-    if (!faceClip || !rimShape || cachedArea != area || cachedCentre != c || cachedRadius != r ||
-        cachedTransform != toTarget)
+    if (!faceClip || cachedArea != area || cachedCentre != c || cachedRadius != r || cachedTransform != toTarget)
     {
         // A clip of the target's rectangle narrowed by the face's outline, as reduceClipRegion makes it.
         faceClip.emplace (area);
         faceClip->clipToEdgeTable (EdgeTable (faceClip->getMaximumBounds(), facePath (c, r), toTarget));
-        rimShape.emplace (area, rimPath (c, r), toTarget);
+        // The rim's fill walks the same pixels with the same levels in every frame: the walk is kept.
+        rimWalk.steps.clear();
+        Recorder recorder { rimWalk.steps };
+        EdgeTable (area, rimPath (c, r), toTarget).iterate (recorder);
         cachedArea = area;
         cachedCentre = c;
         cachedRadius = r;
@@ -696,29 +748,43 @@ void PearlTopComposer::compose (juce::Image& target, const juce::AffineTransform
     }
 
     const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
+    const auto physicalScale = std::sqrt (std::abs (toTarget.getDeterminant()));
     const auto ridge = faceStrip (c, r, angle, -ridgeHalfWidth * r, ridgeHalfWidth * r);
-    const EdgeTable ridgeShape (faceClip->getMaximumBounds(), ridge, toTarget);
+    // The ridge's shadow is the ridge moved down and right. Where that move is a whole number of
+    // device rows the ridge's own edge table is moved; it is built over as many rows above the face
+    // as it moves down, so that nothing the shadow brings into the face is missing.
+    const auto shadowRows = ridgeShadowOffset.getTranslationY() * physicalScale;
+    const auto shadowMovesRows = std::abs (shadowRows - std::round (shadowRows)) < 1.0e-3f;
+    const auto dropRows = shadowMovesRows ? static_cast<int> (std::round (shadowRows)) : 0;
+    const auto faceRows = faceClip->getMaximumBounds();
+    const EdgeTable ridgeShape (faceRows.withTop (faceRows.getY() - dropRows), ridge, toTarget);
 
     // The light is copied through the face's clip narrowed by the ridge, last of what lies within the
     // face; where it covers pixels fully it replaces them, so the shade and the shadow beneath it are
-    // filled only around those pixels.
-    auto lightClip = *faceClip;
-    lightClip.clipToEdgeTable (ridgeShape);
-    EdgeTable lightArea ((light.getBounds() + lightCorner).getIntersection (area));
-    lightArea.clipToEdgeTable (lightClip);
+    // filled only around those pixels. (Its image covers the face's square, so the clip lies within.)
+    auto lightArea = *faceClip;
+    lightArea.clipToEdgeTable (ridgeShape);
+    lightArea.clipToRectangle ((light.getBounds() + lightCorner).getIntersection (area));
     FullRuns underLight (lightArea.getMaximumBounds());
     lightArea.iterate (underLight);
 
-    // Within the face: the ridge's shade, the walls on both sides and the ridge's shadow.
+    // Within the face: the ridge's shade, the walls on both sides and the ridge's shadow. Past its
+    // end the wall's ramp has faded to nothing: its strip ends a pixel and a half beyond (what a
+    // pixel the strip's edge touches can reach, and the gradient's sampling).
     auto shade = ridgeShape;
     shade.clipToEdgeTable (*faceClip);
     fillSolidAround (shade, pixels, wallShade, underLight);
+    constexpr float fadedWallPixels = 1.5f;
     for (const auto side : { 1.0f, -1.0f })
     {
-        auto wall = clipped (*faceClip, wallRampStrip (c, r, angle, side), toTarget);
+        auto wall =
+            clipped (*faceClip, trimmedWallRampStrip (c, r, angle, side, fadedWallPixels / physicalScale), toTarget);
         fillGradient (wall, pixels, wallRamp (c, r, angle, side), toTarget);
     }
-    const auto shadow = clipped (*faceClip, ridge, ridgeShadowOffset.followedBy (toTarget));
+    auto shadow = shadowMovesRows ? ridgeShape : EdgeTable (faceRows, ridge, ridgeShadowOffset.followedBy (toTarget));
+    if (shadowMovesRows) // an edge table moves by whole 256ths of a pixel, rounded down: round them here
+        shadow.translate (std::round (ridgeShadowOffset.getTranslationX() * physicalScale * 256.0f) / 256.0f, dropRows);
+    shadow.clipToEdgeTable (*faceClip);
     fillSolidAround (shadow, pixels, ridgeShadowColour, underLight);
     const juce::Image::BitmapData lightPixels (light, juce::Image::BitmapData::readOnly);
     Fillers::renderImageUntransformed (lightArea, pixels, lightPixels, 255, lightCorner.x, lightCorner.y, false);
@@ -726,9 +792,9 @@ void PearlTopComposer::compose (juce::Image& target, const juce::AffineTransform
     // Over the whole face: the ridge's edges, the rim and the pointer.
     EdgeTable edges (area, ridgeEdges (c, r, angle), toTarget);
     fillSolid (edges, pixels, Colours::white.withAlpha (0.7f));
-    auto rim = *rimShape;
-    fillSolid (rim, pixels, rimColour (hover));
-    const auto physicalScale = std::sqrt (std::abs (toTarget.getDeterminant()));
+    Fillers::SolidColour<juce::PixelRGB, false> rimFiller (pixels, rimColour (hover).getPixelARGB());
+    rimFiller.setEdgeTableYPos (area.getY()); // the walk starts with its first row; this only sets a pointer
+    rimWalk.replay (rimFiller);
     for (const auto& stroke : pointerStrokes (c, r, angle))
     {
         juce::Path outline;

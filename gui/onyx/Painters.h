@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 /** The stateless painters of the onyx controls: the recessed glass window and its value text, the
     engraved legend, the pearl knob, the pearl key, the indicator and clip lamps and the
@@ -79,12 +80,59 @@ public:
                   juce::Point<float> centre, float radius, float value, float hover, const juce::Image& light,
                   juce::Point<int> lightCorner);
 
+    /** An edge table's walk as a filler sees it, kept to be replayed onto fillers of other colours. */
+    struct RecordedWalk
+    {
+        enum class Kind
+        {
+            row,
+            pixel,
+            pixelFull,
+            line,
+            lineFull
+        };
+        struct Step
+        {
+            Kind kind;
+            int x, width, level; // a row step holds its y in x
+        };
+
+        template <class Filler>
+        void replay (Filler& filler) const noexcept
+        {
+            for (const auto& step : steps)
+            {
+                switch (step.kind)
+                {
+                case Kind::row:
+                    filler.setEdgeTableYPos (step.x);
+                    break;
+                case Kind::pixel:
+                    filler.handleEdgeTablePixel (step.x, step.level);
+                    break;
+                case Kind::pixelFull:
+                    filler.handleEdgeTablePixelFull (step.x);
+                    break;
+                case Kind::line:
+                    filler.handleEdgeTableLine (step.x, step.width, step.level);
+                    break;
+                case Kind::lineFull:
+                    filler.handleEdgeTableLineFull (step.x, step.width);
+                    break;
+                }
+            }
+        }
+
+        std::vector<Step> steps;
+    };
+
 private:
     juce::AffineTransform cachedTransform;
     juce::Rectangle<int> cachedArea;
     juce::Point<float> cachedCentre;
     float cachedRadius = -1.0f;
-    std::optional<juce::EdgeTable> faceClip, rimShape;
+    std::optional<juce::EdgeTable> faceClip;
+    RecordedWalk rimWalk;
 };
 
 /** A pearl key in its well with a line icon drawn on a 24 x 24 design grid; a key that is down sits

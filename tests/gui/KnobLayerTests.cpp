@@ -209,6 +209,63 @@ TEST_F (KnobLayer, TheOpaquePartsLookAsTheKnobPaintedOverItsParents)
     }
 }
 
+juce::MouseEvent mouseOn (juce::Component& component)
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             {},
+             {},
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &component,
+             &component,
+             juce::Time(),
+             {},
+             juce::Time(),
+             1,
+             false };
+}
+
+TEST_F (KnobLayer, TheComposedFaceLooksAsThePainterDrawsItAtEveryAngle)
+{
+    // The face composes its moving top without a graphics context, with edge tables kept, moved and
+    // cut short where that leaves the pixels as they are; the knob painting everything itself
+    // draws the pearl through the painter. The two may part by a level along a few edges. (Exactly
+    // diagonal strokes, at the ends of the sweep, round differently through the two transforms
+    // along a whole edge; they are left out here.)
+    auto& knob = editor.knob;
+    auto& face = *knob.getChildComponent (0);
+    auto& glass = *knob.getChildComponent (1);
+    double frameTime = 0.0;
+    for (const auto enabled : { true, false })
+        for (const auto value : { 0.02f, 0.13f, 0.37f, 0.5f, 0.61f, 0.83f, 0.98f })
+            for (const auto hovered : { false, true })
+            {
+                knob.setEnabled (enabled);
+                knob.setNormalised (value, false);
+                hovered ? knob.mouseEnter (mouseOn (knob)) : knob.mouseExit (mouseOn (knob));
+                for (int i = 0; i < 40; ++i)
+                    knob.onFrame (frameTime += 0.1);
+                for (const auto scale : { 1.0f, 1.5f, 2.0f })
+                {
+                    const auto composed = editor.knobAt (scale);
+                    face.setVisible (false);
+                    glass.setVisible (false);
+                    const auto painted = editor.knobAt (scale);
+                    face.setVisible (true);
+                    glass.setVisible (true);
+                    constexpr int fewEdgePixels = 8;
+                    const auto within = enabled ? 1 : 2; // a disabled face also rounds its fade apart
+                    EXPECT_LE (test::countDifferentPixels (composed, painted, within), fewEdgePixels)
+                        << "value " << value << " hover " << hovered << " enabled " << enabled << " at " << scale;
+                    EXPECT_LE (largestDifference (composed, painted), within + 2)
+                        << "value " << value << " hover " << hovered << " enabled " << enabled << " at " << scale;
+                }
+            }
+}
+
 TEST_F (KnobLayer, ATurnRepaintsTheFaceFromItsImageAndAChangeBeneathPaintsItAgain)
 {
     auto& knob = editor.knob;
