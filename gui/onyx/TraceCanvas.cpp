@@ -54,7 +54,7 @@ int firstSampleFrom (float x) noexcept { return ceilToInt ((x - rangeSlack) / sa
 int lastSampleUpTo (float x) noexcept { return floorToInt ((x + rangeSlack) / sampleStep); }
 
 /** The area under min (max (u, 0), 1) from 0 to u. */
-float rampArea (float u) noexcept
+[[gnu::always_inline]] inline float rampArea (float u) noexcept
 {
     if (u <= 0.0f)
         return 0.0f;
@@ -65,7 +65,7 @@ float rampArea (float u) noexcept
     coordinates, downwards) over a piece `dx` wide: the integral of min (max (u, 0), 1). */
 /** `dx` times the mean of min (max (u, 0), 1) along a piece of an edge, where u runs straight from
     u0 to u1; `dxPerDu` is dx / (u1 - u0), or 0 for a flat piece. */
-float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
+[[gnu::always_inline]] inline float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
 {
     if (u0 >= 1.0f && u1 >= 1.0f)
         return dx;
@@ -76,7 +76,47 @@ float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
     return (rampArea (u1) - rampArea (u0)) * dxPerDu;
 }
 
-struct ColumnPieces
+template <typename Pixel>
+[[gnu::always_inline]] inline void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
+    // An opaque colour drawn in full replaces the pixel, as blending would.
+    const auto level = (int)(coverage * 256.0f);
+    if (level >= 255 && colour.getAlpha() == 255)
+        pixel.set (colour);
+    else if (level >= 255)
+        pixel.blend (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32)level);
+}
+
+/** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
+    premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
+    never changes a level. */
+[[gnu::always_inline]] inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    constexpr juce::uint32 pairMask = 0x00ff00ff;
+    const auto level = (int)(coverage * 256.0f);
+    if (level >= 255 && colour.getAlpha() == 255)
+    {
+        pixel.set (colour);
+        return;
+    }
+    if (level <= 0)
+        return;
+    // A whole pixel is drawn in full: a level of 256 leaves the colour's bytes as they are.
+    const auto strength = (juce::uint32) (level >= 255 ? 256 : level);
+    const auto alphaGreen = ((strength * colour.getOddBytes()) >> 8) & pairMask;
+    const auto redBlue = ((strength * colour.getEvenBytes()) >> 8) & pairMask;
+    const auto keep = 0x100u - (alphaGreen >> 16);
+    const auto under = (juce::uint32)pixel.getBlue() | ((juce::uint32)pixel.getRed() << 16);
+    const auto mixed = redBlue + (((under * keep) >> 8) & pairMask);
+    const auto green = (alphaGreen & 0xffu) + (((juce::uint32)pixel.getGreen() * keep) >> 8);
+    pixel.setARGB (255, (juce::uint8) (mixed >> 16), (juce::uint8)green, (juce::uint8)mixed);
+}
+} // namespace
+
+struct TraceCanvas::ColumnPieces
 {
     // Left uninitialised: a column writes each entry before reading it, and clearing them for every
     // column of every stroke would cost more than the rest of the column's work.
@@ -120,10 +160,12 @@ struct ColumnPieces
     }
 
     /** How much of a row lies above one of the edges, across the column. */
-    float sumAbove (const float* edge, const float* perDu, int row) const noexcept
+    [[gnu::always_inline]] float sumAbove (const float* edge, const float* perDu, int row) const noexcept
     {
-        float area = 0.0f;
         const auto r = (float)row;
+        if (count == 2) // most columns: one straight piece
+            return areaAbove (edge[0] - r, edge[1] - r, width[0], perDu[0]);
+        float area = 0.0f;
         for (int i = 0; i + 1 < count; ++i)
             area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
@@ -163,73 +205,33 @@ struct ColumnPieces
 
     float width[most], topPerDu[most], bottomPerDu[most];
     float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
+    /** Drops the samples that lie on the line between their neighbours (within a fiftieth of a
+        pixel, far below a level of coverage): they add nothing but work, and most columns of a
+        smooth trace keep only their ends. */
+    void dropStraightPoints() noexcept
+    {
+        constexpr float straight = 0.02f;
+        int kept = 1;
+        for (int i = 1; i + 1 < count; ++i)
+        {
+            const auto a = kept - 1, b = i + 1;
+            const auto span = x[b] - x[a], along = x[i] - x[a];
+            // |edge[i] - the line's height at x[i]| <= straight, multiplied out by the span.
+            const auto onLine = [&] (const float* edge)
+            { return std::abs ((edge[i] - edge[a]) * span - (edge[b] - edge[a]) * along) <= straight * span; };
+            if (onLine (top) && onLine (bottom))
+                continue;
+            x[kept] = x[i];
+            top[kept] = top[i];
+            bottom[kept] = bottom[i];
+            ++kept;
+        }
+        x[kept] = x[count - 1];
+        top[kept] = top[count - 1];
+        bottom[kept] = bottom[count - 1];
+        count = kept + 1;
+    }
 };
-
-/** Samples that lie on the line between their neighbours (within a fiftieth of a pixel, far below
-    a level of coverage) add nothing but work: most columns of a smooth trace keep only their ends. */
-void dropStraightPoints (ColumnPieces& column) noexcept
-{
-    constexpr float straight = 0.02f;
-    int kept = 1;
-    for (int i = 1; i + 1 < column.count; ++i)
-    {
-        const auto a = kept - 1, b = i + 1;
-        const auto span = column.x[b] - column.x[a], along = column.x[i] - column.x[a];
-        // |edge[i] - the line's height at x[i]| <= straight, multiplied out by the span.
-        const auto onLine = [&] (const float* edge)
-        { return std::abs ((edge[i] - edge[a]) * span - (edge[b] - edge[a]) * along) <= straight * span; };
-        if (onLine (column.top) && onLine (column.bottom))
-            continue;
-        column.x[kept] = column.x[i];
-        column.top[kept] = column.top[i];
-        column.bottom[kept] = column.bottom[i];
-        ++kept;
-    }
-    column.x[kept] = column.x[column.count - 1];
-    column.top[kept] = column.top[column.count - 1];
-    column.bottom[kept] = column.bottom[column.count - 1];
-    column.count = kept + 1;
-}
-
-template <typename Pixel>
-void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
-    // An opaque colour drawn in full replaces the pixel, as blending would.
-    const auto level = (int)(coverage * 256.0f);
-    if (level >= 255 && colour.getAlpha() == 255)
-        pixel.set (colour);
-    else if (level >= 255)
-        pixel.blend (colour);
-    else if (level > 0)
-        pixel.blend (colour, (juce::uint32)level);
-}
-
-/** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
-    premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
-    never changes a level. */
-void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    constexpr juce::uint32 pairMask = 0x00ff00ff;
-    const auto level = (int)(coverage * 256.0f);
-    if (level >= 255 && colour.getAlpha() == 255)
-    {
-        pixel.set (colour);
-        return;
-    }
-    if (level <= 0)
-        return;
-    // A whole pixel is drawn in full: a level of 256 leaves the colour's bytes as they are.
-    const auto strength = (juce::uint32) (level >= 255 ? 256 : level);
-    const auto alphaGreen = ((strength * colour.getOddBytes()) >> 8) & pairMask;
-    const auto redBlue = ((strength * colour.getEvenBytes()) >> 8) & pairMask;
-    const auto keep = 0x100u - (alphaGreen >> 16);
-    const auto under = (juce::uint32)pixel.getBlue() | ((juce::uint32)pixel.getRed() << 16);
-    const auto mixed = redBlue + (((under * keep) >> 8) & pairMask);
-    const auto green = (alphaGreen & 0xffu) + (((juce::uint32)pixel.getGreen() * keep) >> 8);
-    pixel.setARGB (255, (juce::uint8) (mixed >> 16), (juce::uint8)green, (juce::uint8)mixed);
-}
-} // namespace
 
 void TraceCanvas::begin (const DeviceGrid& deviceGrid, juce::Rectangle<int> area)
 {
@@ -379,34 +381,22 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
 
 void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
 {
-    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those
-    // alone. Its edges are sampled first, to tell which pixels those are, and kept for its own turn.
-    const auto& uppermost = *(layers.end() - 1);
-    hiding = layers.size() > 1 && uppermost.colour.isOpaque() && uppermost.width > 0.0f;
-    const auto uppermostRadius = 0.5f * uppermost.width * grid.scale;
-    Columns kept;
-    if (hiding)
-    {
-        kept = sampleColumns (first, last, uppermostRadius);
-        markHidden (first, last, uppermostRadius, kept);
-        top.swap (keptTop);
-        bottom.swap (keptBottom);
-    }
+    // The layers go down together, a few at a time, each pixel blended with each in turn.
+    int count = 0;
     for (const auto& layer : layers)
     {
-        if (&layer == &uppermost && hiding)
-        {
-            hiding = false;
-            top.swap (keptTop);
-            bottom.swap (keptBottom);
-            if (kept.first <= kept.last)
-                fillColumns (first, last, uppermostRadius, samplesPerColumn * kept.first, kept.first, kept.last,
-                             layer.colour.getPixelARGB());
+        if (!(layer.width > 0.0f))
             continue;
+        prepareStroke (strokes[(size_t)count++], first, last, 0.5f * layer.width * grid.scale,
+                       layer.colour.getPixelARGB());
+        if (count == mostStrokesTogether)
+        {
+            fillStrokes (count, first, last);
+            count = 0;
         }
-        if (layer.width > 0.0f)
-            strokeSubPath (first, last, 0.5f * layer.width * grid.scale, layer.colour.getPixelARGB());
     }
+    if (count > 0)
+        fillStrokes (count, first, last);
 }
 
 TraceCanvas::Extent TraceCanvas::extentOf (int first, int last, float radius) const noexcept
@@ -437,50 +427,33 @@ TraceCanvas::ButtEnd TraceCanvas::buttEnd (int segment, float radius, bool atSta
     return { lowerOutermost ? p.y + reach : p.y - reach, upperOutermost ? p.y - reach : p.y + reach };
 }
 
-void TraceCanvas::markHidden (int first, int last, float radius, Columns sampled)
+void TraceCanvas::prepareStroke (Stroke& stroke, int first, int last, float radius, juce::PixelARGB colour)
 {
-    const auto [left, right] = extentOf (first, last, radius);
-    hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
-    const auto to = std::min (deviceArea.getRight() - 1, floorToInt (right) - 1);
-    hiddenRows.clear();
-    if (hiddenFrom > to)
-        return;
-    const auto kLo = samplesPerColumn * sampled.first;
-    for (int c = hiddenFrom; c <= to; ++c)
-    {
-        // The edges run straight between the samples, so the column is covered whole between the
-        // lowest top sample and the highest bottom one.
-        float lowestTop = -infinity, highestBottom = infinity;
-        for (int k = samplesPerColumn * c; k <= samplesPerColumn * (c + 1); ++k)
-        {
-            lowestTop = std::max (lowestTop, top[(size_t)(k - kLo)]);
-            highestBottom = std::min (highestBottom, bottom[(size_t)(k - kLo)]);
-        }
-        hiddenRows.push_back (std::isfinite (lowestTop) && std::isfinite (highestBottom)
-                                  ? Span { ceilToInt (lowestTop), floorToInt (highestBottom) - 1 }
-                                  : Span());
-    }
-}
-
-TraceCanvas::Columns TraceCanvas::sampleColumns (int first, int last, float radius)
-{
-    const auto [left, right] = extentOf (first, last, radius);
-    const Columns columns { std::max (deviceArea.getX(), floorToInt (left)),
-                            std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1) };
-    if (columns.first <= columns.last)
-        sampleEdges (first, last, radius, samplesPerColumn * columns.first, samplesPerColumn * (columns.last + 1));
-    return columns;
+    stroke.radius = radius;
+    stroke.colour = colour;
+    stroke.extent = extentOf (first, last, radius);
+    stroke.columns = { std::max (deviceArea.getX(), floorToInt (stroke.extent.left)),
+                       std::min (deviceArea.getRight() - 1, ceilToInt (stroke.extent.right) - 1) };
+    stroke.kLo = samplesPerColumn * stroke.columns.first;
+    if (stroke.columns.first <= stroke.columns.last)
+        sampleEdges (stroke, first, last, samplesPerColumn * (stroke.columns.last + 1));
+    const auto start = points[(size_t)first], end = points[(size_t)last];
+    stroke.leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
+    stroke.rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
 }
 
 void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
 {
-    const auto columns = sampleColumns (first, last, radius);
-    if (columns.first <= columns.last)
-        fillColumns (first, last, radius, samplesPerColumn * columns.first, columns.first, columns.last, colour);
+    prepareStroke (strokes[0], first, last, radius, colour);
+    fillStrokes (1, first, last);
 }
 
-void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int kHi)
+void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
 {
+    const auto kLo = stroke.kLo;
+    const auto radius = stroke.radius;
+    auto& top = stroke.top;
+    auto& bottom = stroke.bottom;
     top.assign ((size_t)(kHi - kLo + 1), infinity);
     bottom.assign ((size_t)(kHi - kLo + 1), -infinity);
 
@@ -571,128 +544,198 @@ void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int k
     }
 }
 
-void TraceCanvas::fillColumns (int first, int last, float radius, int kLo, int cLo, int cHi, juce::PixelARGB colour)
+/** The rows a stroke covers in a column, and those it covers whole or not at all between. */
+struct TraceCanvas::ColumnRows
+{
+    int rowTop = 0, rowBottom = -1; ///< none when rowTop > rowBottom
+    /** Rows from `belowTop` on lie wholly below the top edge, rows above `aboveBottom` wholly above
+        the bottom edge: only the rows an edge crosses are worked out. */
+    int belowTop = 0, aboveBottom = 0;
+    float span = 0.0f; ///< the width of the column the stroke covers
+
+    bool reaches (int row) const noexcept { return row >= rowTop && row <= rowBottom; }
+
+    [[gnu::always_inline]] float coverage (const ColumnPieces& column, int row) const noexcept
+    {
+        const auto underBottom = row < aboveBottom ? span : column.aboveBottom (row);
+        const auto underTop = row >= belowTop ? 0.0f : column.aboveTop (row);
+        return underBottom - underTop;
+    }
+};
+
+void TraceCanvas::fillStrokes (int count, int first, int last)
 {
     if (target.isValid())
     {
         const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
         if (pixels.pixelFormat == juce::Image::RGB)
-            fillColumns<juce::PixelRGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+            fillStrokes<juce::PixelRGB> (pixels, count, first, last);
         else
-            fillColumns<juce::PixelARGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+            fillStrokes<juce::PixelARGB> (pixels, count, first, last);
         return;
     }
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    fillColumns<juce::PixelARGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+    fillStrokes<juce::PixelARGB> (pixels, count, first, last);
 }
 
 template <typename Pixel>
-void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first, int last, float radius, int kLo,
-                               int cLo, int cHi, juce::PixelARGB colour)
+void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last)
 {
-    const auto start = points[(size_t)first], end = points[(size_t)last];
-    const auto [left, right] = extentOf (first, last, radius);
-    const auto leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
-    const auto rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
-    // A column where the stroke begins or ends: its samples within the stroke, the ends and the caps.
-    const auto takeEnds = [&] (ColumnPieces& column, int c)
+    static_assert (mostStrokesTogether == 4);
+    switch (count)
     {
-        const auto x0 = (float)c, x1 = x0 + 1.0f;
-        const auto sample = [&] (int k, float x)
-        {
-            const auto i = (size_t)(k - kLo);
-            column.add (x, top[i], bottom[i]);
-        };
-        // The stroke's ends are single points on its centre line, where the round caps rise like a
-        // square root: points on the cap's circle, closer together towards the end, follow it there.
-        const auto cap = [&] (juce::Point<float> centre, float from, float to)
-        {
-            const auto rightwards = to > from;
-            for (int i = 0; i < capPoints; ++i)
-            {
-                const auto f = capSpacing[rightwards ? i : capPoints - 1 - i];
-                const auto x = from + (to - from) * f;
-                const auto d = x - centre.x;
-                const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
-                column.add (x, centre.y - h, centre.y + h);
-            }
-        };
-        if (left >= x0)
-        {
-            column.add (left, leftEnd.top, leftEnd.bottom);
-            const auto next = (float)(floorToInt (left / sampleStep) + 1) * sampleStep;
-            if (!butt)
-                cap (start, left, std::min (next, right));
-        }
-        else
-        {
-            sample (samplesPerColumn * c, x0);
-        }
-        for (int j = 1; j < samplesPerColumn; ++j)
-        {
-            const auto x = x0 + (float)j * sampleStep;
-            if (left < x && x < right)
-                sample (samplesPerColumn * c + j, x);
-        }
-        if (right <= x1)
-        {
-            if (!butt)
-                cap (end, right, std::max (column.x[column.count - 1], left));
-            column.add (right, rightEnd.top, rightEnd.bottom);
-        }
-        else
-        {
-            sample (samplesPerColumn * c + samplesPerColumn, x1);
-        }
-        if (column.count < 2)
-            return false;
-        dropStraightPoints (column);
-        return true;
-    };
+    case 1:
+        return fillStrokes<Pixel, 1> (pixels, first, last);
+    case 2:
+        return fillStrokes<Pixel, 2> (pixels, first, last);
+    case 3:
+        return fillStrokes<Pixel, 3> (pixels, first, last);
+    case 4:
+        return fillStrokes<Pixel, 4> (pixels, first, last);
+    default:
+        jassertfalse;
+    }
+}
+
+template <typename Pixel, int count>
+void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first, int last)
+{
+    auto cLo = std::numeric_limits<int>::max(), cHi = std::numeric_limits<int>::min();
+    for (int i = 0; i < count; ++i)
+    {
+        cLo = std::min (cLo, strokes[(size_t)i].columns.first);
+        cHi = std::max (cHi, strokes[(size_t)i].columns.last);
+    }
+    // An opaque uppermost stroke replaces the pixels it covers whole: the strokes under it need no
+    // work there.
+    const auto& uppermost = strokes[(size_t)count - 1];
+    const auto opaqueUppermost = uppermost.colour.getAlpha() == 255;
     for (int c = cLo; c <= cHi; ++c)
     {
-        ColumnPieces column;
-        const auto x0 = (float)c, x1 = x0 + 1.0f;
-        if (left < x0 && x1 < right)
+        ColumnPieces columns[count];
+        ColumnRows rows[count];
+        auto rowTop = std::numeric_limits<int>::max(), rowBottom = std::numeric_limits<int>::min();
+        for (int i = 0; i < count; ++i)
         {
-            const auto i = (size_t)(samplesPerColumn * c - kLo);
-            column.takeThrough (x0, &top[i], &bottom[i]);
+            rows[i] = takeColumn (columns[i], strokes[(size_t)i], c, first, last);
+            if (rows[i].rowTop <= rows[i].rowBottom)
+            {
+                rowTop = std::min (rowTop, rows[i].rowTop);
+                rowBottom = std::max (rowBottom, rows[i].rowBottom);
+            }
         }
-        else if (takeEnds (column, c))
-        {
-            column.prepare();
-        }
-        else
-        {
-            continue;
-        }
-        const auto highestTop = column.highestTop, lowestTop = column.lowestTop;
-        const auto highestBottom = column.highestBottom, lowestBottom = column.lowestBottom;
-        if (!std::isfinite (highestTop) || !std::isfinite (lowestBottom))
-            continue; // a sample no edge reached: cannot happen for points in order, but never draw garbage
-        const auto rowTop = std::max (deviceArea.getY(), floorToInt (highestTop));
-        const auto rowBottom = std::min (deviceArea.getBottom() - 1, ceilToInt (lowestBottom) - 1);
         if (rowTop > rowBottom)
             continue;
-        // Above its lowest point the bottom edge leaves whole rows covered, and below its lowest
-        // point the top edge leaves none uncovered: only the rows an edge crosses are worked out.
-        const auto span = column.x[column.count - 1] - column.x[0];
-        const auto belowTop = ceilToInt (lowestTop), aboveBottom = floorToInt (highestBottom);
-        auto* pixel = pixels.getPixelPointer (c - deviceCorner.x, rowTop - deviceCorner.y);
-        auto hidden = Span();
-        if (hiding && c >= hiddenFrom && c - hiddenFrom < (int)hiddenRows.size())
-            hidden = hiddenRows[(size_t)(c - hiddenFrom)];
-        for (int row = rowTop; row <= rowBottom; ++row, pixel += pixels.lineStride)
+        auto replacedTop = 0, replacedBottom = -1;
+        if (const auto& upper = rows[count - 1]; opaqueUppermost && (int)(upper.span * 256.0f) >= 255)
         {
-            if (row >= hidden.top && row <= hidden.bottom)
+            replacedTop = std::max (upper.belowTop, upper.rowTop);
+            replacedBottom = std::min (upper.aboveBottom - 1, upper.rowBottom);
+        }
+        auto* line = pixels.getPixelPointer (c - deviceCorner.x, rowTop - deviceCorner.y);
+        for (int row = rowTop; row <= rowBottom; ++row, line += pixels.lineStride)
+        {
+            auto& pixel = *reinterpret_cast<Pixel*> (line);
+            if (row >= replacedTop && row <= replacedBottom)
+            {
+                pixel.set (uppermost.colour);
                 continue;
-            const auto underBottom = row < aboveBottom ? span : column.aboveBottom (row);
-            const auto underTop = row >= belowTop ? 0.0f : column.aboveTop (row);
-            blendPixel (*reinterpret_cast<Pixel*> (pixel), colour, underBottom - underTop);
+            }
+            for (int i = 0; i < count; ++i)
+                if (rows[i].reaches (row))
+                    blendPixel (pixel, strokes[(size_t)i].colour, rows[i].coverage (columns[i], row));
         }
         if (!target.isValid())
             touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
     }
+}
+
+TraceCanvas::ColumnRows TraceCanvas::takeColumn (ColumnPieces& column, const Stroke& stroke, int c, int first,
+                                                 int last) const noexcept
+{
+    if (c < stroke.columns.first || c > stroke.columns.last)
+        return {};
+    const auto x0 = (float)c, x1 = x0 + 1.0f;
+    if (stroke.extent.left < x0 && x1 < stroke.extent.right)
+    {
+        const auto i = (size_t)(samplesPerColumn * c - stroke.kLo);
+        column.takeThrough (x0, &stroke.top[i], &stroke.bottom[i]);
+    }
+    else if (takeEnds (column, stroke, c, first, last))
+    {
+        column.prepare();
+    }
+    else
+    {
+        return {};
+    }
+    if (!std::isfinite (column.highestTop) || !std::isfinite (column.lowestBottom))
+        return {}; // a sample no edge reached: cannot happen for points in order, but never draw garbage
+    ColumnRows rows;
+    rows.rowTop = std::max (deviceArea.getY(), floorToInt (column.highestTop));
+    rows.rowBottom = std::min (deviceArea.getBottom() - 1, ceilToInt (column.lowestBottom) - 1);
+    rows.span = column.x[column.count - 1] - column.x[0];
+    rows.belowTop = ceilToInt (column.lowestTop);
+    rows.aboveBottom = floorToInt (column.highestBottom);
+    return rows;
+}
+
+bool TraceCanvas::takeEnds (ColumnPieces& column, const Stroke& stroke, int c, int first, int last) const noexcept
+{
+    // A column where the stroke begins or ends: its samples within the stroke, the ends and the caps.
+    const auto [left, right] = stroke.extent;
+    const auto radius = stroke.radius;
+    const auto x0 = (float)c, x1 = x0 + 1.0f;
+    const auto sample = [&] (int k, float x)
+    {
+        const auto i = (size_t)(k - stroke.kLo);
+        column.add (x, stroke.top[i], stroke.bottom[i]);
+    };
+    // The stroke's ends are single points on its centre line, where the round caps rise like a
+    // square root: points on the cap's circle, closer together towards the end, follow it there.
+    const auto cap = [&] (juce::Point<float> centre, float from, float to)
+    {
+        const auto rightwards = to > from;
+        for (int i = 0; i < capPoints; ++i)
+        {
+            const auto f = capSpacing[rightwards ? i : capPoints - 1 - i];
+            const auto x = from + (to - from) * f;
+            const auto d = x - centre.x;
+            const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
+            column.add (x, centre.y - h, centre.y + h);
+        }
+    };
+    if (left >= x0)
+    {
+        column.add (left, stroke.leftEnd.top, stroke.leftEnd.bottom);
+        const auto next = (float)(floorToInt (left / sampleStep) + 1) * sampleStep;
+        if (!butt)
+            cap (points[(size_t)first], left, std::min (next, right));
+    }
+    else
+    {
+        sample (samplesPerColumn * c, x0);
+    }
+    for (int j = 1; j < samplesPerColumn; ++j)
+    {
+        const auto x = x0 + (float)j * sampleStep;
+        if (left < x && x < right)
+            sample (samplesPerColumn * c + j, x);
+    }
+    if (right <= x1)
+    {
+        if (!butt)
+            cap (points[(size_t)last], right, std::max (column.x[column.count - 1], left));
+        column.add (right, stroke.rightEnd.top, stroke.rightEnd.bottom);
+    }
+    else
+    {
+        sample (samplesPerColumn * c + samplesPerColumn, x1);
+    }
+    if (column.count < 2)
+        return false;
+    column.dropStraightPoints();
+    return true;
 }
 
 int TraceCanvas::bandOf (int column) const noexcept

@@ -95,18 +95,35 @@ private:
     {
         int first = 0, last = -1;
     };
-    /** Samples the edges of a stroke over the columns it reaches, and returns them. */
-    Columns sampleColumns (int first, int last, float radius);
-    /** Notes, column by column, the rows an opaque stroke of this radius covers whole, from its
-        edges as sampled over `sampled`. */
-    void markHidden (int first, int last, float radius, Columns sampled);
+    /** One stroke of a sub-path, ready to be drawn: its edges sampled every quarter of a device
+        pixel over the columns it reaches (from the sample `kLo`), and how its ends lie. */
+    struct Stroke
+    {
+        std::vector<float> top, bottom;
+        float radius = 0.0f;
+        juce::PixelARGB colour;
+        Columns columns;
+        int kLo = 0;
+        Extent extent { 0.0f, 0.0f };
+        ButtEnd leftEnd { 0.0f, 0.0f }, rightEnd { 0.0f, 0.0f };
+    };
+    /** Strokes drawn together, column by column, each pixel written once with all of them. */
+    static constexpr int mostStrokesTogether = 4;
+    /** A stroke's pieces over one column, and the rows it covers there. */
+    struct ColumnPieces;
+    struct ColumnRows;
+    void prepareStroke (Stroke& stroke, int first, int last, float radius, juce::PixelARGB colour);
+    void sampleEdges (Stroke& stroke, int first, int last, int kHi);
     void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
-    void sampleEdges (int first, int last, float radius, int kLo, int kHi);
+    ColumnRows takeColumn (ColumnPieces& column, const Stroke& stroke, int c, int first, int last) const noexcept;
+    bool takeEnds (ColumnPieces& column, const Stroke& stroke, int c, int first, int last) const noexcept;
     void start (const DeviceGrid& grid, juce::Rectangle<int> area);
-    void fillColumns (int first, int last, float radius, int kLo, int cLo, int cHi, juce::PixelARGB colour);
+    /** Draws the first `count` of `strokes` along the sub-path, in order, over the columns they reach. */
+    void fillStrokes (int count, int first, int last);
     template <typename Pixel>
-    void fillColumns (const juce::Image::BitmapData& pixels, int first, int last, float radius, int kLo, int cLo,
-                      int cHi, juce::PixelARGB colour);
+    void fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last);
+    template <typename Pixel, int count>
+    void fillStrokes (const juce::Image::BitmapData& pixels, int first, int last);
     /** The band of an image column, counted from the image's first. */
     int bandOf (int column) const noexcept;
     /** A band's columns within the image. */
@@ -122,20 +139,14 @@ private:
     std::vector<Span> spans;
     std::vector<juce::Point<float>> points;
     std::vector<int> subPathStarts;
-    std::vector<float> top, bottom;
+    /** The strokes being drawn; kept from call to call with their samples' room. */
+    std::vector<Stroke> strokes = std::vector<Stroke> (mostStrokesTogether);
     /** While a dashed stroke is drawn: its path's points and sub-paths (the dashes go to `points`),
         and that the dashes end in butt caps. */
     std::vector<juce::Point<float>> source;
     std::vector<int> sourceStarts;
     bool butt = false;
     int strokeCount = 0;
-    /** While the layers under an opaque one are drawn: the rows it will cover whole, by column from
-        `hiddenFrom` (a Span with top > bottom hides none). */
-    bool hiding = false;
-    int hiddenFrom = 0;
-    std::vector<Span> hiddenRows;
-    /** The opaque layer's edges, sampled before the layers under it and kept for its own turn. */
-    std::vector<float> keptTop, keptBottom;
 };
 
 } // namespace tovan::onyx
