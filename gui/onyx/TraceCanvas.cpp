@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tovan::onyx
 {
 namespace
@@ -26,6 +30,8 @@ constexpr float rangeSlack = 1.0e-3f;
     [0, 1/8) of a pixel; a thirty-second of a pixel keeps a position computed in float on that side. */
 constexpr float blitNudge = 1.0f / 32.0f;
 constexpr float infinity = std::numeric_limits<float>::infinity();
+/** Samples within this much of the line between their neighbours add nothing to a column but work. */
+constexpr float straightWithin = 0.02f;
 
 /** The band of a device column, counted from the device's column 0. */
 int deviceBand (int column) noexcept
@@ -170,12 +176,38 @@ struct TraceCanvas::ColumnPieces
             area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
     }
+    /** Whether an edge's three inner samples each lie on the line from its first sample to the
+        next one (within a fiftieth of a pixel): the checks of takeThrough while it keeps none, all
+        at once, with the same arithmetic. */
+    static bool innerSamplesOnTheLine (const float* edge) noexcept
+    {
+#if defined(__SSE2__)
+        // Lane i checks sample i; lane 0 checks the first sample against itself, which always holds
+        // for finite samples (an infinite one fails every lane and goes the long way).
+        const auto span = _mm_setr_ps (0.25f, 0.5f, 0.75f, 1.0f), along = _mm_setr_ps (0.0f, 0.25f, 0.5f, 0.75f);
+        const auto limit = _mm_mul_ps (_mm_set1_ps (straightWithin), span);
+        const auto first = _mm_set1_ps (edge[0]);
+        const auto here = _mm_sub_ps (_mm_loadu_ps (edge), first), next = _mm_sub_ps (_mm_loadu_ps (edge + 1), first);
+        const auto off = _mm_sub_ps (_mm_mul_ps (here, span), _mm_mul_ps (next, along));
+        const auto distance = _mm_andnot_ps (_mm_set1_ps (-0.0f), off);
+        return _mm_movemask_ps (_mm_cmple_ps (distance, limit)) == 0xf;
+#else
+        for (int i = 1; i < samplesPerColumn; ++i)
+        {
+            const auto span = (float)(i + 1) * sampleStep, along = (float)i * sampleStep;
+            if (!(std::abs ((edge[i] - edge[0]) * span - (edge[i + 1] - edge[0]) * along) <= straightWithin * span))
+                return false;
+        }
+        return true;
+#endif
+    }
+
     /** The column's pieces where the stroke runs through it from side to side, prepared: its five
         samples, less those that lie on the line between their neighbours, as dropStraightPoints
         keeps them (the samples lie a quarter pixel apart, so the spans between them are known). */
     void takeThrough (float x0, const float* topSamples, const float* bottomSamples) noexcept
     {
-        constexpr float straight = 0.02f;
+        constexpr float straight = straightWithin;
         const auto keep = [&] (int i)
         {
             x[count] = x0 + (float)i * sampleStep;
@@ -185,6 +217,11 @@ struct TraceCanvas::ColumnPieces
         };
         count = 0;
         keep (0);
+        if (innerSamplesOnTheLine (topSamples) && innerSamplesOnTheLine (bottomSamples))
+        {
+            keep (samplesPerColumn); // what the checks below come to for most columns
+            return;
+        }
         int last = 0;
         for (int i = 1; i < samplesPerColumn; ++i)
         {
@@ -210,7 +247,7 @@ struct TraceCanvas::ColumnPieces
         smooth trace keep only their ends. */
     void dropStraightPoints() noexcept
     {
-        constexpr float straight = 0.02f;
+        constexpr float straight = straightWithin;
         int kept = 1;
         for (int i = 1; i + 1 < count; ++i)
         {
