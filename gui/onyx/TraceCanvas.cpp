@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -82,6 +83,41 @@ int lastSampleUpTo (float x) noexcept { return floorToInt ((x + rangeSlack) / sa
     return (rampArea (u1) - rampArea (u0)) * dxPerDu;
 }
 
+/** Lowers a top edge (or, `raise`, lifts a bottom edge) to a segment's edge, the line through
+    (baseX, baseY) with the slope, moved by `offset` across it, at the samples k0 to k1 (at x = k
+    times the sample step), held in `edge` from the sample kLo on with three spare samples past the
+    last. The arithmetic is that of one sample at a time, four at once. */
+template <bool raise>
+void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY, float slope, float offset) noexcept
+{
+    const auto heightAt = [&] (float x)
+    { return raise ? baseY + slope * (x - baseX) + offset : baseY + slope * (x - baseX) - offset; };
+#if defined(__SSE2__)
+    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3), beyond = _mm_set1_epi32 (k1 + 1);
+    const auto step = _mm_set1_ps (sampleStep), x0 = _mm_set1_ps (baseX), y0 = _mm_set1_ps (baseY);
+    const auto m = _mm_set1_ps (slope), across = _mm_set1_ps (offset);
+    for (int k = k0; k <= k1; k += 4)
+    {
+        const auto ks = _mm_add_epi32 (_mm_set1_epi32 (k), lanes);
+        const auto x = _mm_mul_ps (_mm_cvtepi32_ps (ks), step);
+        const auto along = _mm_add_ps (y0, _mm_mul_ps (m, _mm_sub_ps (x, x0)));
+        const auto y = raise ? _mm_add_ps (along, across) : _mm_sub_ps (along, across);
+        auto* at = edge + (k - kLo);
+        const auto old = _mm_loadu_ps (at);
+        const auto held = raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old);
+        const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, beyond));
+        _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
+    }
+#else
+    for (int k = k0; k <= k1; ++k)
+    {
+        auto& e = edge[k - kLo];
+        e = raise ? std::max (e, heightAt ((float)k * sampleStep)) : std::min (e, heightAt ((float)k * sampleStep));
+    }
+#endif
+    juce::ignoreUnused (heightAt);
+}
+
 template <typename Pixel>
 [[gnu::always_inline]] inline void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
 {
@@ -150,9 +186,11 @@ struct TraceCanvas::ColumnPieces
     }
 
     /** Takes the point `i` into account, once the points before it are. */
+    /** How far along a piece `dx` wide an edge goes per unit of height, or 0 where it runs flat. */
+    static float perDu (float dx, float du) noexcept { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; }
+
     void noteKept (int i) noexcept
     {
-        const auto perDu = [] (float dx, float du) { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; };
         if (i > 0)
         {
             width[i - 1] = x[i] - x[i - 1];
@@ -219,7 +257,18 @@ struct TraceCanvas::ColumnPieces
         keep (0);
         if (innerSamplesOnTheLine (topSamples) && innerSamplesOnTheLine (bottomSamples))
         {
-            keep (samplesPerColumn); // what the checks below come to for most columns
+            // What the checks below come to for most columns: the ends alone, one piece between.
+            x[1] = x0 + (float)samplesPerColumn * sampleStep;
+            top[1] = topSamples[samplesPerColumn];
+            bottom[1] = bottomSamples[samplesPerColumn];
+            count = 2;
+            width[0] = x[1] - x[0];
+            topPerDu[0] = perDu (width[0], top[1] - top[0]);
+            bottomPerDu[0] = perDu (width[0], bottom[1] - bottom[0]);
+            highestTop = std::min (top[0], top[1]);
+            lowestTop = std::max (top[0], top[1]);
+            highestBottom = std::min (bottom[0], bottom[1]);
+            lowestBottom = std::max (bottom[0], bottom[1]);
             return;
         }
         int last = 0;
@@ -491,8 +540,9 @@ void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
     const auto radius = stroke.radius;
     auto& top = stroke.top;
     auto& bottom = stroke.bottom;
-    top.assign ((size_t)(kHi - kLo + 1), infinity);
-    bottom.assign ((size_t)(kHi - kLo + 1), -infinity);
+    // Three spare samples past the last let the segments' edges be held four samples at a time.
+    top.assign ((size_t)(kHi - kLo + 4), infinity);
+    bottom.assign ((size_t)(kHi - kLo + 4), -infinity);
 
     // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
     const auto over = [&] (float a, float b, auto&& at)
@@ -525,10 +575,13 @@ void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
         const auto slope = (b.y - a.y) / (b.x - a.x);
         const auto length = std::sqrt (1.0f + slope * slope);
         const auto sine = slope / length, rise = radius * length, shift = radius * sine;
-        over (a.x + shift, b.x + shift,
-              [&] (size_t k, float x) { top[k] = std::min (top[k], a.y + slope * (x - a.x) - rise); });
-        over (a.x - shift, b.x - shift,
-              [&] (size_t k, float x) { bottom[k] = std::max (bottom[k], a.y + slope * (x - a.x) + rise); });
+        const auto samplesBetween = [&] (float from, float to) {
+            return std::pair { std::max (firstSampleFrom (from), kLo), std::min (lastSampleUpTo (to), kHi) };
+        };
+        const auto [topFrom, topTo] = samplesBetween (a.x + shift, b.x + shift);
+        holdToLine<false> (top.data(), topFrom, topTo, kLo, a.x, a.y, slope, rise);
+        const auto [bottomFrom, bottomTo] = samplesBetween (a.x - shift, b.x - shift);
+        holdToLine<true> (bottom.data(), bottomFrom, bottomTo, kLo, a.x, a.y, slope, rise);
 
         // A butt cap is the straight cut between the end's two corners, (x - shift, y + radius
         // cosine) below and (x + shift, y - radius cosine) above. Over the x between them it is the
