@@ -119,11 +119,10 @@ void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY,
 }
 
 template <typename Pixel>
-[[gnu::always_inline]] inline void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
+[[gnu::always_inline]] inline void blendPixel (Pixel& pixel, juce::PixelARGB colour, int level) noexcept
 {
     // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
     // An opaque colour drawn in full replaces the pixel, as blending would.
-    const auto level = (int)(coverage * 256.0f);
     if (level >= 255 && colour.getAlpha() == 255)
         pixel.set (colour);
     else if (level >= 255)
@@ -135,10 +134,9 @@ template <typename Pixel>
 /** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
     premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
     never changes a level. */
-[[gnu::always_inline]] inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+[[gnu::always_inline]] inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level) noexcept
 {
     constexpr juce::uint32 pairMask = 0x00ff00ff;
-    const auto level = (int)(coverage * 256.0f);
     if (level >= 255 && colour.getAlpha() == 255)
     {
         pixel.set (colour);
@@ -642,16 +640,42 @@ struct TraceCanvas::ColumnRows
         the bottom edge: only the rows an edge crosses are worked out. */
     int belowTop = 0, aboveBottom = 0;
     float span = 0.0f; ///< the width of the column the stroke covers
-
-    bool reaches (int row) const noexcept { return row >= rowTop && row <= rowBottom; }
-
-    [[gnu::always_inline]] float coverage (const ColumnPieces& column, int row) const noexcept
-    {
-        const auto underBottom = row < aboveBottom ? span : column.aboveBottom (row);
-        const auto underTop = row >= belowTop ? 0.0f : column.aboveTop (row);
-        return underBottom - underTop;
-    }
 };
+
+template <typename Pixel>
+void TraceCanvas::blendRows (juce::uint8* rowZero, int lineStride, const ColumnPieces& column, const ColumnRows& rows,
+                             juce::PixelARGB colour, int skipFrom, int skipTo) noexcept
+{
+    // Rows above both `belowTop` and `aboveBottom` lie across the top edge alone, rows below both
+    // across the bottom edge alone; between them the stroke covers the rows whole, or (a thin stroke
+    // on a steep slope) both edges cross them.
+    const auto pixelAt = [&] (int row) -> Pixel& { return *reinterpret_cast<Pixel*> (rowZero + row * lineStride); };
+    const auto each = [&] (int from, int to, auto&& coverage)
+    {
+        from = std::max (from, rows.rowTop);
+        to = std::min (to, rows.rowBottom);
+        for (int row = from; row <= to; ++row)
+            if (row < skipFrom || row > skipTo)
+                blendPixel (pixelAt (row), colour, (int)(coverage (row) * 256.0f));
+    };
+    const auto topEdgeEnd = std::min (rows.belowTop, rows.aboveBottom);
+    const auto bottomEdgeStart = std::max (rows.belowTop, rows.aboveBottom);
+    each (rows.rowTop, topEdgeEnd - 1, [&] (int row) { return rows.span - column.aboveTop (row); });
+    if (rows.belowTop <= rows.aboveBottom)
+    {
+        const auto whole = (int)(rows.span * 256.0f);
+        const auto from = std::max (topEdgeEnd, rows.rowTop), to = std::min (bottomEdgeStart - 1, rows.rowBottom);
+        for (int row = from; row <= to; ++row)
+            if (row < skipFrom || row > skipTo)
+                blendPixel (pixelAt (row), colour, whole);
+    }
+    else
+    {
+        each (topEdgeEnd, bottomEdgeStart - 1,
+              [&] (int row) { return column.aboveBottom (row) - column.aboveTop (row); });
+    }
+    each (bottomEdgeStart, rows.rowBottom, [&] (int row) { return column.aboveBottom (row) - 0.0f; });
+}
 
 void TraceCanvas::fillStrokes (int count, int first, int last)
 {
@@ -722,19 +746,12 @@ void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first,
             replacedTop = std::max (upper.belowTop, upper.rowTop);
             replacedBottom = std::min (upper.aboveBottom - 1, upper.rowBottom);
         }
-        auto* line = pixels.getPixelPointer (c - deviceCorner.x, rowTop - deviceCorner.y);
-        for (int row = rowTop; row <= rowBottom; ++row, line += pixels.lineStride)
-        {
-            auto& pixel = *reinterpret_cast<Pixel*> (line);
-            if (row >= replacedTop && row <= replacedBottom)
-            {
-                pixel.set (uppermost.colour);
-                continue;
-            }
-            for (int i = 0; i < count; ++i)
-                if (rows[i].reaches (row))
-                    blendPixel (pixel, strokes[(size_t)i].colour, rows[i].coverage (columns[i], row));
-        }
+        // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
+        auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+        for (int i = 0; i + 1 < count; ++i)
+            blendRows<Pixel> (line, pixels.lineStride, columns[i], rows[i], strokes[(size_t)i].colour, replacedTop,
+                              replacedBottom);
+        blendRows<Pixel> (line, pixels.lineStride, columns[count - 1], rows[count - 1], uppermost.colour, 0, -1);
         if (!target.isValid())
             touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
     }

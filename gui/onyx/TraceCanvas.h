@@ -124,6 +124,11 @@ private:
     void fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last);
     template <typename Pixel, int count>
     void fillStrokes (const juce::Image::BitmapData& pixels, int first, int last);
+    /** Blends a stroke into the rows of a column it reaches but those from `skipFrom` to `skipTo`;
+        `rowZero` is where row 0 of the column would lie. */
+    template <typename Pixel>
+    static void blendRows (juce::uint8* rowZero, int lineStride, const ColumnPieces& column, const ColumnRows& rows,
+                           juce::PixelARGB colour, int skipFrom, int skipTo) noexcept;
     /** The band of an image column, counted from the image's first. */
     int bandOf (int column) const noexcept;
     /** A band's columns within the image. */
