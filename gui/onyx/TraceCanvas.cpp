@@ -1,6 +1,7 @@
 #include "gui/onyx/TraceCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -55,6 +56,26 @@ int ceilToInt (float x) noexcept
     x = std::clamp (x, -farOff, farOff);
     const auto i = (int)x;
     return x > (float)i ? i + 1 : i;
+}
+
+/** floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d), worked out together. */
+std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexcept
+{
+#if defined(__SSE2__)
+    const auto held = _mm_min_ps (_mm_max_ps (_mm_setr_ps (a, b, c, d), _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    const auto back = _mm_cvtepi32_ps (truncated);
+    // Lanes 0 and 2 step down where truncation went up; lanes 1 and 3 step up where it went down.
+    const auto down = _mm_castps_si128 (_mm_cmplt_ps (held, back)), up = _mm_castps_si128 (_mm_cmpgt_ps (held, back));
+    const auto floorLanes = _mm_setr_epi32 (-1, 0, -1, 0);
+    const auto step = _mm_or_si128 (_mm_and_si128 (floorLanes, down),
+                                    _mm_andnot_si128 (floorLanes, _mm_sub_epi32 (_mm_setzero_si128(), up)));
+    alignas (16) std::array<int, 4> result;
+    _mm_store_si128 (reinterpret_cast<__m128i*> (result.data()), _mm_add_epi32 (truncated, step));
+    return result;
+#else
+    return { floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d) };
+#endif
 }
 
 int firstSampleFrom (float x) noexcept { return ceilToInt ((x - rangeSlack) / sampleStep); }
@@ -779,11 +800,13 @@ TraceCanvas::ColumnRows TraceCanvas::takeColumn (ColumnPieces& column, const Str
     if (!std::isfinite (column.highestTop) || !std::isfinite (column.lowestBottom))
         return {}; // a sample no edge reached: cannot happen for points in order, but never draw garbage
     ColumnRows rows;
-    rows.rowTop = std::max (deviceArea.getY(), floorToInt (column.highestTop));
-    rows.rowBottom = std::min (deviceArea.getBottom() - 1, ceilToInt (column.lowestBottom) - 1);
+    const auto [highestTopRow, belowTop, aboveBottom, belowBottom] =
+        floorsAndCeilings (column.highestTop, column.lowestTop, column.highestBottom, column.lowestBottom);
+    rows.rowTop = std::max (deviceArea.getY(), highestTopRow);
+    rows.rowBottom = std::min (deviceArea.getBottom() - 1, belowBottom - 1);
     rows.span = column.x[column.count - 1] - column.x[0];
-    rows.belowTop = ceilToInt (column.lowestTop);
-    rows.aboveBottom = floorToInt (column.highestBottom);
+    rows.belowTop = belowTop;
+    rows.aboveBottom = aboveBottom;
     return rows;
 }
 
