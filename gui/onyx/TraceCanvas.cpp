@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -745,38 +746,204 @@ void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first,
     // work there.
     const auto& uppermost = strokes[(size_t)count - 1];
     const auto opaqueUppermost = uppermost.colour.getAlpha() == 255;
-    for (int c = cLo; c <= cHi; ++c)
+    // Into an opaque image, four neighbouring columns that the strokes cross in one straight piece
+    // each, as most do, are blended together, row by row.
+#if defined(__SSE2__)
+    constexpr int group = std::is_same_v<Pixel, juce::PixelRGB> ? fourColumns : 1;
+#else
+    constexpr int group = 1;
+#endif
+    for (int c = cLo; c <= cHi; c += group)
     {
-        ColumnPieces columns[count];
-        ColumnRows rows[count];
-        auto rowTop = std::numeric_limits<int>::max(), rowBottom = std::numeric_limits<int>::min();
-        for (int i = 0; i < count; ++i)
+        ColumnPieces columns[group][count];
+        ColumnRows rows[group][count];
+        int replacedTop[group], replacedBottom[group], rowTop[group], rowBottom[group];
+        auto together = c + group - 1 <= cHi;
+        for (int j = 0; j < group && c + j <= cHi; ++j)
         {
-            rows[i] = takeColumn (columns[i], strokes[(size_t)i], c, first, last);
-            if (rows[i].rowTop <= rows[i].rowBottom)
+            rowTop[j] = std::numeric_limits<int>::max();
+            rowBottom[j] = std::numeric_limits<int>::min();
+            for (int i = 0; i < count; ++i)
             {
-                rowTop = std::min (rowTop, rows[i].rowTop);
-                rowBottom = std::max (rowBottom, rows[i].rowBottom);
+                rows[j][i] = takeColumn (columns[j][i], strokes[(size_t)i], c + j, first, last);
+                const auto reached = rows[j][i].rowTop <= rows[j][i].rowBottom;
+                together = together && reached && columns[j][i].count == 2;
+                if (reached)
+                {
+                    rowTop[j] = std::min (rowTop[j], rows[j][i].rowTop);
+                    rowBottom[j] = std::max (rowBottom[j], rows[j][i].rowBottom);
+                }
+            }
+            replacedTop[j] = 0;
+            replacedBottom[j] = -1;
+            if (const auto& upper = rows[j][count - 1]; opaqueUppermost && (int)(upper.span * 256.0f) >= 255)
+            {
+                replacedTop[j] = std::max (upper.belowTop, upper.rowTop);
+                replacedBottom[j] = std::min (upper.aboveBottom - 1, upper.rowBottom);
             }
         }
-        if (rowTop > rowBottom)
-            continue;
-        auto replacedTop = 0, replacedBottom = -1;
-        if (const auto& upper = rows[count - 1]; opaqueUppermost && (int)(upper.span * 256.0f) >= 255)
+#if defined(__SSE2__)
+        if constexpr (group == fourColumns)
         {
-            replacedTop = std::max (upper.belowTop, upper.rowTop);
-            replacedBottom = std::min (upper.aboveBottom - 1, upper.rowBottom);
+            if (together)
+            {
+                auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+                const int none[fourColumns] = { 0, 0, 0, 0 }, noneTo[fourColumns] = { -1, -1, -1, -1 };
+                for (int i = 0; i < count; ++i)
+                {
+                    const ColumnPieces* pieces[fourColumns] = { &columns[0][i], &columns[1][i], &columns[2][i],
+                                                                &columns[3][i] };
+                    const ColumnRows* reach[fourColumns] = { &rows[0][i], &rows[1][i], &rows[2][i], &rows[3][i] };
+                    const auto uppermostStroke = i + 1 == count;
+                    blendFourColumns (line, pixels.lineStride, pieces, reach, strokes[(size_t)i].colour,
+                                      uppermostStroke ? none : replacedTop, uppermostStroke ? noneTo : replacedBottom);
+                }
+                continue;
+            }
         }
-        // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
-        auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
-        for (int i = 0; i + 1 < count; ++i)
-            blendRows<Pixel> (line, pixels.lineStride, columns[i], rows[i], strokes[(size_t)i].colour, replacedTop,
-                              replacedBottom);
-        blendRows<Pixel> (line, pixels.lineStride, columns[count - 1], rows[count - 1], uppermost.colour, 0, -1);
-        if (!target.isValid())
-            touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
+#endif
+        for (int j = 0; j < group && c + j <= cHi; ++j)
+        {
+            if (rowTop[j] > rowBottom[j])
+                continue;
+            // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
+            auto* const line = pixels.getPixelPointer (c + j - deviceCorner.x, 0 - deviceCorner.y);
+            for (int i = 0; i + 1 < count; ++i)
+                blendRows<Pixel> (line, pixels.lineStride, columns[j][i], rows[j][i], strokes[(size_t)i].colour,
+                                  replacedTop[j], replacedBottom[j]);
+            blendRows<Pixel> (line, pixels.lineStride, columns[j][count - 1], rows[j][count - 1], uppermost.colour, 0,
+                              -1);
+            if (!target.isValid())
+                touch (c + j - deviceCorner.x, rowTop[j] - deviceCorner.y, rowBottom[j] - deviceCorner.y);
+        }
     }
 }
+
+#if defined(__SSE2__)
+void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
+                                    const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
+                                    const int* skipTo) noexcept
+{
+    // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
+    // comes out the same to the bit.
+    const auto lane = [&] (auto&& of) { return _mm_setr_ps (of (0), of (1), of (2), of (3)); };
+    const auto laneInt = [&] (auto&& of) { return _mm_setr_epi32 (of (0), of (1), of (2), of (3)); };
+    const auto top0 = lane ([&] (int j) { return columns[j]->top[0]; });
+    const auto top1 = lane ([&] (int j) { return columns[j]->top[1]; });
+    const auto bottom0 = lane ([&] (int j) { return columns[j]->bottom[0]; });
+    const auto bottom1 = lane ([&] (int j) { return columns[j]->bottom[1]; });
+    const auto width = lane ([&] (int j) { return columns[j]->width[0]; });
+    const auto topPerDu = lane ([&] (int j) { return columns[j]->topPerDu[0]; });
+    const auto bottomPerDu = lane ([&] (int j) { return columns[j]->bottomPerDu[0]; });
+    const auto span = lane ([&] (int j) { return rows[j]->span; });
+    const auto belowTop = laneInt ([&] (int j) { return rows[j]->belowTop; });
+    const auto aboveBottom = laneInt ([&] (int j) { return rows[j]->aboveBottom; });
+    const auto firstRow = laneInt ([&] (int j) { return rows[j]->rowTop; });
+    const auto lastRow = laneInt ([&] (int j) { return rows[j]->rowBottom; });
+    const auto skipFirst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipFrom));
+    const auto skipLast = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipTo));
+    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+    const auto rampAreas = [&] (__m128 u)
+    {
+        const auto beyond = _mm_cmpge_ps (u, one);
+        const auto ramp = _mm_or_ps (_mm_and_ps (beyond, _mm_sub_ps (u, half)),
+                                     _mm_andnot_ps (beyond, _mm_mul_ps (_mm_mul_ps (half, u), u)));
+        return _mm_andnot_ps (_mm_cmple_ps (u, zero), ramp);
+    };
+    const auto areaAbove = [&] (__m128 u0, __m128 u1, __m128 perDu)
+    {
+        const auto flat =
+            _mm_mul_ps (width, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
+        const auto sloped = _mm_mul_ps (_mm_sub_ps (rampAreas (u1), rampAreas (u0)), perDu);
+        const auto isFlat = _mm_cmpeq_ps (perDu, zero);
+        const auto area = _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
+        const auto under = _mm_and_ps (_mm_cmple_ps (u0, zero), _mm_cmple_ps (u1, zero));
+        const auto over = _mm_and_ps (_mm_cmpge_ps (u0, one), _mm_cmpge_ps (u1, one));
+        return _mm_or_ps (_mm_and_ps (over, width), _mm_andnot_ps (over, _mm_andnot_ps (under, area)));
+    };
+    // The colour's bytes and alpha as the three bytes of each of four pixels lie, widened.
+    alignas (16) juce::uint16 colourBytes[16] = {};
+    for (int p = 0; p < fourColumns; ++p)
+    {
+        colourBytes[3 * p] = colour.getBlue();
+        colourBytes[3 * p + 1] = colour.getGreen();
+        colourBytes[3 * p + 2] = colour.getRed();
+    }
+    const auto colourLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes));
+    const auto colourHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes + 8));
+    const auto alpha = (int)colour.getAlpha();
+
+    int from = std::numeric_limits<int>::max(), to = std::numeric_limits<int>::min();
+    int lowestAboveBottom = std::numeric_limits<int>::max(), highestBelowTop = std::numeric_limits<int>::min();
+    for (int j = 0; j < fourColumns; ++j)
+    {
+        from = std::min (from, rows[j]->rowTop);
+        to = std::max (to, rows[j]->rowBottom);
+        lowestAboveBottom = std::min (lowestAboveBottom, rows[j]->aboveBottom);
+        highestBelowTop = std::max (highestBelowTop, rows[j]->belowTop);
+    }
+    for (int row = from; row <= to; ++row)
+    {
+        const auto r = _mm_set1_ps ((float)row);
+        const auto here = _mm_set1_epi32 (row);
+        // An edge that crosses none of the four columns at this row needs no working out.
+        auto underBottom = span, underTop = zero;
+        if (row >= lowestAboveBottom)
+        {
+            const auto wholeSpan = _mm_castsi128_ps (_mm_cmplt_epi32 (here, aboveBottom));
+            const auto area = areaAbove (_mm_sub_ps (bottom0, r), _mm_sub_ps (bottom1, r), bottomPerDu);
+            underBottom = _mm_or_ps (_mm_and_ps (wholeSpan, span), _mm_andnot_ps (wholeSpan, area));
+        }
+        if (row < highestBelowTop)
+        {
+            const auto clearOfTop =
+                _mm_castsi128_ps (_mm_cmpgt_epi32 (here, _mm_sub_epi32 (belowTop, _mm_set1_epi32 (1))));
+            underTop = _mm_andnot_ps (clearOfTop, areaAbove (_mm_sub_ps (top0, r), _mm_sub_ps (top1, r), topPerDu));
+        }
+        const auto levels = _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
+        // Lanes outside their column's rows, or skipped, draw nothing.
+        const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
+        const auto skipped = _mm_andnot_si128 (
+            _mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst), _mm_cmpgt_epi32 (here, skipLast)), _mm_set1_epi32 (-1));
+        const auto drawn = _mm_andnot_si128 (_mm_or_si128 (outside, skipped), levels);
+        if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
+            continue; // no level: every pixel stays as it is
+        // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
+        // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
+        // the pixel as it is.
+        const auto full = _mm_cmpgt_epi32 (drawn, _mm_set1_epi32 (254));
+        const auto positive = _mm_and_si128 (drawn, _mm_cmpgt_epi32 (drawn, _mm_setzero_si128()));
+        const auto strengths =
+            _mm_or_si128 (_mm_and_si128 (full, _mm_set1_epi32 (256)), _mm_andnot_si128 (full, positive));
+        const auto strengths16 = _mm_packs_epi32 (strengths, strengths); // lanes 0 to 3, and again
+        const auto keeps16 = _mm_sub_epi16 (
+            _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
+        // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
+        // 0, 0, 0, 1, 1, 1, 2, 2, lanes 8 to 11 those of pixels 2, 3, 3, 3.
+        const auto spreadLow = [] (__m128i v)
+        { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (1, 0, 0, 0)), _MM_SHUFFLE (2, 2, 1, 1)); };
+        const auto spreadHigh = [] (__m128i v) { return _mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 2)); };
+        auto* pixel = rowZero + row * lineStride;
+        juce::uint32 lastFour;
+        std::memcpy (&lastFour, pixel + 8, sizeof (lastFour));
+        const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixel)),
+                                               _mm_cvtsi32_si128 ((int)lastFour));
+        const auto blend = [] (__m128i underWide, __m128i colourWide, __m128i s, __m128i k)
+        {
+            return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (s, colourWide), 8),
+                                  _mm_srli_epi16 (_mm_mullo_epi16 (underWide, k), 8));
+        };
+        const auto low = blend (_mm_unpacklo_epi8 (under, _mm_setzero_si128()), colourLow, spreadLow (strengths16),
+                                spreadLow (keeps16));
+        const auto high = blend (_mm_unpackhi_epi8 (under, _mm_setzero_si128()), colourHigh, spreadHigh (strengths16),
+                                 spreadHigh (keeps16));
+        const auto packed = _mm_packus_epi16 (low, high);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixel), packed);
+        lastFour = (juce::uint32)_mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+        std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
+    }
+}
+#endif
 
 TraceCanvas::ColumnRows TraceCanvas::takeColumn (ColumnPieces& column, const Stroke& stroke, int c, int first,
                                                  int last) const noexcept

@@ -124,6 +124,13 @@ private:
     void fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last);
     template <typename Pixel, int count>
     void fillStrokes (const juce::Image::BitmapData& pixels, int first, int last);
+    /** How many neighbouring columns are blended together where they can be. */
+    static constexpr int fourColumns = 4;
+    /** blendRows for four neighbouring columns that the stroke crosses in one piece each, with
+        the rows skipped in each (pointers to four of each). */
+    static void blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
+                                  const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
+                                  const int* skipTo) noexcept;
     /** Blends a stroke into the rows of a column it reaches but those from `skipFrom` to `skipTo`;
         `rowZero` is where row 0 of the column would lie. */
     template <typename Pixel>
