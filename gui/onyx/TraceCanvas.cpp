@@ -273,11 +273,12 @@ struct TraceCanvas::ColumnPieces
             bottom[count] = bottomSamples[i];
             noteKept (count++);
         };
-        count = 0;
-        keep (0);
         if (innerSamplesOnTheLine (topSamples) && innerSamplesOnTheLine (bottomSamples))
         {
             // What the checks below come to for most columns: the ends alone, one piece between.
+            x[0] = x0;
+            top[0] = topSamples[0];
+            bottom[0] = bottomSamples[0];
             x[1] = x0 + (float)samplesPerColumn * sampleStep;
             top[1] = topSamples[samplesPerColumn];
             bottom[1] = bottomSamples[samplesPerColumn];
@@ -291,6 +292,8 @@ struct TraceCanvas::ColumnPieces
             lowestBottom = std::max (bottom[0], bottom[1]);
             return;
         }
+        count = 0;
+        keep (0);
         int last = 0;
         for (int i = 1; i < samplesPerColumn; ++i)
         {
