@@ -16,9 +16,14 @@ namespace tovan::onyx
 
     The stroke of such a polyline is, at every x, one span from its top to its bottom edge: the
     segments' edges offset by half the width, and the round joins and caps where those leave a gap.
-    Both edges are taken exactly at every half device pixel and joined by straight lines between,
-    and every pixel is given the area of the span over it, as JUCE's anti-aliasing does; the two
-    pictures differ by a level or two along the edges and a little more at sharp corners.
+    Both edges are taken exactly at every quarter of a device pixel and joined by straight lines
+    between, and every pixel is given the area of the span over it, as JUCE's anti-aliasing does; the
+    two pictures differ by a level or two along the edges and a little more at sharp corners.
+
+    A path's strokes (a glow's layers) are drawn together, column by column, each in turn. Into an
+    opaque RGB image, four neighbouring columns that every stroke crosses in one straight piece (most
+    columns of a smooth trace) are blended at once, lane by lane with the arithmetic of one column,
+    so that every pixel comes out the same whichever way it was drawn.
 
     Use: `begin` with the context, its device grid and the area to paint, any number of strokes,
     then `flush` to put them on the context (and again before anything else is drawn over them).
