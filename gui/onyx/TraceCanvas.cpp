@@ -598,13 +598,13 @@ void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
         const auto slope = (b.y - a.y) / (b.x - a.x);
         const auto length = std::sqrt (1.0f + slope * slope);
         const auto sine = slope / length, rise = radius * length, shift = radius * sine;
-        const auto samplesBetween = [&] (float from, float to) {
-            return std::pair { std::max (firstSampleFrom (from), kLo), std::min (lastSampleUpTo (to), kHi) };
-        };
-        const auto [topFrom, topTo] = samplesBetween (a.x + shift, b.x + shift);
-        holdToLine<false> (top.data(), topFrom, topTo, kLo, a.x, a.y, slope, rise);
-        const auto [bottomFrom, bottomTo] = samplesBetween (a.x - shift, b.x - shift);
-        holdToLine<true> (bottom.data(), bottomFrom, bottomTo, kLo, a.x, a.y, slope, rise);
+        // The samples from firstSampleFrom to lastSampleUpTo of each edge's span, all four at once.
+        const auto [topTo, topFrom, bottomTo, bottomFrom] =
+            floorsAndCeilings ((b.x + shift + rangeSlack) / sampleStep, (a.x + shift - rangeSlack) / sampleStep,
+                               (b.x - shift + rangeSlack) / sampleStep, (a.x - shift - rangeSlack) / sampleStep);
+        holdToLine<false> (top.data(), std::max (topFrom, kLo), std::min (topTo, kHi), kLo, a.x, a.y, slope, rise);
+        holdToLine<true> (bottom.data(), std::max (bottomFrom, kLo), std::min (bottomTo, kHi), kLo, a.x, a.y, slope,
+                          rise);
 
         // A butt cap is the straight cut between the end's two corners, (x - shift, y + radius
         // cosine) below and (x + shift, y - radius cosine) above. Over the x between them it is the
