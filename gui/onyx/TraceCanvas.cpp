@@ -79,9 +79,6 @@ std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexce
 #endif
 }
 
-int firstSampleFrom (float x) noexcept { return ceilToInt ((x - rangeSlack) / sampleStep); }
-int lastSampleUpTo (float x) noexcept { return floorToInt ((x + rangeSlack) / sampleStep); }
-
 /** The area under min (max (u, 0), 1) from 0 to u. */
 [[gnu::always_inline]] inline float rampArea (float u) noexcept
 {
@@ -570,7 +567,9 @@ void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
     // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
     const auto over = [&] (float a, float b, auto&& at)
     {
-        const auto k0 = std::max (firstSampleFrom (a), kLo), k1 = std::min (lastSampleUpTo (b), kHi);
+        const auto upTo = (b + rangeSlack) / sampleStep, from = (a - rangeSlack) / sampleStep;
+        const auto bounds = floorsAndCeilings (upTo, from, upTo, from); // the last sample and the first
+        const auto k0 = std::max (bounds[1], kLo), k1 = std::min (bounds[0], kHi);
         for (int k = k0; k <= k1; ++k)
             at ((size_t)(k - kLo), (float)k * sampleStep);
     };
@@ -598,7 +597,7 @@ void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
         const auto slope = (b.y - a.y) / (b.x - a.x);
         const auto length = std::sqrt (1.0f + slope * slope);
         const auto sine = slope / length, rise = radius * length, shift = radius * sine;
-        // The samples from firstSampleFrom to lastSampleUpTo of each edge's span, all four at once.
+        // The first and the last sample of each edge's span (widened by the slack), all four at once.
         const auto [topTo, topFrom, bottomTo, bottomFrom] =
             floorsAndCeilings ((b.x + shift + rangeSlack) / sampleStep, (a.x + shift - rangeSlack) / sampleStep,
                                (b.x - shift + rangeSlack) / sampleStep, (a.x - shift - rangeSlack) / sampleStep);
