@@ -1,9 +1,16 @@
 #include "gui/onyx/TraceCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace tovan::onyx
 {
@@ -26,6 +33,8 @@ constexpr float rangeSlack = 1.0e-3f;
     [0, 1/8) of a pixel; a thirty-second of a pixel keeps a position computed in float on that side. */
 constexpr float blitNudge = 1.0f / 32.0f;
 constexpr float infinity = std::numeric_limits<float>::infinity();
+/** Samples within this much of the line between their neighbours add nothing to a column but work. */
+constexpr float straightWithin = 0.02f;
 
 /** The band of a device column, counted from the device's column 0. */
 int deviceBand (int column) noexcept
@@ -50,11 +59,28 @@ int ceilToInt (float x) noexcept
     return x > (float)i ? i + 1 : i;
 }
 
-int firstSampleFrom (float x) noexcept { return ceilToInt ((x - rangeSlack) / sampleStep); }
-int lastSampleUpTo (float x) noexcept { return floorToInt ((x + rangeSlack) / sampleStep); }
+/** floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d), worked out together. */
+std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexcept
+{
+#if defined(__SSE2__)
+    const auto held = _mm_min_ps (_mm_max_ps (_mm_setr_ps (a, b, c, d), _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    const auto back = _mm_cvtepi32_ps (truncated);
+    // Lanes 0 and 2 step down where truncation went up; lanes 1 and 3 step up where it went down.
+    const auto down = _mm_castps_si128 (_mm_cmplt_ps (held, back)), up = _mm_castps_si128 (_mm_cmpgt_ps (held, back));
+    const auto floorLanes = _mm_setr_epi32 (-1, 0, -1, 0);
+    const auto step = _mm_or_si128 (_mm_and_si128 (floorLanes, down),
+                                    _mm_andnot_si128 (floorLanes, _mm_sub_epi32 (_mm_setzero_si128(), up)));
+    alignas (16) std::array<int, 4> result;
+    _mm_store_si128 (reinterpret_cast<__m128i*> (result.data()), _mm_add_epi32 (truncated, step));
+    return result;
+#else
+    return { floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d) };
+#endif
+}
 
 /** The area under min (max (u, 0), 1) from 0 to u. */
-float rampArea (float u) noexcept
+[[gnu::always_inline]] inline float rampArea (float u) noexcept
 {
     if (u <= 0.0f)
         return 0.0f;
@@ -65,7 +91,7 @@ float rampArea (float u) noexcept
     coordinates, downwards) over a piece `dx` wide: the integral of min (max (u, 0), 1). */
 /** `dx` times the mean of min (max (u, 0), 1) along a piece of an edge, where u runs straight from
     u0 to u1; `dxPerDu` is dx / (u1 - u0), or 0 for a flat piece. */
-float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
+[[gnu::always_inline]] inline float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
 {
     if (u0 >= 1.0f && u1 >= 1.0f)
         return dx;
@@ -76,7 +102,80 @@ float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
     return (rampArea (u1) - rampArea (u0)) * dxPerDu;
 }
 
-struct ColumnPieces
+/** Lowers a top edge (or, `raise`, lifts a bottom edge) to a segment's edge, the line through
+    (baseX, baseY) with the slope, moved by `offset` across it, at the samples k0 to k1 (at x = k
+    times the sample step), held in `edge` from the sample kLo on with three spare samples past the
+    last. The arithmetic is that of one sample at a time, four at once. */
+template <bool raise>
+void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY, float slope, float offset) noexcept
+{
+    const auto heightAt = [&] (float x)
+    { return raise ? baseY + slope * (x - baseX) + offset : baseY + slope * (x - baseX) - offset; };
+#if defined(__SSE2__)
+    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3), beyond = _mm_set1_epi32 (k1 + 1);
+    const auto step = _mm_set1_ps (sampleStep), x0 = _mm_set1_ps (baseX), y0 = _mm_set1_ps (baseY);
+    const auto m = _mm_set1_ps (slope), across = _mm_set1_ps (offset);
+    for (int k = k0; k <= k1; k += 4)
+    {
+        const auto ks = _mm_add_epi32 (_mm_set1_epi32 (k), lanes);
+        const auto x = _mm_mul_ps (_mm_cvtepi32_ps (ks), step);
+        const auto along = _mm_add_ps (y0, _mm_mul_ps (m, _mm_sub_ps (x, x0)));
+        const auto y = raise ? _mm_add_ps (along, across) : _mm_sub_ps (along, across);
+        auto* at = edge + (k - kLo);
+        const auto old = _mm_loadu_ps (at);
+        const auto held = raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old);
+        const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, beyond));
+        _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
+    }
+#else
+    for (int k = k0; k <= k1; ++k)
+    {
+        auto& e = edge[k - kLo];
+        e = raise ? std::max (e, heightAt ((float)k * sampleStep)) : std::min (e, heightAt ((float)k * sampleStep));
+    }
+#endif
+    juce::ignoreUnused (heightAt);
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void blendPixel (Pixel& pixel, juce::PixelARGB colour, int level) noexcept
+{
+    // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
+    // An opaque colour drawn in full replaces the pixel, as blending would.
+    if (level >= 255 && colour.getAlpha() == 255)
+        pixel.set (colour);
+    else if (level >= 255)
+        pixel.blend (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32)level);
+}
+
+/** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
+    premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
+    never changes a level. */
+[[gnu::always_inline]] inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level) noexcept
+{
+    constexpr juce::uint32 pairMask = 0x00ff00ff;
+    if (level >= 255 && colour.getAlpha() == 255)
+    {
+        pixel.set (colour);
+        return;
+    }
+    if (level <= 0)
+        return;
+    // A whole pixel is drawn in full: a level of 256 leaves the colour's bytes as they are.
+    const auto strength = (juce::uint32) (level >= 255 ? 256 : level);
+    const auto alphaGreen = ((strength * colour.getOddBytes()) >> 8) & pairMask;
+    const auto redBlue = ((strength * colour.getEvenBytes()) >> 8) & pairMask;
+    const auto keep = 0x100u - (alphaGreen >> 16);
+    const auto under = (juce::uint32)pixel.getBlue() | ((juce::uint32)pixel.getRed() << 16);
+    const auto mixed = redBlue + (((under * keep) >> 8) & pairMask);
+    const auto green = (alphaGreen & 0xffu) + (((juce::uint32)pixel.getGreen() * keep) >> 8);
+    pixel.setARGB (255, (juce::uint8) (mixed >> 16), (juce::uint8)green, (juce::uint8)mixed);
+}
+} // namespace
+
+struct TraceCanvas::ColumnPieces
 {
     // Left uninitialised: a column writes each entry before reading it, and clearing them for every
     // column of every stroke would cost more than the rest of the column's work.
@@ -104,9 +203,11 @@ struct ColumnPieces
     }
 
     /** Takes the point `i` into account, once the points before it are. */
+    /** How far along a piece `dx` wide an edge goes per unit of height, or 0 where it runs flat. */
+    static float perDu (float dx, float du) noexcept { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; }
+
     void noteKept (int i) noexcept
     {
-        const auto perDu = [] (float dx, float du) { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; };
         if (i > 0)
         {
             width[i - 1] = x[i] - x[i - 1];
@@ -120,20 +221,48 @@ struct ColumnPieces
     }
 
     /** How much of a row lies above one of the edges, across the column. */
-    float sumAbove (const float* edge, const float* perDu, int row) const noexcept
+    [[gnu::always_inline]] float sumAbove (const float* edge, const float* perDu, int row) const noexcept
     {
-        float area = 0.0f;
         const auto r = (float)row;
+        if (count == 2) // most columns: one straight piece
+            return areaAbove (edge[0] - r, edge[1] - r, width[0], perDu[0]);
+        float area = 0.0f;
         for (int i = 0; i + 1 < count; ++i)
             area += areaAbove (edge[i] - r, edge[i + 1] - r, width[i], perDu[i]);
         return area;
     }
+    /** Whether an edge's three inner samples each lie on the line from its first sample to the
+        next one (within a fiftieth of a pixel): the checks of takeThrough while it keeps none, all
+        at once, with the same arithmetic. */
+    static bool innerSamplesOnTheLine (const float* edge) noexcept
+    {
+#if defined(__SSE2__)
+        // Lane i checks sample i; lane 0 checks the first sample against itself, which always holds
+        // for finite samples (an infinite one fails every lane and goes the long way).
+        const auto span = _mm_setr_ps (0.25f, 0.5f, 0.75f, 1.0f), along = _mm_setr_ps (0.0f, 0.25f, 0.5f, 0.75f);
+        const auto limit = _mm_mul_ps (_mm_set1_ps (straightWithin), span);
+        const auto first = _mm_set1_ps (edge[0]);
+        const auto here = _mm_sub_ps (_mm_loadu_ps (edge), first), next = _mm_sub_ps (_mm_loadu_ps (edge + 1), first);
+        const auto off = _mm_sub_ps (_mm_mul_ps (here, span), _mm_mul_ps (next, along));
+        const auto distance = _mm_andnot_ps (_mm_set1_ps (-0.0f), off);
+        return _mm_movemask_ps (_mm_cmple_ps (distance, limit)) == 0xf;
+#else
+        for (int i = 1; i < samplesPerColumn; ++i)
+        {
+            const auto span = (float)(i + 1) * sampleStep, along = (float)i * sampleStep;
+            if (!(std::abs ((edge[i] - edge[0]) * span - (edge[i + 1] - edge[0]) * along) <= straightWithin * span))
+                return false;
+        }
+        return true;
+#endif
+    }
+
     /** The column's pieces where the stroke runs through it from side to side, prepared: its five
         samples, less those that lie on the line between their neighbours, as dropStraightPoints
         keeps them (the samples lie a quarter pixel apart, so the spans between them are known). */
     void takeThrough (float x0, const float* topSamples, const float* bottomSamples) noexcept
     {
-        constexpr float straight = 0.02f;
+        constexpr float straight = straightWithin;
         const auto keep = [&] (int i)
         {
             x[count] = x0 + (float)i * sampleStep;
@@ -141,6 +270,25 @@ struct ColumnPieces
             bottom[count] = bottomSamples[i];
             noteKept (count++);
         };
+        if (innerSamplesOnTheLine (topSamples) && innerSamplesOnTheLine (bottomSamples))
+        {
+            // What the checks below come to for most columns: the ends alone, one piece between.
+            x[0] = x0;
+            top[0] = topSamples[0];
+            bottom[0] = bottomSamples[0];
+            x[1] = x0 + (float)samplesPerColumn * sampleStep;
+            top[1] = topSamples[samplesPerColumn];
+            bottom[1] = bottomSamples[samplesPerColumn];
+            count = 2;
+            width[0] = x[1] - x[0];
+            topPerDu[0] = perDu (width[0], top[1] - top[0]);
+            bottomPerDu[0] = perDu (width[0], bottom[1] - bottom[0]);
+            highestTop = std::min (top[0], top[1]);
+            lowestTop = std::max (top[0], top[1]);
+            highestBottom = std::min (bottom[0], bottom[1]);
+            lowestBottom = std::max (bottom[0], bottom[1]);
+            return;
+        }
         count = 0;
         keep (0);
         int last = 0;
@@ -163,73 +311,33 @@ struct ColumnPieces
 
     float width[most], topPerDu[most], bottomPerDu[most];
     float highestTop = infinity, lowestTop = -infinity, highestBottom = infinity, lowestBottom = -infinity;
+    /** Drops the samples that lie on the line between their neighbours (within a fiftieth of a
+        pixel, far below a level of coverage): they add nothing but work, and most columns of a
+        smooth trace keep only their ends. */
+    void dropStraightPoints() noexcept
+    {
+        constexpr float straight = straightWithin;
+        int kept = 1;
+        for (int i = 1; i + 1 < count; ++i)
+        {
+            const auto a = kept - 1, b = i + 1;
+            const auto span = x[b] - x[a], along = x[i] - x[a];
+            // |edge[i] - the line's height at x[i]| <= straight, multiplied out by the span.
+            const auto onLine = [&] (const float* edge)
+            { return std::abs ((edge[i] - edge[a]) * span - (edge[b] - edge[a]) * along) <= straight * span; };
+            if (onLine (top) && onLine (bottom))
+                continue;
+            x[kept] = x[i];
+            top[kept] = top[i];
+            bottom[kept] = bottom[i];
+            ++kept;
+        }
+        x[kept] = x[count - 1];
+        top[kept] = top[count - 1];
+        bottom[kept] = bottom[count - 1];
+        count = kept + 1;
+    }
 };
-
-/** Samples that lie on the line between their neighbours (within a fiftieth of a pixel, far below
-    a level of coverage) add nothing but work: most columns of a smooth trace keep only their ends. */
-void dropStraightPoints (ColumnPieces& column) noexcept
-{
-    constexpr float straight = 0.02f;
-    int kept = 1;
-    for (int i = 1; i + 1 < column.count; ++i)
-    {
-        const auto a = kept - 1, b = i + 1;
-        const auto span = column.x[b] - column.x[a], along = column.x[i] - column.x[a];
-        // |edge[i] - the line's height at x[i]| <= straight, multiplied out by the span.
-        const auto onLine = [&] (const float* edge)
-        { return std::abs ((edge[i] - edge[a]) * span - (edge[b] - edge[a]) * along) <= straight * span; };
-        if (onLine (column.top) && onLine (column.bottom))
-            continue;
-        column.x[kept] = column.x[i];
-        column.top[kept] = column.top[i];
-        column.bottom[kept] = column.bottom[i];
-        ++kept;
-    }
-    column.x[kept] = column.x[column.count - 1];
-    column.top[kept] = column.top[column.count - 1];
-    column.bottom[kept] = column.bottom[column.count - 1];
-    column.count = kept + 1;
-}
-
-template <typename Pixel>
-void blendPixel (Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    // The levels JUCE's edge tables give: 256 for a whole pixel, clipped to 255 and then drawn in full.
-    // An opaque colour drawn in full replaces the pixel, as blending would.
-    const auto level = (int)(coverage * 256.0f);
-    if (level >= 255 && colour.getAlpha() == 255)
-        pixel.set (colour);
-    else if (level >= 255)
-        pixel.blend (colour);
-    else if (level > 0)
-        pixel.blend (colour, (juce::uint32)level);
-}
-
-/** The same blend into an opaque pixel, with JUCE's arithmetic but without its clamping: a
-    premultiplied colour's channels never exceed its alpha, so no sum can pass 255 and the clamp
-    never changes a level. */
-void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    constexpr juce::uint32 pairMask = 0x00ff00ff;
-    const auto level = (int)(coverage * 256.0f);
-    if (level >= 255 && colour.getAlpha() == 255)
-    {
-        pixel.set (colour);
-        return;
-    }
-    if (level <= 0)
-        return;
-    // A whole pixel is drawn in full: a level of 256 leaves the colour's bytes as they are.
-    const auto strength = (juce::uint32) (level >= 255 ? 256 : level);
-    const auto alphaGreen = ((strength * colour.getOddBytes()) >> 8) & pairMask;
-    const auto redBlue = ((strength * colour.getEvenBytes()) >> 8) & pairMask;
-    const auto keep = 0x100u - (alphaGreen >> 16);
-    const auto under = (juce::uint32)pixel.getBlue() | ((juce::uint32)pixel.getRed() << 16);
-    const auto mixed = redBlue + (((under * keep) >> 8) & pairMask);
-    const auto green = (alphaGreen & 0xffu) + (((juce::uint32)pixel.getGreen() * keep) >> 8);
-    pixel.setARGB (255, (juce::uint8) (mixed >> 16), (juce::uint8)green, (juce::uint8)mixed);
-}
-} // namespace
 
 void TraceCanvas::begin (const DeviceGrid& deviceGrid, juce::Rectangle<int> area)
 {
@@ -379,34 +487,22 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
 
 void TraceCanvas::strokeLayers (int first, int last, std::initializer_list<Layer> layers)
 {
-    // An opaque last layer replaces every pixel it covers whole: the layers under it leave those
-    // alone. Its edges are sampled first, to tell which pixels those are, and kept for its own turn.
-    const auto& uppermost = *(layers.end() - 1);
-    hiding = layers.size() > 1 && uppermost.colour.isOpaque() && uppermost.width > 0.0f;
-    const auto uppermostRadius = 0.5f * uppermost.width * grid.scale;
-    Columns kept;
-    if (hiding)
-    {
-        kept = sampleColumns (first, last, uppermostRadius);
-        markHidden (first, last, uppermostRadius, kept);
-        top.swap (keptTop);
-        bottom.swap (keptBottom);
-    }
+    // The layers go down together, a few at a time, each pixel blended with each in turn.
+    int count = 0;
     for (const auto& layer : layers)
     {
-        if (&layer == &uppermost && hiding)
-        {
-            hiding = false;
-            top.swap (keptTop);
-            bottom.swap (keptBottom);
-            if (kept.first <= kept.last)
-                fillColumns (first, last, uppermostRadius, samplesPerColumn * kept.first, kept.first, kept.last,
-                             layer.colour.getPixelARGB());
+        if (!(layer.width > 0.0f))
             continue;
+        prepareStroke (strokes[(size_t)count++], first, last, 0.5f * layer.width * grid.scale,
+                       layer.colour.getPixelARGB());
+        if (count == mostStrokesTogether)
+        {
+            fillStrokes (count, first, last);
+            count = 0;
         }
-        if (layer.width > 0.0f)
-            strokeSubPath (first, last, 0.5f * layer.width * grid.scale, layer.colour.getPixelARGB());
     }
+    if (count > 0)
+        fillStrokes (count, first, last);
 }
 
 TraceCanvas::Extent TraceCanvas::extentOf (int first, int last, float radius) const noexcept
@@ -437,57 +533,43 @@ TraceCanvas::ButtEnd TraceCanvas::buttEnd (int segment, float radius, bool atSta
     return { lowerOutermost ? p.y + reach : p.y - reach, upperOutermost ? p.y - reach : p.y + reach };
 }
 
-void TraceCanvas::markHidden (int first, int last, float radius, Columns sampled)
+void TraceCanvas::prepareStroke (Stroke& stroke, int first, int last, float radius, juce::PixelARGB colour)
 {
-    const auto [left, right] = extentOf (first, last, radius);
-    hiddenFrom = std::max (deviceArea.getX(), ceilToInt (left));
-    const auto to = std::min (deviceArea.getRight() - 1, floorToInt (right) - 1);
-    hiddenRows.clear();
-    if (hiddenFrom > to)
-        return;
-    const auto kLo = samplesPerColumn * sampled.first;
-    for (int c = hiddenFrom; c <= to; ++c)
-    {
-        // The edges run straight between the samples, so the column is covered whole between the
-        // lowest top sample and the highest bottom one.
-        float lowestTop = -infinity, highestBottom = infinity;
-        for (int k = samplesPerColumn * c; k <= samplesPerColumn * (c + 1); ++k)
-        {
-            lowestTop = std::max (lowestTop, top[(size_t)(k - kLo)]);
-            highestBottom = std::min (highestBottom, bottom[(size_t)(k - kLo)]);
-        }
-        hiddenRows.push_back (std::isfinite (lowestTop) && std::isfinite (highestBottom)
-                                  ? Span { ceilToInt (lowestTop), floorToInt (highestBottom) - 1 }
-                                  : Span());
-    }
-}
-
-TraceCanvas::Columns TraceCanvas::sampleColumns (int first, int last, float radius)
-{
-    const auto [left, right] = extentOf (first, last, radius);
-    const Columns columns { std::max (deviceArea.getX(), floorToInt (left)),
-                            std::min (deviceArea.getRight() - 1, ceilToInt (right) - 1) };
-    if (columns.first <= columns.last)
-        sampleEdges (first, last, radius, samplesPerColumn * columns.first, samplesPerColumn * (columns.last + 1));
-    return columns;
+    stroke.radius = radius;
+    stroke.colour = colour;
+    stroke.extent = extentOf (first, last, radius);
+    stroke.columns = { std::max (deviceArea.getX(), floorToInt (stroke.extent.left)),
+                       std::min (deviceArea.getRight() - 1, ceilToInt (stroke.extent.right) - 1) };
+    stroke.kLo = samplesPerColumn * stroke.columns.first;
+    if (stroke.columns.first <= stroke.columns.last)
+        sampleEdges (stroke, first, last, samplesPerColumn * (stroke.columns.last + 1));
+    const auto start = points[(size_t)first], end = points[(size_t)last];
+    stroke.leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
+    stroke.rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
 }
 
 void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelARGB colour)
 {
-    const auto columns = sampleColumns (first, last, radius);
-    if (columns.first <= columns.last)
-        fillColumns (first, last, radius, samplesPerColumn * columns.first, columns.first, columns.last, colour);
+    prepareStroke (strokes[0], first, last, radius, colour);
+    fillStrokes (1, first, last);
 }
 
-void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int kHi)
+void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
 {
-    top.assign ((size_t)(kHi - kLo + 1), infinity);
-    bottom.assign ((size_t)(kHi - kLo + 1), -infinity);
+    const auto kLo = stroke.kLo;
+    const auto radius = stroke.radius;
+    auto& top = stroke.top;
+    auto& bottom = stroke.bottom;
+    // Three spare samples past the last let the segments' edges be held four samples at a time.
+    top.assign ((size_t)(kHi - kLo + 4), infinity);
+    bottom.assign ((size_t)(kHi - kLo + 4), -infinity);
 
     // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
     const auto over = [&] (float a, float b, auto&& at)
     {
-        const auto k0 = std::max (firstSampleFrom (a), kLo), k1 = std::min (lastSampleUpTo (b), kHi);
+        const auto upTo = (b + rangeSlack) / sampleStep, from = (a - rangeSlack) / sampleStep;
+        const auto bounds = floorsAndCeilings (upTo, from, upTo, from); // the last sample and the first
+        const auto k0 = std::max (bounds[1], kLo), k1 = std::min (bounds[0], kHi);
         for (int k = k0; k <= k1; ++k)
             at ((size_t)(k - kLo), (float)k * sampleStep);
     };
@@ -515,10 +597,13 @@ void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int k
         const auto slope = (b.y - a.y) / (b.x - a.x);
         const auto length = std::sqrt (1.0f + slope * slope);
         const auto sine = slope / length, rise = radius * length, shift = radius * sine;
-        over (a.x + shift, b.x + shift,
-              [&] (size_t k, float x) { top[k] = std::min (top[k], a.y + slope * (x - a.x) - rise); });
-        over (a.x - shift, b.x - shift,
-              [&] (size_t k, float x) { bottom[k] = std::max (bottom[k], a.y + slope * (x - a.x) + rise); });
+        // The first and the last sample of each edge's span (widened by the slack), all four at once.
+        const auto [topTo, topFrom, bottomTo, bottomFrom] =
+            floorsAndCeilings ((b.x + shift + rangeSlack) / sampleStep, (a.x + shift - rangeSlack) / sampleStep,
+                               (b.x - shift + rangeSlack) / sampleStep, (a.x - shift - rangeSlack) / sampleStep);
+        holdToLine<false> (top.data(), std::max (topFrom, kLo), std::min (topTo, kHi), kLo, a.x, a.y, slope, rise);
+        holdToLine<true> (bottom.data(), std::max (bottomFrom, kLo), std::min (bottomTo, kHi), kLo, a.x, a.y, slope,
+                          rise);
 
         // A butt cap is the straight cut between the end's two corners, (x - shift, y + radius
         // cosine) below and (x + shift, y - radius cosine) above. Over the x between them it is the
@@ -571,128 +656,385 @@ void TraceCanvas::sampleEdges (int first, int last, float radius, int kLo, int k
     }
 }
 
-void TraceCanvas::fillColumns (int first, int last, float radius, int kLo, int cLo, int cHi, juce::PixelARGB colour)
+/** The rows a stroke covers in a column, and those it covers whole or not at all between. */
+struct TraceCanvas::ColumnRows
+{
+    int rowTop = 0, rowBottom = -1; ///< none when rowTop > rowBottom
+    /** Rows from `belowTop` on lie wholly below the top edge, rows above `aboveBottom` wholly above
+        the bottom edge: only the rows an edge crosses are worked out. */
+    int belowTop = 0, aboveBottom = 0;
+    float span = 0.0f; ///< the width of the column the stroke covers
+};
+
+template <typename Pixel>
+void TraceCanvas::blendRows (juce::uint8* rowZero, int lineStride, const ColumnPieces& column, const ColumnRows& rows,
+                             juce::PixelARGB colour, int skipFrom, int skipTo) noexcept
+{
+    // Rows above both `belowTop` and `aboveBottom` lie across the top edge alone, rows below both
+    // across the bottom edge alone; between them the stroke covers the rows whole, or (a thin stroke
+    // on a steep slope) both edges cross them.
+    const auto pixelAt = [&] (int row) -> Pixel& { return *reinterpret_cast<Pixel*> (rowZero + row * lineStride); };
+    const auto each = [&] (int from, int to, auto&& coverage)
+    {
+        from = std::max (from, rows.rowTop);
+        to = std::min (to, rows.rowBottom);
+        for (int row = from; row <= to; ++row)
+            if (row < skipFrom || row > skipTo)
+                blendPixel (pixelAt (row), colour, (int)(coverage (row) * 256.0f));
+    };
+    const auto topEdgeEnd = std::min (rows.belowTop, rows.aboveBottom);
+    const auto bottomEdgeStart = std::max (rows.belowTop, rows.aboveBottom);
+    each (rows.rowTop, topEdgeEnd - 1, [&] (int row) { return rows.span - column.aboveTop (row); });
+    if (rows.belowTop <= rows.aboveBottom)
+    {
+        const auto whole = (int)(rows.span * 256.0f);
+        const auto from = std::max (topEdgeEnd, rows.rowTop), to = std::min (bottomEdgeStart - 1, rows.rowBottom);
+        for (int row = from; row <= to; ++row)
+            if (row < skipFrom || row > skipTo)
+                blendPixel (pixelAt (row), colour, whole);
+    }
+    else
+    {
+        each (topEdgeEnd, bottomEdgeStart - 1,
+              [&] (int row) { return column.aboveBottom (row) - column.aboveTop (row); });
+    }
+    each (bottomEdgeStart, rows.rowBottom, [&] (int row) { return column.aboveBottom (row) - 0.0f; });
+}
+
+void TraceCanvas::fillStrokes (int count, int first, int last)
 {
     if (target.isValid())
     {
         const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
         if (pixels.pixelFormat == juce::Image::RGB)
-            fillColumns<juce::PixelRGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+            fillStrokes<juce::PixelRGB> (pixels, count, first, last);
         else
-            fillColumns<juce::PixelARGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+            fillStrokes<juce::PixelARGB> (pixels, count, first, last);
         return;
     }
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    fillColumns<juce::PixelARGB> (pixels, first, last, radius, kLo, cLo, cHi, colour);
+    fillStrokes<juce::PixelARGB> (pixels, count, first, last);
 }
 
 template <typename Pixel>
-void TraceCanvas::fillColumns (const juce::Image::BitmapData& pixels, int first, int last, float radius, int kLo,
-                               int cLo, int cHi, juce::PixelARGB colour)
+void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last)
 {
-    const auto start = points[(size_t)first], end = points[(size_t)last];
-    const auto [left, right] = extentOf (first, last, radius);
-    const auto leftEnd = butt ? buttEnd (first, radius, true) : ButtEnd { start.y, start.y };
-    const auto rightEnd = butt ? buttEnd (last - 1, radius, false) : ButtEnd { end.y, end.y };
-    // A column where the stroke begins or ends: its samples within the stroke, the ends and the caps.
-    const auto takeEnds = [&] (ColumnPieces& column, int c)
+    static_assert (mostStrokesTogether == 4);
+    switch (count)
     {
-        const auto x0 = (float)c, x1 = x0 + 1.0f;
-        const auto sample = [&] (int k, float x)
-        {
-            const auto i = (size_t)(k - kLo);
-            column.add (x, top[i], bottom[i]);
-        };
-        // The stroke's ends are single points on its centre line, where the round caps rise like a
-        // square root: points on the cap's circle, closer together towards the end, follow it there.
-        const auto cap = [&] (juce::Point<float> centre, float from, float to)
-        {
-            const auto rightwards = to > from;
-            for (int i = 0; i < capPoints; ++i)
-            {
-                const auto f = capSpacing[rightwards ? i : capPoints - 1 - i];
-                const auto x = from + (to - from) * f;
-                const auto d = x - centre.x;
-                const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
-                column.add (x, centre.y - h, centre.y + h);
-            }
-        };
-        if (left >= x0)
-        {
-            column.add (left, leftEnd.top, leftEnd.bottom);
-            const auto next = (float)(floorToInt (left / sampleStep) + 1) * sampleStep;
-            if (!butt)
-                cap (start, left, std::min (next, right));
-        }
-        else
-        {
-            sample (samplesPerColumn * c, x0);
-        }
-        for (int j = 1; j < samplesPerColumn; ++j)
-        {
-            const auto x = x0 + (float)j * sampleStep;
-            if (left < x && x < right)
-                sample (samplesPerColumn * c + j, x);
-        }
-        if (right <= x1)
-        {
-            if (!butt)
-                cap (end, right, std::max (column.x[column.count - 1], left));
-            column.add (right, rightEnd.top, rightEnd.bottom);
-        }
-        else
-        {
-            sample (samplesPerColumn * c + samplesPerColumn, x1);
-        }
-        if (column.count < 2)
-            return false;
-        dropStraightPoints (column);
-        return true;
-    };
-    for (int c = cLo; c <= cHi; ++c)
-    {
-        ColumnPieces column;
-        const auto x0 = (float)c, x1 = x0 + 1.0f;
-        if (left < x0 && x1 < right)
-        {
-            const auto i = (size_t)(samplesPerColumn * c - kLo);
-            column.takeThrough (x0, &top[i], &bottom[i]);
-        }
-        else if (takeEnds (column, c))
-        {
-            column.prepare();
-        }
-        else
-        {
-            continue;
-        }
-        const auto highestTop = column.highestTop, lowestTop = column.lowestTop;
-        const auto highestBottom = column.highestBottom, lowestBottom = column.lowestBottom;
-        if (!std::isfinite (highestTop) || !std::isfinite (lowestBottom))
-            continue; // a sample no edge reached: cannot happen for points in order, but never draw garbage
-        const auto rowTop = std::max (deviceArea.getY(), floorToInt (highestTop));
-        const auto rowBottom = std::min (deviceArea.getBottom() - 1, ceilToInt (lowestBottom) - 1);
-        if (rowTop > rowBottom)
-            continue;
-        // Above its lowest point the bottom edge leaves whole rows covered, and below its lowest
-        // point the top edge leaves none uncovered: only the rows an edge crosses are worked out.
-        const auto span = column.x[column.count - 1] - column.x[0];
-        const auto belowTop = ceilToInt (lowestTop), aboveBottom = floorToInt (highestBottom);
-        auto* pixel = pixels.getPixelPointer (c - deviceCorner.x, rowTop - deviceCorner.y);
-        auto hidden = Span();
-        if (hiding && c >= hiddenFrom && c - hiddenFrom < (int)hiddenRows.size())
-            hidden = hiddenRows[(size_t)(c - hiddenFrom)];
-        for (int row = rowTop; row <= rowBottom; ++row, pixel += pixels.lineStride)
-        {
-            if (row >= hidden.top && row <= hidden.bottom)
-                continue;
-            const auto underBottom = row < aboveBottom ? span : column.aboveBottom (row);
-            const auto underTop = row >= belowTop ? 0.0f : column.aboveTop (row);
-            blendPixel (*reinterpret_cast<Pixel*> (pixel), colour, underBottom - underTop);
-        }
-        if (!target.isValid())
-            touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
+    case 1:
+        return fillStrokes<Pixel, 1> (pixels, first, last);
+    case 2:
+        return fillStrokes<Pixel, 2> (pixels, first, last);
+    case 3:
+        return fillStrokes<Pixel, 3> (pixels, first, last);
+    case 4:
+        return fillStrokes<Pixel, 4> (pixels, first, last);
+    default:
+        jassertfalse;
     }
+}
+
+template <typename Pixel, int count>
+void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first, int last)
+{
+    auto cLo = std::numeric_limits<int>::max(), cHi = std::numeric_limits<int>::min();
+    for (int i = 0; i < count; ++i)
+    {
+        cLo = std::min (cLo, strokes[(size_t)i].columns.first);
+        cHi = std::max (cHi, strokes[(size_t)i].columns.last);
+    }
+    // An opaque uppermost stroke replaces the pixels it covers whole: the strokes under it need no
+    // work there.
+    const auto& uppermost = strokes[(size_t)count - 1];
+    const auto opaqueUppermost = uppermost.colour.getAlpha() == 255;
+    // Into an opaque image, four neighbouring columns that the strokes cross in one straight piece
+    // each, as most do, are blended together, row by row.
+#if defined(__SSE2__)
+    constexpr int group = std::is_same_v<Pixel, juce::PixelRGB> ? fourColumns : 1;
+#else
+    constexpr int group = 1;
+#endif
+    for (int c = cLo; c <= cHi; c += group)
+    {
+        ColumnPieces columns[group][count];
+        ColumnRows rows[group][count];
+        int replacedTop[group], replacedBottom[group], rowTop[group], rowBottom[group];
+        auto together = c + group - 1 <= cHi;
+        for (int j = 0; j < group && c + j <= cHi; ++j)
+        {
+            rowTop[j] = std::numeric_limits<int>::max();
+            rowBottom[j] = std::numeric_limits<int>::min();
+            for (int i = 0; i < count; ++i)
+            {
+                rows[j][i] = takeColumn (columns[j][i], strokes[(size_t)i], c + j, first, last);
+                const auto reached = rows[j][i].rowTop <= rows[j][i].rowBottom;
+                together = together && reached && columns[j][i].count == 2;
+                if (reached)
+                {
+                    rowTop[j] = std::min (rowTop[j], rows[j][i].rowTop);
+                    rowBottom[j] = std::max (rowBottom[j], rows[j][i].rowBottom);
+                }
+            }
+            replacedTop[j] = 0;
+            replacedBottom[j] = -1;
+            if (const auto& upper = rows[j][count - 1]; opaqueUppermost && (int)(upper.span * 256.0f) >= 255)
+            {
+                replacedTop[j] = std::max (upper.belowTop, upper.rowTop);
+                replacedBottom[j] = std::min (upper.aboveBottom - 1, upper.rowBottom);
+            }
+        }
+#if defined(__SSE2__)
+        if constexpr (group == fourColumns)
+        {
+            if (together)
+            {
+                auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+                const int none[fourColumns] = { 0, 0, 0, 0 }, noneTo[fourColumns] = { -1, -1, -1, -1 };
+                for (int i = 0; i < count; ++i)
+                {
+                    const ColumnPieces* pieces[fourColumns] = { &columns[0][i], &columns[1][i], &columns[2][i],
+                                                                &columns[3][i] };
+                    const ColumnRows* reach[fourColumns] = { &rows[0][i], &rows[1][i], &rows[2][i], &rows[3][i] };
+                    const auto uppermostStroke = i + 1 == count;
+                    blendFourColumns (line, pixels.lineStride, pieces, reach, strokes[(size_t)i].colour,
+                                      uppermostStroke ? none : replacedTop, uppermostStroke ? noneTo : replacedBottom);
+                }
+                continue;
+            }
+        }
+#endif
+        for (int j = 0; j < group && c + j <= cHi; ++j)
+        {
+            if (rowTop[j] > rowBottom[j])
+                continue;
+            // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
+            auto* const line = pixels.getPixelPointer (c + j - deviceCorner.x, 0 - deviceCorner.y);
+            for (int i = 0; i + 1 < count; ++i)
+                blendRows<Pixel> (line, pixels.lineStride, columns[j][i], rows[j][i], strokes[(size_t)i].colour,
+                                  replacedTop[j], replacedBottom[j]);
+            blendRows<Pixel> (line, pixels.lineStride, columns[j][count - 1], rows[j][count - 1], uppermost.colour, 0,
+                              -1);
+            if (!target.isValid())
+                touch (c + j - deviceCorner.x, rowTop[j] - deviceCorner.y, rowBottom[j] - deviceCorner.y);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
+                                    const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
+                                    const int* skipTo) noexcept
+{
+    // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
+    // comes out the same to the bit.
+    const auto lane = [&] (auto&& of) { return _mm_setr_ps (of (0), of (1), of (2), of (3)); };
+    const auto laneInt = [&] (auto&& of) { return _mm_setr_epi32 (of (0), of (1), of (2), of (3)); };
+    const auto top0 = lane ([&] (int j) { return columns[j]->top[0]; });
+    const auto top1 = lane ([&] (int j) { return columns[j]->top[1]; });
+    const auto bottom0 = lane ([&] (int j) { return columns[j]->bottom[0]; });
+    const auto bottom1 = lane ([&] (int j) { return columns[j]->bottom[1]; });
+    const auto width = lane ([&] (int j) { return columns[j]->width[0]; });
+    const auto topPerDu = lane ([&] (int j) { return columns[j]->topPerDu[0]; });
+    const auto bottomPerDu = lane ([&] (int j) { return columns[j]->bottomPerDu[0]; });
+    const auto span = lane ([&] (int j) { return rows[j]->span; });
+    const auto belowTop = laneInt ([&] (int j) { return rows[j]->belowTop; });
+    const auto aboveBottom = laneInt ([&] (int j) { return rows[j]->aboveBottom; });
+    const auto firstRow = laneInt ([&] (int j) { return rows[j]->rowTop; });
+    const auto lastRow = laneInt ([&] (int j) { return rows[j]->rowBottom; });
+    const auto skipFirst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipFrom));
+    const auto skipLast = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipTo));
+    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+    const auto rampAreas = [&] (__m128 u)
+    {
+        const auto beyond = _mm_cmpge_ps (u, one);
+        const auto ramp = _mm_or_ps (_mm_and_ps (beyond, _mm_sub_ps (u, half)),
+                                     _mm_andnot_ps (beyond, _mm_mul_ps (_mm_mul_ps (half, u), u)));
+        return _mm_andnot_ps (_mm_cmple_ps (u, zero), ramp);
+    };
+    const auto areaAbove = [&] (__m128 u0, __m128 u1, __m128 perDu)
+    {
+        const auto flat =
+            _mm_mul_ps (width, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
+        const auto sloped = _mm_mul_ps (_mm_sub_ps (rampAreas (u1), rampAreas (u0)), perDu);
+        const auto isFlat = _mm_cmpeq_ps (perDu, zero);
+        const auto area = _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
+        const auto under = _mm_and_ps (_mm_cmple_ps (u0, zero), _mm_cmple_ps (u1, zero));
+        const auto over = _mm_and_ps (_mm_cmpge_ps (u0, one), _mm_cmpge_ps (u1, one));
+        return _mm_or_ps (_mm_and_ps (over, width), _mm_andnot_ps (over, _mm_andnot_ps (under, area)));
+    };
+    // The colour's bytes and alpha as the three bytes of each of four pixels lie, widened.
+    alignas (16) juce::uint16 colourBytes[16] = {};
+    for (int p = 0; p < fourColumns; ++p)
+    {
+        colourBytes[3 * p] = colour.getBlue();
+        colourBytes[3 * p + 1] = colour.getGreen();
+        colourBytes[3 * p + 2] = colour.getRed();
+    }
+    const auto colourLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes));
+    const auto colourHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes + 8));
+    const auto alpha = (int)colour.getAlpha();
+
+    int from = std::numeric_limits<int>::max(), to = std::numeric_limits<int>::min();
+    int lowestAboveBottom = std::numeric_limits<int>::max(), highestBelowTop = std::numeric_limits<int>::min();
+    for (int j = 0; j < fourColumns; ++j)
+    {
+        from = std::min (from, rows[j]->rowTop);
+        to = std::max (to, rows[j]->rowBottom);
+        lowestAboveBottom = std::min (lowestAboveBottom, rows[j]->aboveBottom);
+        highestBelowTop = std::max (highestBelowTop, rows[j]->belowTop);
+    }
+    for (int row = from; row <= to; ++row)
+    {
+        const auto r = _mm_set1_ps ((float)row);
+        const auto here = _mm_set1_epi32 (row);
+        // An edge that crosses none of the four columns at this row needs no working out.
+        auto underBottom = span, underTop = zero;
+        if (row >= lowestAboveBottom)
+        {
+            const auto wholeSpan = _mm_castsi128_ps (_mm_cmplt_epi32 (here, aboveBottom));
+            const auto area = areaAbove (_mm_sub_ps (bottom0, r), _mm_sub_ps (bottom1, r), bottomPerDu);
+            underBottom = _mm_or_ps (_mm_and_ps (wholeSpan, span), _mm_andnot_ps (wholeSpan, area));
+        }
+        if (row < highestBelowTop)
+        {
+            const auto clearOfTop =
+                _mm_castsi128_ps (_mm_cmpgt_epi32 (here, _mm_sub_epi32 (belowTop, _mm_set1_epi32 (1))));
+            underTop = _mm_andnot_ps (clearOfTop, areaAbove (_mm_sub_ps (top0, r), _mm_sub_ps (top1, r), topPerDu));
+        }
+        const auto levels = _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
+        // Lanes outside their column's rows, or skipped, draw nothing.
+        const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
+        const auto skipped = _mm_andnot_si128 (
+            _mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst), _mm_cmpgt_epi32 (here, skipLast)), _mm_set1_epi32 (-1));
+        const auto drawn = _mm_andnot_si128 (_mm_or_si128 (outside, skipped), levels);
+        if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
+            continue; // no level: every pixel stays as it is
+        // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
+        // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
+        // the pixel as it is.
+        const auto full = _mm_cmpgt_epi32 (drawn, _mm_set1_epi32 (254));
+        const auto positive = _mm_and_si128 (drawn, _mm_cmpgt_epi32 (drawn, _mm_setzero_si128()));
+        const auto strengths =
+            _mm_or_si128 (_mm_and_si128 (full, _mm_set1_epi32 (256)), _mm_andnot_si128 (full, positive));
+        const auto strengths16 = _mm_packs_epi32 (strengths, strengths); // lanes 0 to 3, and again
+        const auto keeps16 = _mm_sub_epi16 (
+            _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
+        // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
+        // 0, 0, 0, 1, 1, 1, 2, 2, lanes 8 to 11 those of pixels 2, 3, 3, 3.
+        const auto spreadLow = [] (__m128i v)
+        { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (1, 0, 0, 0)), _MM_SHUFFLE (2, 2, 1, 1)); };
+        const auto spreadHigh = [] (__m128i v) { return _mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 2)); };
+        auto* pixel = rowZero + row * lineStride;
+        juce::uint32 lastFour;
+        std::memcpy (&lastFour, pixel + 8, sizeof (lastFour));
+        const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixel)),
+                                               _mm_cvtsi32_si128 ((int)lastFour));
+        const auto blend = [] (__m128i underWide, __m128i colourWide, __m128i s, __m128i k)
+        {
+            return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (s, colourWide), 8),
+                                  _mm_srli_epi16 (_mm_mullo_epi16 (underWide, k), 8));
+        };
+        const auto low = blend (_mm_unpacklo_epi8 (under, _mm_setzero_si128()), colourLow, spreadLow (strengths16),
+                                spreadLow (keeps16));
+        const auto high = blend (_mm_unpackhi_epi8 (under, _mm_setzero_si128()), colourHigh, spreadHigh (strengths16),
+                                 spreadHigh (keeps16));
+        const auto packed = _mm_packus_epi16 (low, high);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixel), packed);
+        lastFour = (juce::uint32)_mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+        std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
+    }
+}
+#endif
+
+TraceCanvas::ColumnRows TraceCanvas::takeColumn (ColumnPieces& column, const Stroke& stroke, int c, int first,
+                                                 int last) const noexcept
+{
+    if (c < stroke.columns.first || c > stroke.columns.last)
+        return {};
+    const auto x0 = (float)c, x1 = x0 + 1.0f;
+    if (stroke.extent.left < x0 && x1 < stroke.extent.right)
+    {
+        const auto i = (size_t)(samplesPerColumn * c - stroke.kLo);
+        column.takeThrough (x0, &stroke.top[i], &stroke.bottom[i]);
+    }
+    else if (takeEnds (column, stroke, c, first, last))
+    {
+        column.prepare();
+    }
+    else
+    {
+        return {};
+    }
+    if (!std::isfinite (column.highestTop) || !std::isfinite (column.lowestBottom))
+        return {}; // a sample no edge reached: cannot happen for points in order, but never draw garbage
+    ColumnRows rows;
+    const auto [highestTopRow, belowTop, aboveBottom, belowBottom] =
+        floorsAndCeilings (column.highestTop, column.lowestTop, column.highestBottom, column.lowestBottom);
+    rows.rowTop = std::max (deviceArea.getY(), highestTopRow);
+    rows.rowBottom = std::min (deviceArea.getBottom() - 1, belowBottom - 1);
+    rows.span = column.x[column.count - 1] - column.x[0];
+    rows.belowTop = belowTop;
+    rows.aboveBottom = aboveBottom;
+    return rows;
+}
+
+bool TraceCanvas::takeEnds (ColumnPieces& column, const Stroke& stroke, int c, int first, int last) const noexcept
+{
+    // A column where the stroke begins or ends: its samples within the stroke, the ends and the caps.
+    const auto [left, right] = stroke.extent;
+    const auto radius = stroke.radius;
+    const auto x0 = (float)c, x1 = x0 + 1.0f;
+    const auto sample = [&] (int k, float x)
+    {
+        const auto i = (size_t)(k - stroke.kLo);
+        column.add (x, stroke.top[i], stroke.bottom[i]);
+    };
+    // The stroke's ends are single points on its centre line, where the round caps rise like a
+    // square root: points on the cap's circle, closer together towards the end, follow it there.
+    const auto cap = [&] (juce::Point<float> centre, float from, float to)
+    {
+        const auto rightwards = to > from;
+        for (int i = 0; i < capPoints; ++i)
+        {
+            const auto f = capSpacing[rightwards ? i : capPoints - 1 - i];
+            const auto x = from + (to - from) * f;
+            const auto d = x - centre.x;
+            const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
+            column.add (x, centre.y - h, centre.y + h);
+        }
+    };
+    if (left >= x0)
+    {
+        column.add (left, stroke.leftEnd.top, stroke.leftEnd.bottom);
+        const auto next = (float)(floorToInt (left / sampleStep) + 1) * sampleStep;
+        if (!butt)
+            cap (points[(size_t)first], left, std::min (next, right));
+    }
+    else
+    {
+        sample (samplesPerColumn * c, x0);
+    }
+    for (int j = 1; j < samplesPerColumn; ++j)
+    {
+        const auto x = x0 + (float)j * sampleStep;
+        if (left < x && x < right)
+            sample (samplesPerColumn * c + j, x);
+    }
+    if (right <= x1)
+    {
+        if (!butt)
+            cap (points[(size_t)last], right, std::max (column.x[column.count - 1], left));
+        column.add (right, stroke.rightEnd.top, stroke.rightEnd.bottom);
+    }
+    else
+    {
+        sample (samplesPerColumn * c + samplesPerColumn, x1);
+    }
+    if (column.count < 2)
+        return false;
+    column.dropStraightPoints();
+    return true;
 }
 
 int TraceCanvas::bandOf (int column) const noexcept

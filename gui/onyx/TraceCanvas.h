@@ -16,9 +16,14 @@ namespace tovan::onyx
 
     The stroke of such a polyline is, at every x, one span from its top to its bottom edge: the
     segments' edges offset by half the width, and the round joins and caps where those leave a gap.
-    Both edges are taken exactly at every half device pixel and joined by straight lines between,
-    and every pixel is given the area of the span over it, as JUCE's anti-aliasing does; the two
-    pictures differ by a level or two along the edges and a little more at sharp corners.
+    Both edges are taken exactly at every quarter of a device pixel and joined by straight lines
+    between, and every pixel is given the area of the span over it, as JUCE's anti-aliasing does; the
+    two pictures differ by a level or two along the edges and a little more at sharp corners.
+
+    A path's strokes (a glow's layers) are drawn together, column by column, each in turn. Into an
+    opaque RGB image, four neighbouring columns that every stroke crosses in one straight piece (most
+    columns of a smooth trace) are blended at once, lane by lane with the arithmetic of one column,
+    so that every pixel comes out the same whichever way it was drawn.
 
     Use: `begin` with the context, its device grid and the area to paint, any number of strokes,
     then `flush` to put them on the context (and again before anything else is drawn over them).
@@ -95,18 +100,47 @@ private:
     {
         int first = 0, last = -1;
     };
-    /** Samples the edges of a stroke over the columns it reaches, and returns them. */
-    Columns sampleColumns (int first, int last, float radius);
-    /** Notes, column by column, the rows an opaque stroke of this radius covers whole, from its
-        edges as sampled over `sampled`. */
-    void markHidden (int first, int last, float radius, Columns sampled);
+    /** One stroke of a sub-path, ready to be drawn: its edges sampled every quarter of a device
+        pixel over the columns it reaches (from the sample `kLo`), and how its ends lie. */
+    struct Stroke
+    {
+        std::vector<float> top, bottom;
+        float radius = 0.0f;
+        juce::PixelARGB colour;
+        Columns columns;
+        int kLo = 0;
+        Extent extent { 0.0f, 0.0f };
+        ButtEnd leftEnd { 0.0f, 0.0f }, rightEnd { 0.0f, 0.0f };
+    };
+    /** Strokes drawn together, column by column, each pixel written once with all of them. */
+    static constexpr int mostStrokesTogether = 4;
+    /** A stroke's pieces over one column, and the rows it covers there. */
+    struct ColumnPieces;
+    struct ColumnRows;
+    void prepareStroke (Stroke& stroke, int first, int last, float radius, juce::PixelARGB colour);
+    void sampleEdges (Stroke& stroke, int first, int last, int kHi);
     void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
-    void sampleEdges (int first, int last, float radius, int kLo, int kHi);
+    ColumnRows takeColumn (ColumnPieces& column, const Stroke& stroke, int c, int first, int last) const noexcept;
+    bool takeEnds (ColumnPieces& column, const Stroke& stroke, int c, int first, int last) const noexcept;
     void start (const DeviceGrid& grid, juce::Rectangle<int> area);
-    void fillColumns (int first, int last, float radius, int kLo, int cLo, int cHi, juce::PixelARGB colour);
+    /** Draws the first `count` of `strokes` along the sub-path, in order, over the columns they reach. */
+    void fillStrokes (int count, int first, int last);
     template <typename Pixel>
-    void fillColumns (const juce::Image::BitmapData& pixels, int first, int last, float radius, int kLo, int cLo,
-                      int cHi, juce::PixelARGB colour);
+    void fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last);
+    template <typename Pixel, int count>
+    void fillStrokes (const juce::Image::BitmapData& pixels, int first, int last);
+    /** How many neighbouring columns are blended together where they can be. */
+    static constexpr int fourColumns = 4;
+    /** blendRows for four neighbouring columns that the stroke crosses in one piece each, with
+        the rows skipped in each (pointers to four of each). */
+    static void blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
+                                  const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
+                                  const int* skipTo) noexcept;
+    /** Blends a stroke into the rows of a column it reaches but those from `skipFrom` to `skipTo`;
+        `rowZero` is where row 0 of the column would lie. */
+    template <typename Pixel>
+    static void blendRows (juce::uint8* rowZero, int lineStride, const ColumnPieces& column, const ColumnRows& rows,
+                           juce::PixelARGB colour, int skipFrom, int skipTo) noexcept;
     /** The band of an image column, counted from the image's first. */
     int bandOf (int column) const noexcept;
     /** A band's columns within the image. */
@@ -122,20 +156,14 @@ private:
     std::vector<Span> spans;
     std::vector<juce::Point<float>> points;
     std::vector<int> subPathStarts;
-    std::vector<float> top, bottom;
+    /** The strokes being drawn; kept from call to call with their samples' room. */
+    std::vector<Stroke> strokes = std::vector<Stroke> (mostStrokesTogether);
     /** While a dashed stroke is drawn: its path's points and sub-paths (the dashes go to `points`),
         and that the dashes end in butt caps. */
     std::vector<juce::Point<float>> source;
     std::vector<int> sourceStarts;
     bool butt = false;
     int strokeCount = 0;
-    /** While the layers under an opaque one are drawn: the rows it will cover whole, by column from
-        `hiddenFrom` (a Span with top > bottom hides none). */
-    bool hiding = false;
-    int hiddenFrom = 0;
-    std::vector<Span> hiddenRows;
-    /** The opaque layer's edges, sampled before the layers under it and kept for its own turn. */
-    std::vector<float> keptTop, keptBottom;
 };
 
 } // namespace tovan::onyx

@@ -165,12 +165,12 @@ TEST (TraceCanvas, LooksAsJuceStrokesOfTheSameTracesAtEveryScale)
 /** Every case as the screen draws its traces: a plain trace beside a glowing one, and dashed right
     channel traces, each case in a band of its own, on a grid whose origin falls between device
     pixels (a component inside a scaled editor). */
-juce::Image paintSheet (float scale, bool composited)
+juce::Image paintSheet (float scale, bool composited, juce::Image::PixelFormat format = juce::Image::RGB)
 {
     const auto all = cases();
     const auto rows = (int)all.size() * 2;
-    juce::Image image (juce::Image::RGB, (int)std::ceil (areaWidth * scale),
-                       (int)std::ceil ((float)(areaHeight * rows) * scale), false);
+    juce::Image image (format, (int)std::ceil (areaWidth * scale), (int)std::ceil ((float)(areaHeight * rows) * scale),
+                       false);
     image.clear (image.getBounds(), ground);
     const DeviceGrid grid { scale, { 0.3f, 0.45f } };
     const auto corner = juce::Point<int> (grid.deviceX (0.0f), grid.deviceY (0.0f));
@@ -218,6 +218,18 @@ TEST (TraceCanvas, DrawsTheSamePicturesAsEver)
                 std::cout << golden << ": " << test::countDifferentPixels (sheet, expected, 0)
                           << " pixels differ, by at most " << deviationBetween (sheet, expected).largest << std::endl;
         }
+    }
+}
+
+TEST (TraceCanvas, AnOpaqueRgbImageGetsTheSamePixelsAsAnOpaqueArgbOne)
+{
+    // Into an RGB image neighbouring columns are blended four at a time; into an ARGB one column by
+    // column through JUCE's own blend: the two must agree to the bit.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto rgb = paintSheet (scale, false, juce::Image::RGB);
+        const auto argb = paintSheet (scale, false, juce::Image::ARGB);
+        EXPECT_EQ (deviationBetween (rgb, argb).largest, 0) << scale;
     }
 }
 
