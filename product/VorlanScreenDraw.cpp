@@ -209,19 +209,26 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     // under the clip, which then goes to the window in one copy. Nothing is composited twice.
     const auto plotCorner = plotArea.getPosition().toFloat();
     const juce::Point<int> corner { grid.deviceX (plotCorner.x), grid.deviceY (plotCorner.y) };
-    const auto clipped = g.getClipBounds().getIntersection (plotArea).toFloat();
-    const auto area = juce::Rectangle<float>::leftTopRightBottom ((clipped.getX() + grid.offset.x) * grid.scale,
-                                                                  (clipped.getY() + grid.offset.y) * grid.scale,
-                                                                  (clipped.getRight() + grid.offset.x) * grid.scale,
-                                                                  (clipped.getBottom() + grid.offset.y) * grid.scale)
-                          .getSmallestIntegerContainer()
-                          .translated (-corner.x, -corner.y)
-                          .getIntersection (staticLayer.getBounds());
+    const auto onLayer = [&] (juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (
+                   (r.getX() + grid.offset.x) * grid.scale, (r.getY() + grid.offset.y) * grid.scale,
+                   (r.getRight() + grid.offset.x) * grid.scale, (r.getBottom() + grid.offset.y) * grid.scale)
+            .getSmallestIntegerContainer()
+            .translated (-corner.x, -corner.y)
+            .getIntersection (staticLayer.getBounds());
+    };
+    const auto clip = g.getClipBounds();
+    const auto clipped = clip.getIntersection (plotArea).toFloat();
+    const auto area = onLayer (clipped);
     if (area.isEmpty())
         return;
     if (frameLayer.getBounds() != staticLayer.getBounds())
         frameLayer = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
-    copyPixels (staticLayer, frameLayer, area);
+    // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
+    // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
+    // brought up to date with the rest (the traces stay inside the plot).
+    copyPixels (staticLayer, frameLayer, onLayer (clip.toFloat()));
     {
         auto plotGrid = grid;
         plotGrid.offset += plotCorner;

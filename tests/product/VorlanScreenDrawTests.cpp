@@ -386,13 +386,19 @@ TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
         { "the depth once more", set (ids::depth, 30.0f) },
     };
     run (100);
-    paintScreen (screen, 2.0f);
-    for (const auto& s : steps)
+    // A scale of 2.25 puts the band's right end inside a pixel column of the layer, and the plot's
+    // edges inside pixel columns and rows of the window.
+    for (const auto scale : { 2.0f, 2.25f })
     {
-        s.action();
-        const auto inParts = paintScreen (screen, 2.0f);
-        paintScreen (screen, 3.0f);
-        EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, 2.0f), 0), 0) << s.what;
+        paintScreen (screen, scale);
+        for (const auto& s : steps)
+        {
+            s.action();
+            const auto inParts = paintScreen (screen, scale);
+            paintScreen (screen, scale + 1.0f);
+            EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, scale), 0), 0)
+                << s.what << " at " << scale;
+        }
     }
 }
 
