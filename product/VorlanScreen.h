@@ -193,6 +193,13 @@ private:
     juce::String gridKeyFor() const;
     void paintValueGrid (juce::Graphics& g) const;
     void paintTimeGrid (juce::Graphics& g) const;
+    /** The sweep band's rectangle, in plot coordinates. */
+    juce::Rectangle<float> bandArea (const MovingGroup& m) const noexcept;
+    /** Brings the static layer's pixels in `area` to the grid with the band over it, as a fill of
+        the whole band would; `whole` when the area is the whole layer. */
+    void layGridAndBand (const juce::RectangleList<int>& area, const MovingGroup& m, float scale, bool whole);
+    /** The grid with the band's colour laid over its whole height, made when first asked for. */
+    const juce::Image& bandLayerFor (float scale);
     void paintReference (juce::Graphics& g, const MovingGroup& m) const;
     void paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const;
     /** The plot (static layer and traces) where the context's scale is the cache's, and where not. */
@@ -249,6 +256,8 @@ private:
     juce::String gridKey;
     juce::Image staticLayer;
     juce::String staticKey;
+    /** The grid layer with the sweep band's colour over its whole height (see layGridAndBand). */
+    juce::Image bandLayer;
     /** The static layer with the latest traces on it, where the window's scale is the cache's. */
     juce::Image frameLayer;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */

@@ -50,6 +50,7 @@ constexpr float contentBottomMargin = 22.0f;
 
 const juce::Colour axisLineColour (237, 237, 241);
 const juce::Colour bandColour (230, 230, 236);
+constexpr float bandAlpha = 0.05f;
 
 constexpr float chipHeight = 20.0f;
 constexpr float chipPadding = 8.0f;
@@ -428,6 +429,7 @@ void VorlanScreen::render (float scale)
         renderGrid (scale);
         gridKey = wantedGrid;
         layerGroup.reset();
+        bandLayer = {};
     }
     if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
     {
@@ -435,6 +437,7 @@ void VorlanScreen::render (float scale)
         layerGroup.reset();
     }
     const auto group = movingGroup();
+    const auto layerWasWhole = !layerGroup.has_value();
     juce::RectangleList<int> area;
     if (layerGroup.has_value())
     {
@@ -450,17 +453,81 @@ void VorlanScreen::render (float scale)
     if (area.isEmpty())
         return;
 
-    copyPixels (gridLayer, staticLayer, area);
+    layGridAndBand (area, group, scale, layerWasWhole);
     juce::Graphics g (staticLayer);
     g.reduceClipRegion (area);
     g.addTransform (juce::AffineTransform::scale (scale));
+    // The reference and the handle group are drawn only where the area reaches them: a band edge
+    // that moved far from them leaves them as they are.
+    const auto reaches = [&] (Rect ink) { return area.intersects ((ink * scale).getSmallestIntegerContainer()); };
+    if (reaches (group.referenceInk))
+        paintReference (g, group);
+    if (reaches (group.handleInk))
+        paintHandleGroup (g, group);
+}
 
-    const auto W = (float)plotArea.getWidth();
-    g.setColour (bandColour.withAlpha (0.05f));
-    g.fillRect (Rect::leftTopRightBottom (timeLeft, group.bandTop, W - timeRightMargin, group.bandBottom));
+Rect VorlanScreen::bandArea (const MovingGroup& m) const noexcept
+{
+    return Rect::leftTopRightBottom (timeLeft, m.bandTop, (float)plotArea.getWidth() - timeRightMargin, m.bandBottom);
+}
 
-    paintReference (g, group);
-    paintHandleGroup (g, group);
+void VorlanScreen::layGridAndBand (const juce::RectangleList<int>& area, const MovingGroup& m, float scale, bool whole)
+{
+    // The band is a translucent fill over the grid. Rows that it covers wholly are the same in every
+    // position of the band, so they come from a copy of the grid with the band laid over its whole
+    // height; only its two anti-aliased edge rows are blended here. The band is filled at the
+    // layer's own pixels, as the renderer fills it under a scale, so that every row is the same as
+    // a fill of the whole band would leave it.
+    const auto band = bandArea (m).transformedBy (juce::AffineTransform::scale (scale));
+    const juce::RenderingHelpers::FloatRectangleRasterisingInfo raster (band);
+    const auto wholeRows = juce::Range<int> (raster.top, std::max (raster.top, raster.bottom));
+    const auto bandRows = juce::Range<int> (raster.totalTop, std::max (raster.totalTop, raster.totalBottom));
+
+    juce::RectangleList<int> fromGrid, fromBand, edges;
+    for (const auto& r : area)
+    {
+        const auto rows = juce::Range<int> (r.getY(), r.getBottom());
+        const auto under = whole ? juce::Range<int>() : rows.getIntersectionWith (wholeRows);
+        if (under.isEmpty())
+        {
+            fromGrid.add (r);
+        }
+        else
+        {
+            fromBand.add (r.withTop (under.getStart()).withBottom (under.getEnd()));
+            fromGrid.add (r.withBottom (under.getStart()));
+            fromGrid.add (r.withTop (under.getEnd()));
+        }
+        const auto blended = rows.getIntersectionWith (bandRows);
+        if (!blended.isEmpty())
+            edges.add (r.withTop (blended.getStart()).withBottom (blended.getEnd()));
+    }
+    edges.subtract (fromBand);
+
+    if (!fromBand.isEmpty())
+        copyPixels (bandLayerFor (scale), staticLayer, fromBand);
+    copyPixels (gridLayer, staticLayer, fromGrid);
+    if (edges.isEmpty())
+        return;
+    juce::Graphics g (staticLayer);
+    g.reduceClipRegion (edges);
+    g.setColour (bandColour.withAlpha (bandAlpha));
+    g.fillRect (band);
+}
+
+const juce::Image& VorlanScreen::bandLayerFor (float scale)
+{
+    if (bandLayer.isValid())
+        return bandLayer;
+    bandLayer = tovan::makeLargeImage (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight());
+    copyPixels (gridLayer, bandLayer, juce::RectangleList<int> (gridLayer.getBounds()));
+    // The band's columns over rows beyond the layer's top and bottom: every row is wholly covered.
+    const auto H = plotHeight();
+    juce::Graphics g (bandLayer);
+    g.setColour (bandColour.withAlpha (bandAlpha));
+    g.fillRect (Rect::leftTopRightBottom (timeLeft, -1.0f, (float)plotArea.getWidth() - timeRightMargin, H + 1.0f)
+                    .transformedBy (juce::AffineTransform::scale (scale)));
+    return bandLayer;
 }
 
 VorlanScreen::MovingGroup VorlanScreen::movingGroup() const noexcept
