@@ -171,7 +171,7 @@ private:
         under the mouse follows it too. */
     void repaintTraces (const MovedAreas& moved);
     void repaintTraces();
-    /** Joins the areas of the latest request whose rows meet into bands that lie apart. */
+    /** Turns the areas of the latest request into bands of rows that do not overlap. */
     void mergeIntoBands() noexcept;
 
     // Drawing.
@@ -236,9 +236,11 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
-    /** The areas of the latest request, as bands that lie apart (see mergeIntoBands). A frame
-        fills them without allocating. */
-    std::array<juce::Rectangle<int>, 7> lastRepaint {};
+    /** The areas of the latest request, as bands of rows that do not overlap (see mergeIntoBands).
+        A frame fills them without allocating: at most the traces and the moved areas are asked
+        for, and they cut the rows into at most one band fewer than twice as many. */
+    static constexpr int maxAskedAreas = 7;
+    std::array<juce::Rectangle<int>, 2 * maxAskedAreas> lastRepaint {};
     int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
     juce::Rectangle<int> tracesDrawn;
