@@ -454,16 +454,26 @@ void VorlanScreen::render (float scale)
         return;
 
     layGridAndBand (area, group, scale, layerWasWhole);
-    juce::Graphics g (staticLayer);
-    g.reduceClipRegion (area);
-    g.addTransform (juce::AffineTransform::scale (scale));
     // The reference and the handle group are drawn only where the area reaches them: a band edge
-    // that moved far from them leaves them as they are.
-    const auto reaches = [&] (Rect ink) { return area.intersects ((ink * scale).getSmallestIntegerContainer()); };
-    if (reaches (group.referenceInk))
-        paintReference (g, group);
-    if (reaches (group.handleInk))
-        paintHandleGroup (g, group);
+    // that moved far from them leaves them as they are. A part that lies wholly inside the area (a
+    // part that moved always does) is drawn under its own rectangle: the renderer cuts every glyph
+    // and shape against each rectangle of the clip, and the area is often cut into many.
+    juce::Graphics g (staticLayer);
+    const auto drawPart = [&] (Rect ink, auto&& paintPart)
+    {
+        const auto inkPixels = (ink * scale).getSmallestIntegerContainer();
+        if (!area.intersects (inkPixels))
+            return;
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (area.containsRectangle (inkPixels))
+            g.reduceClipRegion (inkPixels);
+        else
+            g.reduceClipRegion (area);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintPart();
+    };
+    drawPart (group.referenceInk, [&] { paintReference (g, group); });
+    drawPart (group.handleInk, [&] { paintHandleGroup (g, group); });
 }
 
 Rect VorlanScreen::bandArea (const MovingGroup& m) const noexcept
