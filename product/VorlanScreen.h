@@ -4,6 +4,7 @@
 #include "gui/ScrollingHistory.h"
 #include "gui/compat/FrameClock.h"
 #include "gui/onyx/ImageRender.h"
+#include "gui/onyx/ScreenTextCache.h"
 #include "gui/onyx/TraceCanvas.h"
 #include "product/ModulationHistory.h"
 #include "product/ScreenModel.h"
@@ -201,7 +202,8 @@ private:
     /** The grid with the band's colour laid over its whole height, made when first asked for. */
     const juce::Image& bandLayerFor (float scale);
     void paintReference (juce::Graphics& g, const MovingGroup& m) const;
-    void paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const;
+    /** The handle group, into the static layer (`g` draws into it at `scale`) under `clip` (its pixels). */
+    void paintHandleGroup (juce::Graphics& g, const MovingGroup& m, const juce::RectangleList<int>& clip, float scale);
     /** The plot (static layer and traces) where the context's scale is the cache's, and where not. */
     void paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid);
     void paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
@@ -260,6 +262,9 @@ private:
     juce::String staticKey;
     /** The grid layer with the sweep band's colour over its whole height (see layGridAndBand). */
     juce::Image bandLayer;
+    /** The handle group's texts, which follow the handle wherever the depth puts it: enough for a
+        sweep across every depth a host automates, in both states of the handle. */
+    tovan::onyx::ScreenTextCache handleTexts { 64 };
     /** The static layer with the latest traces on it, where the window's scale is the cache's. */
     juce::Image frameLayer;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */

@@ -464,16 +464,14 @@ void VorlanScreen::render (float scale)
         const auto inkPixels = (ink * scale).getSmallestIntegerContainer();
         if (!area.intersects (inkPixels))
             return;
+        const auto clip = area.containsRectangle (inkPixels) ? juce::RectangleList<int> (inkPixels) : area;
         const juce::Graphics::ScopedSaveState saved (g);
-        if (area.containsRectangle (inkPixels))
-            g.reduceClipRegion (inkPixels);
-        else
-            g.reduceClipRegion (area);
+        g.reduceClipRegion (clip);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintPart();
+        paintPart (clip);
     };
-    drawPart (group.referenceInk, [&] { paintReference (g, group); });
-    drawPart (group.handleInk, [&] { paintHandleGroup (g, group); });
+    drawPart (group.referenceInk, [&] (const auto&) { paintReference (g, group); });
+    drawPart (group.handleInk, [&] (const auto& clip) { paintHandleGroup (g, group, clip, scale); });
 }
 
 Rect VorlanScreen::bandArea (const MovingGroup& m) const noexcept
@@ -710,7 +708,8 @@ void VorlanScreen::paintReference (juce::Graphics& g, const MovingGroup& m) cons
                            Weight::bold);
 }
 
-void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const
+void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m, const juce::RectangleList<int>& clip,
+                                     float scale)
 {
     const auto W = (float)plotArea.getWidth();
     const auto hx = m.handle.x, yb = m.bracketY, x2 = m.bracketEnd;
@@ -724,12 +723,14 @@ void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m) co
     if (x2 < now)
         g.strokePath (arrowhead ({ x2, yb }, -1.0f), arrowStroke);
 
-    onyx::paintScreenText (g, rateText(), rateBoxFor (hx, xe, yb, m.below), m.active ? 0.9f : 0.7f, 12.0f,
-                           juce::Justification::centred, Weight::bold);
+    // The texts follow the handle from frame to frame: they are kept as images of their glyphs and
+    // laid onto the layer's pixels, the same pixels as drawn glyph by glyph.
+    handleTexts.paintOnto (staticLayer, clip, scale, rateText(), rateBoxFor (hx, xe, yb, m.below),
+                           m.active ? 0.9f : 0.7f, 12.0f, juce::Justification::centred, Weight::bold);
 
     onyx::paintHandle (g, m.handle, onyx::Handle::circle, handleSize, m.active, {}, 0.0f);
-    onyx::paintScreenText (g, depthText(), depthBoxFor (m.handle), m.active ? 0.95f : 0.85f, 12.5f,
-                           juce::Justification::centredLeft, Weight::bold);
+    handleTexts.paintOnto (staticLayer, clip, scale, depthText(), depthBoxFor (m.handle), m.active ? 0.95f : 0.85f,
+                           12.5f, juce::Justification::centredLeft, Weight::bold);
 }
 
 screen::TraceView VorlanScreen::traceView() const noexcept
