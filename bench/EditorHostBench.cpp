@@ -454,6 +454,54 @@ int firstOpenInThisProcess (const Options& options)
     this part alone. */
 [[gnu::noinline]] LoopStats profiledSteadyState (HostLoop& loop, double seconds) { return loop.run (seconds * 1000.0); }
 
+/** Over a window: an opaque black window of the host's, to be taken away again. */
+struct Cover : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+/** With --screenshots after a profiled steady state: the screen's plot as the steady state's partial
+    repaints left it, once the audio has stopped and the screen has come to rest, against the same
+    plot painted whole after a window of the host's has covered it and gone (the plug-in then
+    repaints the uncovered window from scratch). A part of the picture that partial repaints left
+    behind or never drew shows as a difference; both pictures are written. */
+void comparePartialWithWhole (RealTimeProcessing& audio, HostLoop& loop, EditorWindow& window, const Options& options)
+{
+    audio.stop();
+    loop.run (1500.0);
+    const auto bounds = window.screenBounds();
+    const auto scale = (double)bounds.getWidth() / 820.0;
+    // The plot, in the window: the screen's (22, 10, 682, 188) below the 52-pixel header.
+    const auto plot =
+        (juce::Rectangle<double> (22.0, 62.0, 682.0, 188.0) * scale).toNearestInt() + bounds.getPosition();
+    const auto name = "profile-scale" + juce::String (options.profileScale) + "-" + options.automation;
+    const auto partial = DisplayProbe::get()->pixels (plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight());
+    writeScreenshot (options.screenshots, name + "-partial", plot);
+    {
+        Cover cover;
+        cover.setOpaque (true);
+        cover.setBounds (bounds);
+        cover.addToDesktop (0);
+        cover.setVisible (true);
+        loop.run (500.0);
+    }
+    loop.run (1000.0);
+    const auto whole = DisplayProbe::get()->pixels (plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight());
+    writeScreenshot (options.screenshots, name + "-whole", plot);
+    int different = 0, largest = 0;
+    for (size_t i = 0; i < std::min (partial.size(), whole.size()); ++i)
+    {
+        int most = 0;
+        for (int shift : { 0, 8, 16 })
+            most =
+                std::max (most, std::abs ((int)((partial[i] >> shift) & 0xffu) - (int)((whole[i] >> shift) & 0xffu)));
+        different += most > 0 ? 1 : 0;
+        largest = std::max (largest, most);
+    }
+    std::cout << "partial against whole: " << different << " of " << partial.size()
+              << " plot pixels differ, by at most " << largest << std::endl;
+}
+
 /** For a profiler: one open at a scale, then the steady state (--automation still, knobs or depth), e.g.
       valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*profiledSteadyState*' \
           build/bench/tovan_editor_bench --profile 2 --seconds 3
@@ -478,6 +526,8 @@ int profileOnce (const Options& options)
     std::cout << opened.line() << "\nsteady: message thread " << 100.0 * steady.share (steady.mainCpuMs) << " %, "
               << steady.updatesPerSecond() << " updates/s, longest message " << steady.longestMessageMs << " ms"
               << std::endl;
+    if (options.screenshots != juce::File())
+        comparePartialWithWhole (audio, loop, *window, options);
     window.reset();
     loop.run (100.0);
     audio.stop();

@@ -4,6 +4,7 @@
 #include "product/VorlanProcessor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vorlan
 {
@@ -116,20 +117,54 @@ void VorlanScreen::repaintTraces (const MovedAreas& moved)
 void VorlanScreen::mergeIntoBands() noexcept
 {
     // Overlapping areas of different widths would reach the window as a region cut into many small
-    // rectangles, and JUCE then clips every path and image drawn in it against all of them, which
-    // costs far more than the few pixels they save. Areas whose rows meet (or nearly: the window's
-    // scale may round them into each other) become one band as wide as all of them; bands lie apart.
+    // rectangles side by side, and JUCE then clips every path and image drawn in it against all of
+    // them, which costs far more than the few pixels they save. So the rows are cut into bands at
+    // every area's top and bottom, and each band is one rectangle as wide as the areas that cover
+    // its rows: a handle group above the traces repaints its own width there, not the plot's.
+    // Bands whose rows nearly meet are joined (the window's scale may round them into each other),
+    // and neighbours of one width become one.
     constexpr int closeRows = 2;
-    auto* first = lastRepaint.data();
-    auto* last = std::remove_if (first, first + lastRepaintCount, [] (const auto& r) { return r.isEmpty(); });
-    std::sort (first, last, [] (const auto& a, const auto& b) { return a.getY() < b.getY(); });
-    int bands = 0;
-    for (auto* r = first; r != last; ++r)
+    std::array<juce::Rectangle<int>, maxAskedAreas> asked {};
+    std::array<int, 2 * maxAskedAreas> edges {};
+    int areas = 0;
+    for (int i = 0; i < lastRepaintCount; ++i)
     {
-        if (bands > 0 && r->getY() <= lastRepaint[(size_t)bands - 1].getBottom() + closeRows)
-            lastRepaint[(size_t)bands - 1] = lastRepaint[(size_t)bands - 1].getUnion (*r);
-        else
-            lastRepaint[(size_t)bands++] = *r;
+        if (lastRepaint[(size_t)i].isEmpty())
+            continue;
+        asked[(size_t)areas] = lastRepaint[(size_t)i];
+        edges[(size_t)(2 * areas)] = asked[(size_t)areas].getY();
+        edges[(size_t)(2 * areas + 1)] = asked[(size_t)areas].getBottom();
+        ++areas;
+    }
+    std::sort (edges.begin(), edges.begin() + 2 * areas);
+    const auto lastEdge = std::unique (edges.begin(), edges.begin() + 2 * areas);
+    int bands = 0;
+    for (auto edge = edges.begin(); edge + 1 < lastEdge; ++edge)
+    {
+        const auto top = edge[0], bottom = edge[1];
+        auto left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+        for (int i = 0; i < areas; ++i)
+        {
+            const auto& r = asked[(size_t)i];
+            if (r.getY() <= top && r.getBottom() >= bottom)
+            {
+                left = std::min (left, r.getX());
+                right = std::max (right, r.getRight());
+            }
+        }
+        if (left >= right)
+            continue; // rows no area covers
+        if (bands > 0 && top - lastRepaint[(size_t)bands - 1].getBottom() <= closeRows)
+        {
+            auto& above = lastRepaint[(size_t)bands - 1];
+            above.setBottom (top);
+            if (above.getX() == left && above.getRight() == right)
+            {
+                above.setBottom (bottom);
+                continue;
+            }
+        }
+        lastRepaint[(size_t)bands++] = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
     }
     lastRepaintCount = bands;
 }

@@ -4,6 +4,7 @@
 #include "gui/ScrollingHistory.h"
 #include "gui/compat/FrameClock.h"
 #include "gui/onyx/ImageRender.h"
+#include "gui/onyx/ScreenTextCache.h"
 #include "gui/onyx/TraceCanvas.h"
 #include "product/ModulationHistory.h"
 #include "product/ScreenModel.h"
@@ -171,7 +172,7 @@ private:
         under the mouse follows it too. */
     void repaintTraces (const MovedAreas& moved);
     void repaintTraces();
-    /** Joins the areas of the latest request whose rows meet into bands that lie apart. */
+    /** Turns the areas of the latest request into bands of rows that do not overlap. */
     void mergeIntoBands() noexcept;
 
     // Drawing.
@@ -193,8 +194,16 @@ private:
     juce::String gridKeyFor() const;
     void paintValueGrid (juce::Graphics& g) const;
     void paintTimeGrid (juce::Graphics& g) const;
+    /** The sweep band's rectangle, in plot coordinates. */
+    juce::Rectangle<float> bandArea (const MovingGroup& m) const noexcept;
+    /** Brings the static layer's pixels in `area` to the grid with the band over it, as a fill of
+        the whole band would; `whole` when the area is the whole layer. */
+    void layGridAndBand (const juce::RectangleList<int>& area, const MovingGroup& m, float scale, bool whole);
+    /** The grid with the band's colour laid over its whole height, made when first asked for. */
+    const juce::Image& bandLayerFor (float scale);
     void paintReference (juce::Graphics& g, const MovingGroup& m) const;
-    void paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const;
+    /** The handle group, into the static layer (`g` draws into it at `scale`) under `clip` (its pixels). */
+    void paintHandleGroup (juce::Graphics& g, const MovingGroup& m, const juce::RectangleList<int>& clip, float scale);
     /** The plot (static layer and traces) where the context's scale is the cache's, and where not. */
     void paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid);
     void paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
@@ -229,9 +238,11 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
-    /** The areas of the latest request, as bands that lie apart (see mergeIntoBands). A frame
-        fills them without allocating. */
-    std::array<juce::Rectangle<int>, 7> lastRepaint {};
+    /** The areas of the latest request, as bands of rows that do not overlap (see mergeIntoBands).
+        A frame fills them without allocating: at most the traces and the moved areas are asked
+        for, and they cut the rows into at most one band fewer than twice as many. */
+    static constexpr int maxAskedAreas = 7;
+    std::array<juce::Rectangle<int>, 2 * maxAskedAreas> lastRepaint {};
     int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
     juce::Rectangle<int> tracesDrawn;
@@ -249,6 +260,11 @@ private:
     juce::String gridKey;
     juce::Image staticLayer;
     juce::String staticKey;
+    /** The grid layer with the sweep band's colour over its whole height (see layGridAndBand). */
+    juce::Image bandLayer;
+    /** The handle group's texts, which follow the handle wherever the depth puts it: enough for a
+        sweep across every depth a host automates, in both states of the handle. */
+    tovan::onyx::ScreenTextCache handleTexts { 64 };
     /** The static layer with the latest traces on it, where the window's scale is the cache's. */
     juce::Image frameLayer;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */

@@ -50,6 +50,7 @@ constexpr float contentBottomMargin = 22.0f;
 
 const juce::Colour axisLineColour (237, 237, 241);
 const juce::Colour bandColour (230, 230, 236);
+constexpr float bandAlpha = 0.05f;
 
 constexpr float chipHeight = 20.0f;
 constexpr float chipPadding = 8.0f;
@@ -209,19 +210,26 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     // under the clip, which then goes to the window in one copy. Nothing is composited twice.
     const auto plotCorner = plotArea.getPosition().toFloat();
     const juce::Point<int> corner { grid.deviceX (plotCorner.x), grid.deviceY (plotCorner.y) };
-    const auto clipped = g.getClipBounds().getIntersection (plotArea).toFloat();
-    const auto area = juce::Rectangle<float>::leftTopRightBottom ((clipped.getX() + grid.offset.x) * grid.scale,
-                                                                  (clipped.getY() + grid.offset.y) * grid.scale,
-                                                                  (clipped.getRight() + grid.offset.x) * grid.scale,
-                                                                  (clipped.getBottom() + grid.offset.y) * grid.scale)
-                          .getSmallestIntegerContainer()
-                          .translated (-corner.x, -corner.y)
-                          .getIntersection (staticLayer.getBounds());
+    const auto onLayer = [&] (juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (
+                   (r.getX() + grid.offset.x) * grid.scale, (r.getY() + grid.offset.y) * grid.scale,
+                   (r.getRight() + grid.offset.x) * grid.scale, (r.getBottom() + grid.offset.y) * grid.scale)
+            .getSmallestIntegerContainer()
+            .translated (-corner.x, -corner.y)
+            .getIntersection (staticLayer.getBounds());
+    };
+    const auto clip = g.getClipBounds();
+    const auto clipped = clip.getIntersection (plotArea).toFloat();
+    const auto area = onLayer (clipped);
     if (area.isEmpty())
         return;
     if (frameLayer.getBounds() != staticLayer.getBounds())
         frameLayer = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
-    copyPixels (staticLayer, frameLayer, area);
+    // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
+    // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
+    // brought up to date with the rest (the traces stay inside the plot).
+    copyPixels (staticLayer, frameLayer, onLayer (clip.toFloat()));
     {
         auto plotGrid = grid;
         plotGrid.offset += plotCorner;
@@ -421,6 +429,7 @@ void VorlanScreen::render (float scale)
         renderGrid (scale);
         gridKey = wantedGrid;
         layerGroup.reset();
+        bandLayer = {};
     }
     if (!staticLayer.isValid() || staticLayer.getBounds() != gridLayer.getBounds())
     {
@@ -428,6 +437,7 @@ void VorlanScreen::render (float scale)
         layerGroup.reset();
     }
     const auto group = movingGroup();
+    const auto layerWasWhole = !layerGroup.has_value();
     juce::RectangleList<int> area;
     if (layerGroup.has_value())
     {
@@ -443,17 +453,89 @@ void VorlanScreen::render (float scale)
     if (area.isEmpty())
         return;
 
-    copyPixels (gridLayer, staticLayer, area);
+    layGridAndBand (area, group, scale, layerWasWhole);
+    // The reference and the handle group are drawn only where the area reaches them: a band edge
+    // that moved far from them leaves them as they are. A part that lies wholly inside the area (a
+    // part that moved always does) is drawn under its own rectangle: the renderer cuts every glyph
+    // and shape against each rectangle of the clip, and the area is often cut into many.
     juce::Graphics g (staticLayer);
-    g.reduceClipRegion (area);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    const auto drawPart = [&] (Rect ink, auto&& paintPart)
+    {
+        const auto inkPixels = (ink * scale).getSmallestIntegerContainer();
+        if (!area.intersects (inkPixels))
+            return;
+        const auto clip = area.containsRectangle (inkPixels) ? juce::RectangleList<int> (inkPixels) : area;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintPart (clip);
+    };
+    drawPart (group.referenceInk, [&] (const auto&) { paintReference (g, group); });
+    drawPart (group.handleInk, [&] (const auto& clip) { paintHandleGroup (g, group, clip, scale); });
+}
 
-    const auto W = (float)plotArea.getWidth();
-    g.setColour (bandColour.withAlpha (0.05f));
-    g.fillRect (Rect::leftTopRightBottom (timeLeft, group.bandTop, W - timeRightMargin, group.bandBottom));
+Rect VorlanScreen::bandArea (const MovingGroup& m) const noexcept
+{
+    return Rect::leftTopRightBottom (timeLeft, m.bandTop, (float)plotArea.getWidth() - timeRightMargin, m.bandBottom);
+}
 
-    paintReference (g, group);
-    paintHandleGroup (g, group);
+void VorlanScreen::layGridAndBand (const juce::RectangleList<int>& area, const MovingGroup& m, float scale, bool whole)
+{
+    // The band is a translucent fill over the grid. Rows that it covers wholly are the same in every
+    // position of the band, so they come from a copy of the grid with the band laid over its whole
+    // height; only its two anti-aliased edge rows are blended here. The band is filled at the
+    // layer's own pixels, as the renderer fills it under a scale, so that every row is the same as
+    // a fill of the whole band would leave it.
+    const auto band = bandArea (m).transformedBy (juce::AffineTransform::scale (scale));
+    const juce::RenderingHelpers::FloatRectangleRasterisingInfo raster (band);
+    const auto wholeRows = juce::Range<int> (raster.top, std::max (raster.top, raster.bottom));
+    const auto bandRows = juce::Range<int> (raster.totalTop, std::max (raster.totalTop, raster.totalBottom));
+
+    juce::RectangleList<int> fromGrid, fromBand, edges;
+    for (const auto& r : area)
+    {
+        const auto rows = juce::Range<int> (r.getY(), r.getBottom());
+        const auto under = whole ? juce::Range<int>() : rows.getIntersectionWith (wholeRows);
+        if (under.isEmpty())
+        {
+            fromGrid.add (r);
+        }
+        else
+        {
+            fromBand.add (r.withTop (under.getStart()).withBottom (under.getEnd()));
+            fromGrid.add (r.withBottom (under.getStart()));
+            fromGrid.add (r.withTop (under.getEnd()));
+        }
+        const auto blended = rows.getIntersectionWith (bandRows);
+        if (!blended.isEmpty())
+            edges.add (r.withTop (blended.getStart()).withBottom (blended.getEnd()));
+    }
+    edges.subtract (fromBand);
+
+    if (!fromBand.isEmpty())
+        copyPixels (bandLayerFor (scale), staticLayer, fromBand);
+    copyPixels (gridLayer, staticLayer, fromGrid);
+    if (edges.isEmpty())
+        return;
+    juce::Graphics g (staticLayer);
+    g.reduceClipRegion (edges);
+    g.setColour (bandColour.withAlpha (bandAlpha));
+    g.fillRect (band);
+}
+
+const juce::Image& VorlanScreen::bandLayerFor (float scale)
+{
+    if (bandLayer.isValid())
+        return bandLayer;
+    bandLayer = tovan::makeLargeImage (juce::Image::RGB, gridLayer.getWidth(), gridLayer.getHeight());
+    copyPixels (gridLayer, bandLayer, juce::RectangleList<int> (gridLayer.getBounds()));
+    // The band's columns over rows beyond the layer's top and bottom: every row is wholly covered.
+    const auto H = plotHeight();
+    juce::Graphics g (bandLayer);
+    g.setColour (bandColour.withAlpha (bandAlpha));
+    g.fillRect (Rect::leftTopRightBottom (timeLeft, -1.0f, (float)plotArea.getWidth() - timeRightMargin, H + 1.0f)
+                    .transformedBy (juce::AffineTransform::scale (scale)));
+    return bandLayer;
 }
 
 VorlanScreen::MovingGroup VorlanScreen::movingGroup() const noexcept
@@ -626,7 +708,8 @@ void VorlanScreen::paintReference (juce::Graphics& g, const MovingGroup& m) cons
                            Weight::bold);
 }
 
-void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m) const
+void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m, const juce::RectangleList<int>& clip,
+                                     float scale)
 {
     const auto W = (float)plotArea.getWidth();
     const auto hx = m.handle.x, yb = m.bracketY, x2 = m.bracketEnd;
@@ -640,12 +723,14 @@ void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m) co
     if (x2 < now)
         g.strokePath (arrowhead ({ x2, yb }, -1.0f), arrowStroke);
 
-    onyx::paintScreenText (g, rateText(), rateBoxFor (hx, xe, yb, m.below), m.active ? 0.9f : 0.7f, 12.0f,
-                           juce::Justification::centred, Weight::bold);
+    // The texts follow the handle from frame to frame: they are kept as images of their glyphs and
+    // laid onto the layer's pixels, the same pixels as drawn glyph by glyph.
+    handleTexts.paintOnto (staticLayer, clip, scale, rateText(), rateBoxFor (hx, xe, yb, m.below),
+                           m.active ? 0.9f : 0.7f, 12.0f, juce::Justification::centred, Weight::bold);
 
     onyx::paintHandle (g, m.handle, onyx::Handle::circle, handleSize, m.active, {}, 0.0f);
-    onyx::paintScreenText (g, depthText(), depthBoxFor (m.handle), m.active ? 0.95f : 0.85f, 12.5f,
-                           juce::Justification::centredLeft, Weight::bold);
+    handleTexts.paintOnto (staticLayer, clip, scale, depthText(), depthBoxFor (m.handle), m.active ? 0.95f : 0.85f,
+                           12.5f, juce::Justification::centredLeft, Weight::bold);
 }
 
 screen::TraceView VorlanScreen::traceView() const noexcept

@@ -16,11 +16,6 @@ namespace
 using juce::Colour;
 using juce::Point;
 
-juce::Font screenFont (float size, Weight weight)
-{
-    return Theme::get().skin == Skin::onyx ? plateFont (size, weight, false) : Theme::font (size, weight);
-}
-
 juce::PathStrokeType roundStroke (float width)
 {
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
@@ -80,6 +75,11 @@ constexpr float badgeValueSize = 30.0f, badgeMinimumValueSize = 18.0f;
 } // namespace
 
 //==================================================================================================
+juce::Font screenFont (float size, Weight weight)
+{
+    return Theme::get().skin == Skin::onyx ? plateFont (size, weight, false) : Theme::font (size, weight);
+}
+
 HandleGeometry handleGeometry (Handle shape, float size, bool active) noexcept
 {
     const auto k = active ? activeGrowth : 1.0f;

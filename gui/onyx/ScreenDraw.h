@@ -26,6 +26,9 @@ enum class Handle : int
 void paintHandle (juce::Graphics& g, juce::Point<float> centre, Handle shape, float size, bool active,
                   const juce::String& label, float labelSize);
 
+/** The font of screen texts: the onyx plate font on the onyx skin, else the theme's font. */
+juce::Font screenFont (float size, Weight weight);
+
 /** Pearl text fitted into one line of an area, without ellipsis. Note the order: alpha, then size. */
 void paintScreenText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float alpha, float size,
                       juce::Justification justification, Weight weight);

@@ -352,6 +352,38 @@ TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndG
     }
 }
 
+TEST_F (ScreenDrawing, ARepaintIsABandOfRowsPerAreaAndTheHandleGroupAboveTheTracesKeepsItsOwnWidth)
+{
+    // Flat traces low in the plot and a depth that climbs: the handle group rises above them. No
+    // two rectangles of a request share a row (side by side they would cut every drawing into
+    // pieces), and the rows that only the handle group needs are repainted at its width.
+    setParameter (processor, ids::depth, 40.0f);
+    for (int i = 0; i < 250; ++i)
+    {
+        for (int k = 0; k < 4; ++k, ++produced)
+            processor.modulationHistory.push (stereoChorus (12.5f));
+        screen.onFrame (t += 1.0 / 60.0);
+    }
+    int narrowBands = 0;
+    for (int n = 1; n <= 20; ++n)
+    {
+        setParameter (processor, ids::depth, 40.0f + (float)n);
+        for (int k = 0; k < 4; ++k, ++produced)
+            processor.modulationHistory.push (stereoChorus (12.5f));
+        screen.onFrame (t += 1.0 / 60.0);
+        const auto region = screen.lastPlotRepaintRegion();
+        for (const auto& a : region)
+            for (const auto& b : region)
+                EXPECT_TRUE (&a == &b || a.getBottom() <= b.getY() || b.getBottom() <= a.getY())
+                    << a.toString() << " and " << b.toString() << " share rows, frame " << n;
+        const auto top = region.getBounds().getY();
+        for (const auto& r : region)
+            if (r.getY() == top && r.getWidth() < productPlot.getWidth() / 2)
+                ++narrowBands;
+    }
+    EXPECT_EQ (narrowBands, 20) << "the rows above the traces hold only the handle group";
+}
+
 TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
 {
     // Each step changes what the static layer holds; the picture it gives is compared with the one
@@ -386,13 +418,19 @@ TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
         { "the depth once more", set (ids::depth, 30.0f) },
     };
     run (100);
-    paintScreen (screen, 2.0f);
-    for (const auto& s : steps)
+    // A scale of 2.25 puts the band's right end inside a pixel column of the layer, and the plot's
+    // edges inside pixel columns and rows of the window.
+    for (const auto scale : { 2.0f, 2.25f })
     {
-        s.action();
-        const auto inParts = paintScreen (screen, 2.0f);
-        paintScreen (screen, 3.0f);
-        EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, 2.0f), 0), 0) << s.what;
+        paintScreen (screen, scale);
+        for (const auto& s : steps)
+        {
+            s.action();
+            const auto inParts = paintScreen (screen, scale);
+            paintScreen (screen, scale + 1.0f);
+            EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, scale), 0), 0)
+                << s.what << " at " << scale;
+        }
     }
 }
 
