@@ -26,6 +26,9 @@
 // For the opening alone: --opening <scale> opens once in this process and reopens --reopens times,
 //   printing each; --timeline adds every dispatch of the message loop until the editor is seen (wall
 //   and CPU time, page faults), and the X server's CPU time.
+// The floor, what the host, its window and JUCE take without our editor: configure a build folder of
+//   its own with -DTOVAN_PLAIN_EDITOR_FOR_TIMING=ON, build KaldenDezerador_VST3 there, and pass that
+//   bundle with --bundle (its editor is one colour at our editor's size).
 
 #include "DisplayProbe.h"
 #include "EditorHosting.h"
