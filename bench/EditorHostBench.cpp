@@ -23,6 +23,12 @@
 // Options: --bundle <path>, --repetitions <n> (fresh processes per scale, 5), --reopens <n> (8),
 //   --seconds <s> (per steady measurement, 5), --steady-repetitions <n> (the least busy counts, 3),
 //   --screenshots <folder> (PNGs of the window as measured). It takes about four minutes.
+// For the opening alone: --opening <scale> opens once in this process and reopens --reopens times,
+//   printing each; --timeline adds every dispatch of the message loop until the editor is seen (wall
+//   and CPU time, page faults), and the X server's CPU time.
+// The floor, what the host, its window and JUCE take without our editor: configure a build folder of
+//   its own with -DTOVAN_PLAIN_EDITOR_FOR_TIMING=ON, build KaldenDezerador_VST3 there, and pass that
+//   bundle with --bundle (its editor is one colour at our editor's size).
 
 #include "DisplayProbe.h"
 #include "EditorHosting.h"
@@ -36,10 +42,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace juce
@@ -76,6 +84,14 @@ double cpuMs (clockid_t clock)
 
 double threadCpuMs() { return cpuMs (CLOCK_THREAD_CPUTIME_ID); }
 double processCpuMs() { return cpuMs (CLOCK_PROCESS_CPUTIME_ID); }
+
+/** Page faults so far (minor and major) of the calling thread, or of the whole process. */
+long pageFaults (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 std::string loadAverage()
 {
@@ -163,6 +179,42 @@ struct LoopStats
     double updatesPerSecond() const { return wallMs > 0.0 ? 1000.0 * updates / wallMs : 0.0; }
 };
 
+/** One dispatch of the host's message loop as a timeline records it: when it began (from the
+    timeline's origin), how long it took on the wall clock and on the message thread's CPU, the page
+    faults of the message thread and of the whole process meanwhile, and what the screen showed after. */
+struct DispatchRecord
+{
+    const char* what = "dispatch";
+    double startMs = 0.0, wallMs = 0.0, cpuMs = 0.0;
+    long threadFaults = 0, processFaults = 0;
+    bool drawn = false; ///< the X server reported drawing on the screen since the last record
+    bool shown = false; ///< the editor's plates are on the screen
+};
+
+/** The dispatches of one opening, for a reader who wants to know where the time goes. */
+struct Timeline
+{
+    Clock::time_point origin = Clock::now();
+    std::vector<DispatchRecord> records;
+
+    Timeline() { records.reserve (4096); }
+
+    double now() const { return std::chrono::duration<double, std::milli> (Clock::now() - origin).count(); }
+
+    void print (std::ostream& out) const
+    {
+        char line[160];
+        for (const auto& r : records)
+        {
+            std::snprintf (line, sizeof (line),
+                           "  %8.2f %-12s wall %7.2f cpu %7.2f idle %7.2f faults %6ld / %6ld%s%s\n", r.startMs, r.what,
+                           r.wallMs, r.cpuMs, std::max (0.0, r.wallMs - r.cpuMs), r.threadFaults, r.processFaults,
+                           r.drawn ? " drawn" : "", r.shown ? " SHOWN" : "");
+            out << line;
+        }
+    }
+};
+
 /** The host's message loop, dispatching message by message so that each one's CPU time is known. */
 class HostLoop
 {
@@ -187,6 +239,13 @@ public:
 
         while (millisecondsSince (started) < ms)
         {
+            DispatchRecord record;
+            if (timeline != nullptr)
+            {
+                record.startMs = timeline->now();
+                record.threadFaults = pageFaults (RUSAGE_THREAD);
+                record.processFaults = pageFaults (RUSAGE_SELF);
+            }
             const auto before = threadCpuMs();
             juce::dispatchNextMessageOnSystemQueue (false);
             const auto after = threadCpuMs();
@@ -197,10 +256,21 @@ public:
                 ++stats.busyMessages;
                 stats.lastBusyEndMs = millisecondsSince (started);
             }
+            if (timeline != nullptr)
+            {
+                record.wallMs = timeline->now() - record.startMs;
+                record.cpuMs = took;
+                record.threadFaults = pageFaults (RUSAGE_THREAD) - record.threadFaults;
+                record.processFaults = pageFaults (RUSAGE_SELF) - record.processFaults;
+            }
 
-            if (probe.takeUpdate())
+            record.drawn = probe.takeUpdate();
+            if (record.drawn)
                 ++stats.updates;
             const bool finished = done != nullptr && done();
+            record.shown = finished;
+            if (timeline != nullptr && timeline->records.size() < timeline->records.capacity())
+                timeline->records.push_back (record);
             probeMs += threadCpuMs() - after;
             if (finished)
                 break;
@@ -220,6 +290,10 @@ public:
     }
 
     bool hasXServerClock() const { return xServer.found(); }
+    double xServerMs() const { return xServer.ms(); }
+
+    /** Where each dispatch is recorded while set; nothing is recorded while null. */
+    Timeline* timeline = nullptr;
 
 private:
     RealTimeProcessing& audio;
@@ -304,9 +378,22 @@ struct OpenResult
 {
     const auto started = Clock::now();
     const auto cpu0 = threadCpuMs();
+    const auto threadFaults0 = pageFaults (RUSAGE_THREAD), processFaults0 = pageFaults (RUSAGE_SELF);
     auto window = std::make_unique<EditorWindow> (plugin, kWindowTopLeft);
     result.createMs = window->createMs;
     result.showMs = window->showMs;
+    if (loop.timeline != nullptr)
+    {
+        loop.timeline->origin = started;
+        loop.timeline->records.clear();
+        DispatchRecord opening;
+        opening.what = "create+show";
+        opening.wallMs = loop.timeline->now();
+        opening.cpuMs = threadCpuMs() - cpu0;
+        opening.threadFaults = pageFaults (RUSAGE_THREAD) - threadFaults0;
+        opening.processFaults = pageFaults (RUSAGE_SELF) - processFaults0;
+        loop.timeline->records.push_back (opening);
+    }
 
     result.seen =
         editorShown (window->screenBounds()) ||
@@ -316,10 +403,19 @@ struct OpenResult
     return window;
 }
 
-/** Opens the editor and measures until it is shown and has settled. */
-std::unique_ptr<EditorWindow> openAndMeasure (juce::AudioPluginInstance& plugin, HostLoop& loop, OpenResult& result)
+/** A reopen, in a function of its own so that a profiler can collect it alone
+    (--toggle-collect='*reopenUntilShown*' with --opening). */
+[[gnu::noinline]] std::unique_ptr<EditorWindow> reopenUntilShown (juce::AudioPluginInstance& plugin, HostLoop& loop,
+                                                                  OpenResult& result)
 {
-    auto window = openUntilShown (plugin, loop, result);
+    return openUntilShown (plugin, loop, result);
+}
+
+/** Opens the editor and measures until it is shown and has settled. */
+std::unique_ptr<EditorWindow> openAndMeasure (juce::AudioPluginInstance& plugin, HostLoop& loop, OpenResult& result,
+                                              bool reopen = false)
+{
+    auto window = reopen ? reopenUntilShown (plugin, loop, result) : openUntilShown (plugin, loop, result);
     const auto settle = loop.run (kSettleWindowMs);
     result.settledMs = settle.busyMessages > 0 ? result.visibleMs + settle.lastBusyEndMs : result.visibleMs;
     result.width = window->screenBounds().getWidth();
@@ -394,6 +490,8 @@ struct Options
     double firstOpenScale = 0.0;       ///< set in the fresh processes the main run starts
     double profileScale = 0.0;         ///< one open and one steady state, for a profiler
     juce::String automation = "still"; ///< the profiled steady state's automation
+    double openingScale = 0.0;         ///< a first open and reopens alone, in this process
+    bool timeline = false;             ///< print each opening's dispatches
 };
 
 Options parse (const juce::StringArray& arguments)
@@ -421,6 +519,13 @@ Options parse (const juce::StringArray& arguments)
             options.profileScale = value.getDoubleValue();
         else if (name == "--automation")
             options.automation = value;
+        else if (name == "--opening")
+            options.openingScale = value.getDoubleValue();
+        else if (name == "--timeline")
+        {
+            options.timeline = true;
+            continue;
+        }
         else
             throw std::runtime_error ("unknown option " + name.toStdString());
         ++i;
@@ -428,8 +533,28 @@ Options parse (const juce::StringArray& arguments)
     return options;
 }
 
+/** The dispatches of the last opening until the editor was seen, and the X server's CPU time since
+    the opening began (it includes the second of settling that follows the opening). */
+void printTimeline (const HostLoop& loop, double xServerMsBefore)
+{
+    if (loop.timeline == nullptr)
+        return;
+    auto& records = loop.timeline->records;
+    const auto shown = std::find_if (records.begin(), records.end(), [] (const DispatchRecord& r) { return r.shown; });
+    const auto upTo = shown == records.end() ? records.end() : shown + 1;
+    std::cout << " timeline (ms from the request; faults of the message thread / the process), X server CPU "
+              << loop.xServerMs() - xServerMsBefore << " ms until settled; origin at " << std::fixed
+              << std::setprecision (3)
+              << std::chrono::duration<double, std::milli> (loop.timeline->origin.time_since_epoch()).count()
+              << std::defaultfloat << " ms of the monotonic clock:\n";
+    Timeline shownPart;
+    shownPart.records.assign (records.begin(), upTo);
+    shownPart.print (std::cout);
+}
+
 /** One first open in this fresh process: the host loads the plug-in, restores the scale, starts
-    the audio, lets everything settle, then opens the editor. Prints one result line. */
+    the audio, lets everything settle, then opens the editor. Prints one result line. With --opening,
+    reopens in the same instance follow, and with --timeline each opening's dispatches. */
 int firstOpenInThisProcess (const Options& options)
 {
     auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
@@ -441,9 +566,27 @@ int firstOpenInThisProcess (const Options& options)
     HostLoop loop (audio);
     loop.run (500.0);
 
+    Timeline timeline;
+    if (options.timeline)
+        loop.timeline = &timeline;
+    const auto x0 = loop.xServerMs();
     OpenResult result;
     auto window = openAndMeasure (plugin, loop, result);
     std::cout << result.line() << std::endl;
+    printTimeline (loop, x0);
+
+    // With --opening, reopens follow in the same instance, as the main run measures them.
+    for (int i = 0; options.openingScale > 0.0 && i < options.reopens; ++i)
+    {
+        window.reset();
+        loop.run (300.0);
+        const auto reopenX0 = loop.xServerMs();
+        OpenResult reopen;
+        window = openAndMeasure (plugin, loop, reopen, true);
+        std::cout << "reopen " << reopen.line() << std::endl;
+        printTimeline (loop, reopenX0);
+    }
+    loop.timeline = nullptr;
     window.reset();
     loop.run (100.0);
     audio.stop();
@@ -685,7 +828,7 @@ int runBenchmark (const Options& options)
             window.reset();
             loop.run (300.0);
             OpenResult reopen;
-            window = openAndMeasure (plugin, loop, reopen);
+            window = openAndMeasure (plugin, loop, reopen, true);
             run.reopens.push_back (reopen);
         }
         window.reset();
@@ -808,6 +951,12 @@ int main (int argc, char** argv)
         const auto options = parse (juce::StringArray (argv, argc));
         if (options.profileScale > 0.0)
             return profileOnce (options);
+        if (options.openingScale > 0.0)
+        {
+            auto opening = options;
+            opening.firstOpenScale = options.openingScale;
+            return firstOpenInThisProcess (opening);
+        }
         return options.firstOpenScale > 0.0 ? firstOpenInThisProcess (options) : runBenchmark (options);
     }
     catch (const std::exception& e)

@@ -19,6 +19,7 @@ constexpr int hostResyncMs = 250;
 constexpr double proportionTolerance = 0.004;
 constexpr int hostSlack = 2;
 constexpr int noiseTileSize = 128;
+constexpr int desktopAheadDelayMs = 250;
 
 int openEditors = 0;
 
@@ -183,6 +184,11 @@ TovanEditor::~TovanEditor()
 }
 
 int TovanEditor::openEditorCount() { return openEditors; }
+
+void TovanEditor::prepareDesktopAhead()
+{
+    juce::Timer::callAfterDelay (desktopAheadDelayMs, [] { juce::Desktop::getInstance(); });
+}
 
 void TovanEditor::setupChips()
 {

@@ -35,6 +35,7 @@ VorlanProcessor::VorlanProcessor()
     syncParam = lookUp<juce::AudioParameterBool> (apvts, ids::sync);
     monoCheckParam = lookUp<juce::AudioParameterBool> (apvts, ids::monoCheck);
     voicesParam = lookUp<juce::AudioParameterInt> (apvts, ids::voices);
+    tovan::TovanEditor::prepareDesktopAhead();
 }
 
 VorlanProcessor::~VorlanProcessor() = default;
@@ -75,12 +76,37 @@ juce::RangedAudioParameter& VorlanProcessor::parameter (const juce::String& id) 
     return *found;
 }
 
+#if TOVAN_PLAIN_EDITOR_FOR_TIMING
+namespace
+{
+/** For measuring what opening an editor costs without ours (the host, its window and JUCE alone):
+    one colour at the size the real editor takes at the stored scale. Built only into a bundle made
+    with the CMake option TOVAN_PLAIN_EDITOR_FOR_TIMING, never into the product. */
+class PlainEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit PlainEditor (VorlanProcessor& owner)
+        : juce::AudioProcessorEditor (owner)
+    {
+        setOpaque (true);
+        const auto scale =
+            juce::jlimit (tovan::TovanEditor::minScale, tovan::TovanEditor::maxScale, owner.getUiScale());
+        setSize (juce::roundToInt (scale * VorlanEditor::designW), juce::roundToInt (scale * VorlanEditor::designH));
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff5a5a66)); }
+};
+} // namespace
+
+juce::AudioProcessorEditor* VorlanProcessor::createEditor() { return new PlainEditor (*this); }
+#else
 // The product's editor wears only the onyx skin: the lock keeps the user's skin choice away from it.
 juce::AudioProcessorEditor* VorlanProcessor::createEditor()
 {
     tovan::Theme::lockedSkin() = tovan::Skin::onyx;
     return new VorlanEditor (*this);
 }
+#endif
 
 } // namespace vorlan
 

@@ -171,7 +171,8 @@ juce::Image noiseTexture (const Palette& palette, PlateRandom& random, const Geo
 {
     const int tw = std::max (1, compat::roundPixelToInt (geo.k * geo.w6));
     const int th = std::max (1, compat::roundPixelToInt (geo.k * geo.h6));
-    juce::Image texture (juce::Image::RGB, tw, th, false);
+    // Megabytes of pixels for a control plate: in memory of its own, which is faulted in by 2 MB pages.
+    auto texture = makeLargeImage (juce::Image::RGB, tw, th);
 
     const NoiseGrid coarse (34.0f * geo.k, tw, th, random);
     const NoiseGrid fine (7.0f * geo.k, tw, th, random);
