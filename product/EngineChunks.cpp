@@ -300,26 +300,36 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     static_assert (chunkSize % 8 == 0);
     constexpr auto refreshes = chunkSize / 8;
     const auto used = (count + 7) / 8;
+    // The refresh points' octaves of both lanes, their powers of two in one vectorised pass, then the
+    // frequencies; then the frames' own.
+    float octaves[2 * refreshes], powers[2 * refreshes];
+    const double* phasesOf[2];
+    double offsetPhases[chunkSize];
     for (int c = 0; c < 2; ++c)
     {
         if (c < plan.channels)
             lines[(size_t)c].writeBlock (inputs[c], count);
         const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
-        double offsetPhases[chunkSize];
-        const auto* phases = channelPhases (c, count, k, offsetPhases);
-        const auto sweptFrequency = [&] (int i, double sine)
-        { return sweptPhaserHz (driftOf[i], k.depth[i], (float)sine, k.centreHz[i], plan.highestPhaserHz); };
-        // The refresh points' sines in one vectorised pass, then the frames' own.
+        phasesOf[c] = channelPhases (c, count, k, offsetPhases);
         double sines[refreshes];
         for (int r = 0; r < used; ++r)
-            sines[r] = lfoAt<phaser, Stages> (phases[r * 8]).sin;
+            sines[r] = lfoAt<phaser, Stages> (phasesOf[c][r * 8]).sin;
         for (int r = 0; r < used; ++r)
-            frequencies[c][0][r * 8] = sweptFrequency (r * 8, sines[r]);
+            octaves[c * used + r] = phaserOctaves (driftOf[r * 8], k.depth[r * 8], (float)sines[r]);
+    }
+    dsp::fastmath::exp2OfEach (2 * used, octaves, powers);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int r = 0; r < used; ++r)
+            frequencies[c][0][r * 8] = phaserHzOf (powers[c * used + r], k.centreHz[r * 8], plan.highestPhaserHz);
+        const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
         forEachFrame (k.history, count,
                       [&] (int i)
                       {
                           if ((i & 7) != 0)
-                              frequencies[c][0][i] = sweptFrequency (i, lfoAt<phaser, Stages> (phases[i]).sin);
+                              frequencies[c][0][i] = sweptPhaserHz (driftOf[i], k.depth[i],
+                                                                    (float)lfoAt<phaser, Stages> (phasesOf[c][i]).sin,
+                                                                    k.centreHz[i], plan.highestPhaserHz);
                       });
     }
 
