@@ -300,8 +300,9 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     static_assert (chunkSize % 8 == 0);
     constexpr auto refreshes = chunkSize / 8;
     const auto used = (count + 7) / 8;
-    // The refresh points' octaves of both lanes, their powers of two in one vectorised pass, then the
-    // frequencies; then the frames' own.
+    // The refresh points' sines of both lanes in one vectorised pass, their octaves, the powers of two
+    // of those in another, then the frequencies; then the frames' own.
+    double refreshPhases[2 * refreshes], sines[2 * refreshes];
     float octaves[2 * refreshes], powers[2 * refreshes];
     const double* phasesOf[2];
     double offsetPhases[chunkSize];
@@ -309,13 +310,18 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     {
         if (c < plan.channels)
             lines[(size_t)c].writeBlock (inputs[c], count);
-        const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
         phasesOf[c] = channelPhases (c, count, k, offsetPhases);
-        double sines[refreshes];
         for (int r = 0; r < used; ++r)
-            sines[r] = lfoAt<phaser, Stages> (phasesOf[c][r * 8]).sin;
+            refreshPhases[c * used + r] = phasesOf[c][r * 8];
+    }
+    // The phaser's LFO is its sine alone (lfoAt takes no cosine for it).
+    static_assert (!needsCosine<phaser, Stages>);
+    dsp::fastmath::sinTwoPiOfEach (2 * used, refreshPhases, sines);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
         for (int r = 0; r < used; ++r)
-            octaves[c * used + r] = phaserOctaves (driftOf[r * 8], k.depth[r * 8], (float)sines[r]);
+            octaves[c * used + r] = phaserOctaves (driftOf[r * 8], k.depth[r * 8], (float)sines[c * used + r]);
     }
     dsp::fastmath::exp2OfEach (2 * used, octaves, powers);
     for (int c = 0; c < 2; ++c)
@@ -359,8 +365,7 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     // in the loop, beside the chain from sample to sample, and so is what the fed signal adds at the
     // input and the output before the limiter's gain joins it.
     dsp::FloatPair inputPairs[chunkSize], outputs[chunkSize];
-    for (int i = 0; i < count; ++i)
-        inputPairs[i] = dsp::pairOf (inputs[0][i], inputs[1][i]);
+    dsp::pairsOf (inputs[0], inputs[1], count, inputPairs);
 
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)

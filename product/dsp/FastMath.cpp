@@ -25,6 +25,12 @@ constexpr std::int64_t kHalfway = 1ll << 28;
 constexpr std::int64_t kGuard = 1024;
 } // namespace
 
+VORLAN_WIDE_VECTORS void sinTwoPiOfEach (int count, const double* turns, double* sines) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        sines[i] = sinTwoPi (turns[i]);
+}
+
 VORLAN_WIDE_VECTORS void exp2OfEach (int count, const float* octaves, float* powers) noexcept
 {
     for (int i = 0; i < count; ++i)

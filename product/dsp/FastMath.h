@@ -147,6 +147,9 @@ template <typename Real>
 /** The engine's power of two of a float (octaves): exp2 in double, rounded to float. */
 [[gnu::always_inline]] inline float exp2Of (float x) noexcept { return (float)exp2 ((double)x); }
 
+/** sinTwoPi of each of count values, in a loop that wider vectors shorten. */
+void sinTwoPiOfEach (int count, const double* turns, double* sines) noexcept;
+
 /** exp2Of of each of count values, in a loop that wider vectors shorten. */
 void exp2OfEach (int count, const float* octaves, float* powers) noexcept;
 
