@@ -304,15 +304,15 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     // of those in another, then the frequencies; then the frames' own.
     double refreshPhases[2 * refreshes], sines[2 * refreshes];
     float octaves[2 * refreshes], powers[2 * refreshes];
-    const double* phasesOf[2];
-    double offsetPhases[chunkSize];
+    // Only the refresh points' and the frames' phases are needed: channel 1's offset by the spread just
+    // there, as channelPhases offsets them.
+    const auto phaseAt = [&k] (int c, int i) { return c == 0 ? k.phase[i] : k.phase[i] + k.spreadTurns[i]; };
     for (int c = 0; c < 2; ++c)
     {
         if (c < plan.channels)
             lines[(size_t)c].writeBlock (inputs[c], count);
-        phasesOf[c] = channelPhases (c, count, k, offsetPhases);
         for (int r = 0; r < used; ++r)
-            refreshPhases[c * used + r] = phasesOf[c][r * 8];
+            refreshPhases[c * used + r] = phaseAt (c, r * 8);
     }
     // The phaser's LFO is its sine alone (lfoAt takes no cosine for it).
     static_assert (!needsCosine<phaser, Stages>);
@@ -334,7 +334,7 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
                       {
                           if ((i & 7) != 0)
                               frequencies[c][0][i] = sweptPhaserHz (driftOf[i], k.depth[i],
-                                                                    (float)lfoAt<phaser, Stages> (phasesOf[c][i]).sin,
+                                                                    (float)lfoAt<phaser, Stages> (phaseAt (c, i)).sin,
                                                                     k.centreHz[i], plan.highestPhaserHz);
                       });
     }
