@@ -17,9 +17,10 @@ constexpr double kCloseDistance = 1.0 / 64.0;
 }
 
 // A double rounds to float by its 29 lowest mantissa bits; halfway between two floats they read 2^28.
-// expOf and the series each lie within 3.2e-14 of the exact exponential (exp's polynomial and the
-// series' truncation, and their roundings), so within 4.3e-14, at most 390 steps of a double, of each
-// other: further from halfway, both round to the same float. The guard leaves more than twice that.
+// expOf lies within 1.1e-14 of the exact exponential (its polynomial's truncation and roundings), the
+// series' result within 3.2e-14 (that error in the first's exponential, the series' own truncation of
+// 2.1e-14 and the roundings), so the two within 4.3e-14, at most 390 steps of a double, of each other:
+// further than that from halfway, both round to the same float. The guard leaves more than twice that.
 constexpr std::uint64_t kBelowFloatBits = (1ull << 29) - 1;
 constexpr std::int64_t kHalfway = 1ll << 28;
 constexpr std::int64_t kGuard = 1024;

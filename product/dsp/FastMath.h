@@ -89,8 +89,8 @@ template <typename Real>
     return realOf (bitsOf (s) ^ ((half & 1u) << 63));
 }
 
-/** The degree-11 Taylor polynomial of exp(r), for |r| <= ln2 / 2 (error below 1e-14 of a float's
-    rounding step there), in short independent chains. Real is double or DoublePair. */
+/** The degree-11 Taylor polynomial of exp(r), for |r| <= ln2 / 2 (relative error below 1e-14 there),
+    in short independent chains. Real is double or DoublePair. */
 template <typename Real>
 [[gnu::always_inline]] inline Real expNearZero (Real r) noexcept
 {
@@ -153,8 +153,8 @@ void sinTwoPiOfEach (int count, const double* turns, double* sines) noexcept;
 /** exp2Of of each of count values, in a loop that wider vectors shorten. */
 void exp2OfEach (int count, const float* octaves, float* powers) noexcept;
 
-/** expOf of each of count values, bit for bit, with about half the work where they lie close together
-    (a smoothed logarithm gliding through a chunk): exp of the first in double times a short series in
+/** expOf of each of count values, bit for bit, with less work where they lie close together (a
+    smoothed logarithm gliding through a chunk): exp of the first in double times a short series in
     each one's distance from it. Where that might round to another float than expOf (too near a tie
     between two floats to tell) or the values lie too far apart, expOf itself gives them. */
 void expOfEach (int count, const float* logs, float* values) noexcept;
