@@ -300,26 +300,42 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     static_assert (chunkSize % 8 == 0);
     constexpr auto refreshes = chunkSize / 8;
     const auto used = (count + 7) / 8;
+    // The refresh points' sines of both lanes in one vectorised pass, their octaves, the powers of two
+    // of those in another, then the frequencies; then the frames' own.
+    double refreshPhases[2 * refreshes], sines[2 * refreshes];
+    float octaves[2 * refreshes], powers[2 * refreshes];
+    // Only the refresh points' and the frames' phases are needed: channel 1's offset by the spread just
+    // there, as channelPhases offsets them.
+    const auto phaseAt = [&k] (int c, int i) { return c == 0 ? k.phase[i] : k.phase[i] + k.spreadTurns[i]; };
     for (int c = 0; c < 2; ++c)
     {
         if (c < plan.channels)
             lines[(size_t)c].writeBlock (inputs[c], count);
+        for (int r = 0; r < used; ++r)
+            refreshPhases[c * used + r] = phaseAt (c, r * 8);
+    }
+    // The phaser's LFO is its sine alone (lfoAt takes no cosine for it).
+    static_assert (!needsCosine<phaser, Stages>);
+    dsp::fastmath::sinTwoPiOfEach (2 * used, refreshPhases, sines);
+    for (int c = 0; c < 2; ++c)
+    {
         const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
-        double offsetPhases[chunkSize];
-        const auto* phases = channelPhases (c, count, k, offsetPhases);
-        const auto sweptFrequency = [&] (int i, double sine)
-        { return sweptPhaserHz (driftOf[i], k.depth[i], (float)sine, k.centreHz[i], plan.highestPhaserHz); };
-        // The refresh points' sines in one vectorised pass, then the frames' own.
-        double sines[refreshes];
         for (int r = 0; r < used; ++r)
-            sines[r] = lfoAt<phaser, Stages> (phases[r * 8]).sin;
+            octaves[c * used + r] = phaserOctaves (driftOf[r * 8], k.depth[r * 8], (float)sines[c * used + r]);
+    }
+    dsp::fastmath::exp2OfEach (2 * used, octaves, powers);
+    for (int c = 0; c < 2; ++c)
+    {
         for (int r = 0; r < used; ++r)
-            frequencies[c][0][r * 8] = sweptFrequency (r * 8, sines[r]);
+            frequencies[c][0][r * 8] = phaserHzOf (powers[c * used + r], k.centreHz[r * 8], plan.highestPhaserHz);
+        const auto* driftOf = k.drifting ? k.drift[c] : kNoDrift;
         forEachFrame (k.history, count,
                       [&] (int i)
                       {
                           if ((i & 7) != 0)
-                              frequencies[c][0][i] = sweptFrequency (i, lfoAt<phaser, Stages> (phases[i]).sin);
+                              frequencies[c][0][i] = sweptPhaserHz (driftOf[i], k.depth[i],
+                                                                    (float)lfoAt<phaser, Stages> (phaseAt (c, i)).sin,
+                                                                    k.centreHz[i], plan.highestPhaserHz);
                       });
     }
 
@@ -349,8 +365,7 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
     // in the loop, beside the chain from sample to sample, and so is what the fed signal adds at the
     // input and the output before the limiter's gain joins it.
     dsp::FloatPair inputPairs[chunkSize], outputs[chunkSize];
-    for (int i = 0; i < count; ++i)
-        inputPairs[i] = dsp::pairOf (inputs[0][i], inputs[1][i]);
+    dsp::pairsOf (inputs[0], inputs[1], count, inputPairs);
 
     dsp::FloatPair states[Stages];
     for (int j = 0; j < Stages; ++j)

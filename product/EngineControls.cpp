@@ -43,19 +43,12 @@ private:
     int size = 0;
 };
 
-/** The exponentials of count logarithms, in a loop that wider vectors shorten. */
-VORLAN_WIDE_VECTORS void exponentialsOf (int count, const float* logs, float* values) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = dsp::fastmath::expOf (logs[i]);
-}
-
 /** A smoothed logarithm's exponential for every sample of a chunk, the cache then holding the last (as
     the sample loop's cache keeps it). */
 template <typename Cache>
 void exponentialsInto (int count, Cache& cache, const float* logs, float* values) noexcept
 {
-    exponentialsOf (count, logs, values);
+    dsp::fastmath::expOfEach (count, logs, values);
     cache.source = logs[count - 1];
     cache.result = values[count - 1];
 }
@@ -179,9 +172,9 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::stepIncrements (int count, ChunkContro
         k.still = k.stillButRate;
         return;
     }
-    float rateLogs[chunkSize] {}, rateHz[chunkSize];
-    rateSmoother.stepInto (rateLogs, count);
-    exponentialsInto (count, rateExp, rateLogs, rateHz);
+    float rateHz[chunkSize];
+    rateSmoother.stepInto (k.rateLog, count);
+    exponentialsInto (count, rateExp, k.rateLog, rateHz);
     auto* increments = k.increment.moving();
     for (int i = 0; i < count; ++i)
         increments[i] = (double)rateHz[i] / engineRate;

@@ -94,12 +94,24 @@ template <int ModeNumber>
 /** How drift scales a delay-mode tap. */
 [[gnu::always_inline]] inline float driftMultiplier (float drift) noexcept { return 1.0f + kDriftDelayShare * drift; }
 
+/** The phaser's sweep for the LFO's sine s, in octaves from its centre. */
+[[gnu::always_inline]] inline float phaserOctaves (float drift, float depth, float s) noexcept
+{
+    return kDriftPhaserOctaves * drift + kPhaserDepthOctaves * depth * s;
+}
+
+/** The phaser's swept frequency for the power of two of its octaves, kept within its range. */
+[[gnu::always_inline]] inline float phaserHzOf (float power, float centreHz, float highestHz) noexcept
+{
+    const auto f = power * centreHz;
+    return f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, highestHz);
+}
+
 /** The phaser's swept frequency for the LFO's sine s, kept within its range. */
 [[gnu::always_inline]] inline float sweptPhaserHz (float drift, float depth, float s, float centreHz,
                                                    float highestHz) noexcept
 {
-    const auto f = std::exp2 (kDriftPhaserOctaves * drift + kPhaserDepthOctaves * depth * s) * centreHz;
-    return f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, highestHz);
+    return phaserHzOf (dsp::fastmath::exp2Of (phaserOctaves (drift, depth, s)), centreHz, highestHz);
 }
 
 /** The through-zero sweep in ms for the LFO's sine s. */

@@ -183,6 +183,8 @@ private:
     struct ChunkControls
     {
         PerSample<double> increment, spreadTurns;
+        /** The smoothed logarithm of the LFO's rate, where it glides. */
+        float rateLog[chunkSize];
         double phase[chunkSize];
         PerSample<float> depth, delayMs, centreHz, throughZeroDepth, feedback, dry, wet, outGain, mono, outputGain,
             ramp, driftAmount;

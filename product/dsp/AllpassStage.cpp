@@ -4,22 +4,17 @@ namespace vorlan::dsp
 {
 namespace
 {
-/** tan (t) for |t| <= pi / 4, as the ratio of the Taylor polynomials of the sine (degree 15) and the
-    cosine (degree 16), each within 1e-16 of the exact value there, evaluated in short independent
-    chains. */
+/** tan (t) for |t| <= pi / 4: t P (t^2) / Q (t^2), the convergent of Lambert's continued fraction
+    t / (1 - t^2 / (3 - t^2 / (5 - ... t^2 / 17))), whose error there is below 1e-18, far below a
+    double's rounding step. Its coefficients are whole numbers, exact in double; each polynomial is
+    evaluated in short independent chains. */
 [[gnu::always_inline]] inline double tangentWithinEighthTurn (double t) noexcept
 {
-    const auto t2 = t * t;
-    const auto t4 = t2 * t2;
-    const auto t8 = t4 * t4;
-    const auto sine =
-        t *
-        (((1.0 - t2 * (1.0 / 6.0)) + t4 * (1.0 / 120.0 - t2 * (1.0 / 5040.0))) +
-         t8 * ((1.0 / 362880.0 - t2 * (1.0 / 39916800.0)) + t4 * (1.0 / 6227020800.0 - t2 * (1.0 / 1307674368000.0))));
-    const auto cosine = ((1.0 - t2 * 0.5) + t4 * (1.0 / 24.0 - t2 * (1.0 / 720.0))) +
-                        t8 * ((1.0 / 40320.0 - t2 * (1.0 / 3628800.0)) +
-                              t4 * (1.0 / 479001600.0 - t2 * (1.0 / 87178291200.0)) + t8 * (1.0 / 20922789888000.0));
-    return sine / cosine;
+    const auto u = t * t;
+    const auto u2 = u * u;
+    const auto numerator = (34459425.0 - 4729725.0 * u) + u2 * ((135135.0 - 990.0 * u) + u2);
+    const auto denominator = (34459425.0 - 16216200.0 * u) + u2 * ((945945.0 - 13860.0 * u) + 45.0 * u2);
+    return t * numerator / denominator;
 }
 } // namespace
 
@@ -29,7 +24,7 @@ VORLAN_WIDE_VECTORS void AllpassStage::coefficientsFor (const float* cutoffs, in
     // With the angle a = pi f / rate (0 .. 0.49 pi) turned back by an eighth of a turn, t = a - pi / 4,
     // sin a = (sin t + cos t) / sqrt 2 and cos a = (cos t - sin t) / sqrt 2, so every coefficient is
     // a sum of 1 and T = tan t: G = sin a / (sin a + cos a) = (1 + T) / 2, 2G - 1 = T and
-    // 2 (1 - G) = 1 - T. One tangent over a range where its polynomials need no reduction, and one
+    // 2 (1 - G) = 1 - T. One tangent over a range where it needs no reduction, and one
     // division, instead of a sine, a cosine and two divisions.
     constexpr double kPi = 3.141592653589793;
     constexpr double kEighthTurn = 0.7853981633974483;

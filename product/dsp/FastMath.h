@@ -89,11 +89,32 @@ template <typename Real>
     return realOf (bitsOf (s) ^ ((half & 1u) << 63));
 }
 
+/** The degree-11 Taylor polynomial of exp(r), for |r| <= ln2 / 2 (relative error below 1e-14 there),
+    in short independent chains. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real expNearZero (Real r) noexcept
+{
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto r8 = r4 * r4;
+    return ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) +
+           r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) +
+           r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
+}
+
+/** 2^k for the whole number k that a value shifted by kRoundingShift holds in its low bits (two's
+    complement), put straight into the exponent bits. */
+template <typename Real>
+[[gnu::always_inline]] inline Real powerOfTwoShifted (Real shifted) noexcept
+{
+    return realOf ((bitsOf (shifted) + 1023u) << 52);
+}
+
 /** exp(x) for |x| < 700: x = k ln2 + r with k the nearest whole number to x / ln2 (taken by the same
-    rounding shift as sinCosTwoPi, so loops over samples vectorise) and |r| <= ln2 / 2, a degree-11
-    Taylor polynomial of r (error below 1e-14) and the power of two put straight into the exponent bits.
-    Rounded to float, it is the correctly rounded exponential except within 1e-14 of a tie, which the
-    C library's expf does not always manage. Real is double or DoublePair. */
+    rounding shift as sinCosTwoPi, so loops over samples vectorise) and |r| <= ln2 / 2, expNearZero of r
+    and the power of two put straight into the exponent bits. Rounded to float, it is the correctly
+    rounded exponential except within 1e-14 of a tie, which the C library's expf does not always
+    manage. Real is double or DoublePair. */
 template <typename Real>
 [[gnu::always_inline]] inline Real exp (Real x) noexcept
 {
@@ -104,18 +125,39 @@ template <typename Real>
     const Real shifted = x * kLog2e + kRoundingShift;
     const auto k = shifted - kRoundingShift;
     const auto r = (x - k * kLn2High) - k * kLn2Low;
-    const auto r2 = r * r;
-    const auto r4 = r2 * r2;
-    const auto r8 = r4 * r4;
-    const auto p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) +
-                   r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) +
-                   r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
-    // The low bits of the shifted value hold k in two's complement.
-    return p * realOf ((bitsOf (shifted) + 1023u) << 52);
+    return expNearZero (r) * powerOfTwoShifted (shifted);
+}
+
+/** 2^x for |x| < 1000: x = k + f with k the nearest whole number (the rounding shift again) and
+    |f| <= 1/2, both exact, then expNearZero of f ln2 times 2^k. Rounded to float, it is the correctly
+    rounded power except within 1e-14 of a tie. Real is double or DoublePair. */
+template <typename Real>
+[[gnu::always_inline]] inline Real exp2 (Real x) noexcept
+{
+    constexpr double kLn2 = 0.6931471805599453;
+    constexpr double kRoundingShift = 6755399441055744.0;
+    const Real shifted = x + kRoundingShift;
+    const auto f = x - (shifted - kRoundingShift);
+    return expNearZero (f * kLn2) * powerOfTwoShifted (shifted);
 }
 
 /** The engine's exponential of a float (a smoothed logarithm): exp in double, rounded to float. */
 [[gnu::always_inline]] inline float expOf (float x) noexcept { return (float)exp ((double)x); }
+
+/** The engine's power of two of a float (octaves): exp2 in double, rounded to float. */
+[[gnu::always_inline]] inline float exp2Of (float x) noexcept { return (float)exp2 ((double)x); }
+
+/** sinTwoPi of each of count values, in a loop that wider vectors shorten. */
+void sinTwoPiOfEach (int count, const double* turns, double* sines) noexcept;
+
+/** exp2Of of each of count values, in a loop that wider vectors shorten. */
+void exp2OfEach (int count, const float* octaves, float* powers) noexcept;
+
+/** expOf of each of count values, bit for bit, with less work where they lie close together (a
+    smoothed logarithm gliding through a chunk): exp of the first in double times a short series in
+    each one's distance from it. Where that might round to another float than expOf (too near a tie
+    between two floats to tell) or the values lie too far apart, expOf itself gives them. */
+void expOfEach (int count, const float* logs, float* values) noexcept;
 
 /** The Taylor series of tanh(a) / a in u = a^2, for 0 <= u < 0.25 (a below 0.5), where it converges
     fast (ratio about u / 2.47 per term) and needs no square root. Estrin's scheme: four short chains

@@ -46,6 +46,28 @@ using DoubleQuad = double __attribute__ ((vector_size (32)));
     return FloatPair { left, right, 0.0f, 0.0f };
 }
 
+/** pairOf (left[i], right[i]) for count samples: four at a time from two loads, interleaved and split
+    into pairs by shuffles, where building each pair from two scalar loads would take twice as many
+    instructions. */
+inline void pairsOf (const float* left, const float* right, int count, FloatPair* pairs) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+        const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);
+        pairs[i] = (FloatPair)_mm_movelh_ps (first, zero);
+        pairs[i + 1] = (FloatPair)_mm_movehl_ps (zero, first);
+        pairs[i + 2] = (FloatPair)_mm_movelh_ps (second, zero);
+        pairs[i + 3] = (FloatPair)_mm_movehl_ps (zero, second);
+    }
+#endif
+    for (; i < count; ++i)
+        pairs[i] = pairOf (left[i], right[i]);
+}
+
 /** The two lanes in double and back, each converted as a scalar cast converts it. */
 [[gnu::always_inline]] inline DoublePair toDouble (FloatPair x) noexcept
 {

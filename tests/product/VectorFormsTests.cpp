@@ -74,6 +74,60 @@ TEST (FastMath, ExponentialRoundsAsTheExactOneAndPairsMatchScalars)
     EXPECT_EQ (fastmath::expOf (0.0f), 1.0f);
 }
 
+TEST (FastMath, PowerOfTwoRoundsAsTheExactOneAndPairsMatchScalars)
+{
+    // Every 4001st float from -30 to 30 octaves (the phaser's sweep spans a few), whole numbers and
+    // halves among them: as a float, the power is the exact one's rounding but within 1e-14 of a tie.
+    int n = 0, differing = 0;
+    for (auto x = -30.0f; x <= 30.0f;)
+    {
+        const auto exact = (float)std::exp2 ((long double)x);
+        const auto ours = fastmath::exp2Of (x);
+        ASSERT_LE (std::abs (ours - exact), std::abs (std::nextafter (exact, 0.0f) - exact)) << x;
+        differing += ours != exact;
+        ++n;
+        const auto pair = fastmath::exp2 (DoublePair { (double)x, -(double)x });
+        ASSERT_TRUE (sameBits (pair[0], fastmath::exp2 ((double)x)) && sameBits (pair[1], fastmath::exp2 (-(double)x)))
+            << x;
+        for (int k = 0; k < 4001; ++k)
+            x = std::nextafter (x, 100.0f);
+    }
+    EXPECT_LT (differing, n / 100000) << "of " << n;
+    for (auto whole = -20; whole <= 20; ++whole)
+    {
+        EXPECT_EQ (fastmath::exp2Of ((float)whole), std::ldexp (1.0f, whole)) << whole;
+        EXPECT_EQ (fastmath::exp2Of ((float)whole + 0.5f), (float)std::exp2 ((long double)whole + 0.5L)) << whole;
+    }
+}
+
+TEST (FastMath, ExponentialsOfAChunkAreExpOfBitForBit)
+{
+    // Chunks of smoothed logarithms as the engine glides them (rates, delays, centres, gains): slow and
+    // fast glides, still ones, glides that turn, values far apart and not numbers. Over millions of
+    // values some lie near a tie between two floats, where the series must give way to expOf.
+    std::mt19937 random (31);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<float> logs (64), values (64);
+    long long compared = 0;
+    for (int chunk = 0; chunk < 60000; ++chunk)
+    {
+        const auto count = 1 + (int)(unit (random) * 64.0);
+        auto x = (float)(-8.0 + 16.0 * unit (random));
+        const auto slope = (float)((unit (random) - 0.5) * std::exp2 (-4.0 - 16.0 * unit (random)));
+        const auto turn = (float)((unit (random) - 0.5) * 1e-5);
+        for (int i = 0; i < count; ++i)
+            logs[(size_t)i] = x + slope * (float)i + turn * (float)(i * i);
+        if (chunk % 97 == 0)
+            logs[(size_t)(count - 1)] = chunk % 2 == 0 ? std::nanf ("") : x + 3.0f;
+        fastmath::expOfEach (count, logs.data(), values.data());
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE (sameBits (values[(size_t)i], fastmath::expOf (logs[(size_t)i])))
+                << "chunk " << chunk << ", value " << i << ": exp of " << logs[(size_t)i];
+        compared += count;
+    }
+    EXPECT_GT (compared, 1000000);
+}
+
 TEST (FastMath, TanhRatioAgreesWithTheLibraryAndTheUndoubledSeriesIsExact)
 {
     for (double u = 0.0; u < 2000.0; u = u * 1.07 + 1e-6)
