@@ -7,21 +7,23 @@
 namespace tovan
 {
 
-/** Where costly cached artwork (plates, stone) waits after the component that drew it has gone, so
-    that the next editor of the process, most often the same one opened again, takes it instead of
-    drawing it again. A cache puts its image here when it is destroyed, under a key that names
-    everything the image depends on, and looks here before it renders; an image taken leaves the
-    shelf, so no picture is held twice.
+/** Where costly cached artwork (plates, stone, the knobs' and the output strip's layers) waits after
+    the component that drew it has gone, so that the next editor of the process, most often the same
+    one opened again, takes it instead of drawing it again. A cache puts its image here when it is
+    destroyed, under a key that names everything the image depends on, and looks here before it
+    renders; an image taken leaves the shelf, so no picture is held twice.
 
     The shelf is bounded to about one editor's artwork: it keeps at most maxImages images and
-    maxBytes of pixels, and lets the oldest go first. It is process-wide, created on first use and
-    deleted at shutdown, which for a plug-in comes with its last instance.
+    maxBytes of pixels, and lets the oldest go first. (An onyx editor leaves some 32 images, about
+    13 MB at scale 2: its plates, the stone, three small layers per knob; the pixels are what bounds
+    it in practice.) It is process-wide, created on first use and deleted at shutdown, which for a
+    plug-in comes with its last instance.
 
     Message thread only, without locks. */
 class ArtworkShelf : private juce::DeletedAtShutdown
 {
 public:
-    static constexpr size_t maxImages = 8;
+    static constexpr size_t maxImages = 48;
     static constexpr size_t maxBytes = size_t { 64 } << 20;
 
     static ArtworkShelf& instance();

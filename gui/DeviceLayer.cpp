@@ -1,5 +1,6 @@
 #include "gui/DeviceLayer.h"
 
+#include "gui/ArtworkShelf.h"
 #include "gui/TovanEditor.h"
 
 #include <algorithm>
@@ -7,6 +8,45 @@
 
 namespace tovan
 {
+
+DeviceLayer::~DeviceLayer()
+{
+    // The next editor, most often this one opened again, paints the same layer.
+    if (image.isValid() && shelfKey.isNotEmpty())
+        ArtworkShelf::instance().put (shelfKey, image);
+}
+
+void DeviceLayer::keepOnShelf (std::function<juce::String()> name) { shelfName = std::move (name); }
+
+juce::String DeviceLayer::shelfKeyFor (const DeviceGrid& grid, juce::Point<int> size, juce::Rectangle<float> area,
+                                       const Key& key) const
+{
+    if (shelfName == nullptr)
+        return {};
+    // Every number that moves a pixel, to more places than any layout or key changes by in practice.
+    constexpr int places = 5;
+    const auto number = [] (float v) { return juce::String (v, places); };
+    auto text = shelfName();
+    text << (format == juce::Image::RGB ? ":rgb@" : ":argb@") << number (grid.scale) << ":at " << number (grid.offset.x)
+         << "," << number (grid.offset.y) << ":size " << size.x << "x" << size.y << ":area " << number (area.getX())
+         << "," << number (area.getY()) << "," << number (area.getWidth()) << "," << number (area.getHeight())
+         << ":key";
+    for (const auto k : key)
+        text << " " << number (k);
+    return text;
+}
+
+bool DeviceLayer::takeFromShelf (juce::Point<int> imageSize)
+{
+    if (shelfKey.isEmpty())
+        return false;
+    auto kept = ArtworkShelf::instance().take (shelfKey);
+    if (!kept.isValid() || kept.getFormat() != format || kept.getWidth() != imageSize.x ||
+        kept.getHeight() != imageSize.y)
+        return false;
+    image = std::move (kept);
+    return true;
+}
 
 void DeviceLayer::draw (juce::Graphics& g, const juce::Component& component, const DeviceGrid& grid, const Key& key,
                         const std::function<void (juce::Graphics&)>& paint)
@@ -62,7 +102,11 @@ const juce::Image& DeviceLayer::prepare (const juce::Component& component, const
         const auto right = static_cast<int> (std::ceil (area.getRight() * grid.scale + part.x));
         const auto bottom = static_cast<int> (std::ceil (area.getBottom() * grid.scale + part.y));
         imageCorner = { left, top };
-        image = juce::Image (format, std::max (1, right - left), std::max (1, bottom - top), true);
+        const juce::Point<int> imageSize { std::max (1, right - left), std::max (1, bottom - top) };
+        shelfKey = shelfKeyFor (grid, size, area, key);
+        if (takeFromShelf (imageSize))
+            return image;
+        image = juce::Image (format, imageSize.x, imageSize.y, true);
         juce::Graphics layer (image);
         layer.addTransform (toImage());
         paint (layer);

@@ -18,8 +18,12 @@ namespace tovan
     pixels lands as it would when painted directly; anything translucent in it is composited once
     onto the transparent image and then onto the window, which can differ from direct painting by
     one level of a channel. A layer whose painting covers every pixel of its area may be kept as an
-    opaque RGB image, which JUCE copies onto the window without blending. Message thread only, inside
-    paint calls. */
+    opaque RGB image, which JUCE copies onto the window without blending.
+
+    A layer given a shelf name outlives its owner: when it goes, its image waits on the artwork shelf
+    (ArtworkShelf) under a key naming the layer, its geometry on the window and its key, and a layer
+    about to paint that very image takes it from there instead, so that an editor opened again paints
+    none of its layers. Message thread only, inside paint calls (the destructor too). */
 class DeviceLayer
 {
 public:
@@ -30,6 +34,19 @@ public:
         : format (pixelFormat)
     {
     }
+
+    /** Leaves a shelved layer's image on the artwork shelf. */
+    ~DeviceLayer();
+
+    DeviceLayer (const DeviceLayer&) = delete;
+    DeviceLayer& operator= (const DeviceLayer&) = delete;
+
+    /** Lets the image outlive the layer on the artwork shelf (see the class comment). `name` is asked
+        only when the layer is about to paint: it must tell apart everything the painting depends on
+        besides the layer's format, the device scale, the component's place on its window, its size,
+        the area and the key, which the shelf key names anyway. A painting that depends on nothing
+        else (the same pixels wherever the geometry is the same) has a fixed name. */
+    void keepOnShelf (std::function<juce::String()> name);
 
     /** Draws the layer at the component's origin, painting it first with `paint` (in the
         component's coordinates) when needed. While the editor around the component is resized
@@ -68,6 +85,8 @@ public:
 
 private:
     juce::Image::PixelFormat format;
+    std::function<juce::String()> shelfName;
+    juce::String shelfKey; // what the image is kept under on the shelf, when it is shelved
     juce::Image image;
     float scale = 0.0f;
     juce::Point<float> fraction;
@@ -76,6 +95,12 @@ private:
     juce::Point<int> imageCorner; // the image's top-left device pixel from the component's whole origin
     Key drawnKey {};
     int renderCount = 0;
+
+    /** The shelf key of the layer as it is about to be painted (empty when it is not shelved). */
+    juce::String shelfKeyFor (const DeviceGrid& grid, juce::Point<int> size, juce::Rectangle<float> area,
+                              const Key& key) const;
+    /** Takes the image from the shelf when it is kept there at the right size. */
+    bool takeFromShelf (juce::Point<int> imageSize);
 };
 
 } // namespace tovan

@@ -159,6 +159,11 @@ Knob::Knob (juce::RangedAudioParameter& parameterToControl, juce::UndoManager* u
     addChildComponent (face);
     addChildComponent (glass);
     wheelRule = wheel::defaultFor (parameter);
+    // The pearl's and the glass's unmoving parts depend on nothing but their geometry, which the
+    // shelf key names: an editor opened again takes them instead of painting them.
+    pearlBase.keepOnShelf ([] { return juce::String ("knob pearl"); });
+    glassBase.keepOnShelf ([] { return juce::String ("knob glass"); });
+    ridgeLight.keepOnShelf ([] { return juce::String ("knob ridge light"); });
     attachment.sendInitialUpdate();
     valueEase.snapTo (value); // a new knob does not animate in
 }

@@ -125,6 +125,15 @@ OutputStrip::OutputStrip (LevelMeterSource& meterSource, std::vector<Knob*> host
         if (knob != nullptr)
             addAndMakeVisible (*knob);
     setHelp (*this, help);
+    // The static layer's key holds the finish; its name the rest of what it shows beyond its
+    // geometry, so that an editor opened again takes it from the artwork shelf.
+    staticLayer.keepOnShelf (
+        [this]
+        {
+            return "output strip " + label + ":skin " + juce::String (static_cast<int> (Theme::get().skin)) +
+                   ":variant " + juce::String (plateVariant) + ":meter " + meterArea.toString() + ":readout " +
+                   readoutArea.toString();
+        });
     // A frame repaints at most the readout row and, per channel, a bar span and two hold markers.
     frameRepaints.reserve (7);
 }

@@ -1,3 +1,4 @@
+#include "gui/ArtworkShelf.h"
 #include "gui/Knob.h"
 #include "gui/TovanEditor.h"
 #include "support/StateTestProduct.h"
@@ -14,21 +15,23 @@ namespace
 class KnobEditor : public TovanEditor
 {
 public:
-    explicit KnobEditor (test::StateTestProduct& owner)
+    explicit KnobEditor (test::StateTestProduct& owner, juce::Rectangle<int> knobArea = { 179, 256, 60, 86 })
         : TovanEditor (owner, "Knob", test::ScopedSkin::testAccent(), 820, 620)
         , knob (owner.param ("gain"), &owner.undoManager, "Rate")
+        , knobBounds (knobArea)
     {
         content.addAndMakeVisible (knob);
         finishSetup();
     }
 
-    void layoutBody (juce::Rectangle<int>) override { knob.setBounds (179, 256, 60, 86); }
+    void layoutBody (juce::Rectangle<int>) override { knob.setBounds (knobBounds); }
 
     /** The whole editor: a knob painted alone would not stand where the window puts it on the
         device grid, which its layer relies on. */
     juce::Image knobAt (float scale) { return createComponentSnapshot (getLocalBounds(), true, scale); }
 
     Knob knob;
+    juce::Rectangle<int> knobBounds;
 };
 
 /** One onyx knob in its editor, under the skin the product editor locks. */
@@ -119,6 +122,48 @@ TEST_F (KnobLayer, TheUnmovingPartsArePaintedOnceAndLookAsWhenPaintedDirectly)
     editor.knob.setSize (60, 90);
     editor.knobAt (2.0f);
     EXPECT_EQ (editor.knob.glassLayerRenders(), glassRenders + 1) << "a new layout";
+}
+
+TEST_F (KnobLayer, AnEditorOpenedAgainPaintsNoneOfTheKnobsLayersUnlessTheirPixelsChanged)
+{
+    // The pearl, its ridge light and the value glass are the same pictures in any finish, accent or
+    // enabled state (a disabled knob fades them as it draws them); their geometry alone decides.
+    struct Case
+    {
+        const char* change;
+        juce::Rectangle<int> bounds;
+        float scale;
+        bool taken;
+    };
+    const juce::Rectangle<int> same { 179, 256, 60, 86 };
+    const Case cases[] = {
+        { "nothing", same, 2.0f, true },
+        { "the scale", same, 1.5f, false },
+        { "the size", same.withHeight (90), 2.0f, false },
+        { "the place", same.translated (1, 0), 2.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        ArtworkShelf::instance().clear();
+        {
+            KnobEditor gone (product);
+            gone.knob.setEnabled (false);
+            gone.knobAt (2.0f);
+        }
+        juce::Image reopened;
+        {
+            KnobEditor again (product, c.bounds);
+            reopened = again.knobAt (c.scale);
+            const auto expected = c.taken ? 0 : 1;
+            EXPECT_EQ (again.knob.pearlLayerRenders(), expected) << c.change;
+            EXPECT_EQ (again.knob.glassLayerRenders(), expected) << c.change;
+            EXPECT_EQ (again.knob.ridgeLayerRenders(), expected) << c.change;
+        }
+        ArtworkShelf::instance().clear();
+        KnobEditor fresh (product, c.bounds);
+        EXPECT_EQ (test::countDifferentPixels (reopened, fresh.knobAt (c.scale), 0), 0)
+            << "what a fresh editor paints: " << c.change;
+    }
 }
 
 /** Every pixel that differs between two images lies inside the area (in image pixels). */

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vorlan
 {
@@ -115,6 +116,51 @@ TEST_F (VorlanEditorTest, AnEditorOpenedAgainShowsTheArtworkOfTheLastWithoutDraw
     larger.createComponentSnapshot (larger.getLocalBounds(), true, 3.0f);
     EXPECT_EQ (tovan::onyx::plateRenderCount() - before, 3);
     EXPECT_LE (tovan::ArtworkShelf::instance().size(), tovan::ArtworkShelf::maxImages);
+}
+
+/** Every knob inside a component, at any depth. */
+std::vector<tovan::Knob*> knobsIn (juce::Component& parent)
+{
+    std::vector<tovan::Knob*> found;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* knob = dynamic_cast<tovan::Knob*> (child))
+            found.push_back (knob);
+        const auto inner = knobsIn (*child);
+        found.insert (found.end(), inner.begin(), inner.end());
+    }
+    return found;
+}
+
+TEST_F (VorlanEditorTest, AReopenedEditorPaintsNoKnobLayerAndLooksAsAFreshOne)
+{
+    auto& first = open();
+    first.createComponentSnapshot (first.getLocalBounds(), true, 2.0f);
+    chooseFinish (first, "Black");
+    first.createComponentSnapshot (first.getLocalBounds(), true, 2.0f);
+    close();
+    const auto& shelf = tovan::ArtworkShelf::instance();
+    EXPECT_LT (shelf.size(), tovan::ArtworkShelf::maxImages) << "one editor's artwork, none of it let go";
+
+    auto& e = open();
+    const auto reopened = e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f);
+    const auto knobs = knobsIn (e);
+    EXPECT_EQ (knobs.size(), 9u) << "eight on the plates and the output";
+    for (const auto* knob : knobs)
+    {
+        EXPECT_EQ (knob->pearlLayerRenders(), 0) << knob->getTitle();
+        EXPECT_EQ (knob->glassLayerRenders(), 0) << knob->getTitle();
+        EXPECT_EQ (knob->ridgeLayerRenders(), 0) << knob->getTitle();
+    }
+    EXPECT_EQ (e.outputStrip.staticLayerRenders(), 0);
+
+    close();
+    tovan::ArtworkShelf::instance().clear();
+    auto& fresh = open();
+    EXPECT_EQ (tovan::test::countDifferentPixels (
+                   reopened, fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 2.0f), 0),
+               0)
+        << "a reopened editor in another finish shows what a fresh one paints";
 }
 
 TEST_F (VorlanEditorTest, TheLayoutHoldsAtEveryStoredScale)

@@ -1,3 +1,4 @@
+#include "gui/ArtworkShelf.h"
 #include "gui/Knob.h"
 #include "gui/TovanEditor.h"
 #include "gui/onyx/OutputStrip.h"
@@ -301,18 +302,62 @@ TEST_F (Strip, TheStaticLayerIsDrawnOnceAndThenCopiedPixelForPixel)
 class StripEditor : public TovanEditor
 {
 public:
-    StripEditor (TovanProcessor& owner, LevelMeterSource& meter)
+    StripEditor (TovanProcessor& owner, LevelMeterSource& meter, const juce::String& label = "Peak",
+                 juce::Rectangle<int> stripArea = { 722, 70, 76, 500 })
         : TovanEditor (owner, "Strip", test::ScopedSkin::testAccent(), 820, 620)
-        , strip (meter, {}, "Peak")
+        , strip (meter, {}, label)
+        , stripBounds (stripArea)
     {
         content.addAndMakeVisible (strip);
         finishSetup();
     }
 
-    void layoutBody (juce::Rectangle<int>) override { strip.setBounds (722, 70, 76, 500); }
+    void layoutBody (juce::Rectangle<int>) override { strip.setBounds (stripBounds); }
 
     OutputStrip strip;
+    juce::Rectangle<int> stripBounds;
 };
+
+TEST (OutputStripLayer, AStripOpenedAgainTakesItsLayerOnlyWhereItsPixelsAreTheSame)
+{
+    const test::ScopedSkin onyx (Skin::onyx);
+    test::TestProduct product;
+    LevelMeterSource meter;
+    struct Case
+    {
+        const char* change;
+        Finish finish;
+        float scale;
+        juce::String label;
+        juce::Rectangle<int> bounds;
+        bool taken;
+    };
+    const juce::Rectangle<int> same { 722, 70, 76, 500 };
+    const Case cases[] = {
+        { "nothing", Finish::purple, 2.0f, "Peak", same, true },
+        { "the finish", Finish::black, 2.0f, "Peak", same, false },
+        { "the scale", Finish::purple, 1.5f, "Peak", same, false },
+        { "the label", Finish::purple, 2.0f, "Level", same, false },
+        { "the size", Finish::purple, 2.0f, "Peak", same.withHeight (480), false },
+    };
+    const auto paintedBy = [&meter, &product] (const Case& c)
+    {
+        StripEditor editor (product, meter, c.label, c.bounds);
+        editor.strip.finish = [&c] { return c.finish; };
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, c.scale);
+        return std::make_pair (image, editor.strip.staticLayerRenders());
+    };
+    for (const auto& c : cases)
+    {
+        ArtworkShelf::instance().clear();
+        paintedBy (cases[0]);
+        const auto [reopened, renders] = paintedBy (c);
+        EXPECT_EQ (renders, c.taken ? 0 : 1) << c.change;
+        ArtworkShelf::instance().clear();
+        EXPECT_EQ (test::countDifferentPixels (reopened, paintedBy (c).first, 0), 0)
+            << "what a fresh strip paints: " << c.change;
+    }
+}
 
 TEST (OutputStripLayer, WhileTheEditorIsResizedLiveTheStripPaintsDirectly)
 {
