@@ -19,7 +19,6 @@ constexpr int hostResyncMs = 250;
 constexpr double proportionTolerance = 0.004;
 constexpr int hostSlack = 2;
 constexpr int noiseTileSize = 128;
-constexpr int desktopAheadDelayMs = 250;
 
 int openEditors = 0;
 
@@ -184,11 +183,6 @@ TovanEditor::~TovanEditor()
 }
 
 int TovanEditor::openEditorCount() { return openEditors; }
-
-void TovanEditor::prepareDesktopAhead()
-{
-    juce::Timer::callAfterDelay (desktopAheadDelayMs, [] { juce::Desktop::getInstance(); });
-}
 
 void TovanEditor::setupChips()
 {

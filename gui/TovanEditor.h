@@ -90,15 +90,6 @@ public:
     /** The number of editors open in the process. */
     static int openEditorCount();
 
-    /** Has JUCE's desktop built a moment from now, ahead of the first editor, for a processor to call
-        as it is made. Building it reads the displays' scale and the dark-mode setting; on an X
-        display without a settings service JUCE starts `gsettings` for each and waits for it, which
-        otherwise falls into the first opening of an editor (tens of milliseconds, more where
-        starting a process is slow). Until an editor is opened, a VST3 plug-in's messages run on a
-        thread of the plug-in's own on Linux, so the host waits for none of it. The delay lets a
-        host that only scans the plug-in make and drop it first. Nothing is done twice. */
-    static void prepareDesktopAhead();
-
     TovanProcessor& processorRef;
     const int designWidth, designHeight;
     Accent accent;

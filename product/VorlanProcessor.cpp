@@ -35,7 +35,6 @@ VorlanProcessor::VorlanProcessor()
     syncParam = lookUp<juce::AudioParameterBool> (apvts, ids::sync);
     monoCheckParam = lookUp<juce::AudioParameterBool> (apvts, ids::monoCheck);
     voicesParam = lookUp<juce::AudioParameterInt> (apvts, ids::voices);
-    tovan::TovanEditor::prepareDesktopAhead();
 }
 
 VorlanProcessor::~VorlanProcessor() = default;

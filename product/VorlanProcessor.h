@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DesktopAhead.h"
 #include "plugin/TovanProcessor.h"
 #include "product/Ids.h"
 #include "product/ModulationHistory.h"
@@ -94,6 +95,7 @@ private:
     juce::AudioParameterBool* syncParam = nullptr;
     juce::AudioParameterBool* monoCheckParam = nullptr;
     juce::AudioParameterInt* voicesParam = nullptr;
+    tovan::DesktopAhead desktopAhead;
 
     friend struct EngineInspector;
 
