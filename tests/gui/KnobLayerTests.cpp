@@ -42,6 +42,25 @@ protected:
     const bool locked = (Theme::lockedSkin() = Skin::onyx, true); // as the product editor does
     test::StateTestProduct product;
     KnobEditor editor { product };
+
+    struct Pictures
+    {
+        juce::Image withParts, painted;
+    };
+    /** The knob as its opaque parts show it, and as it paints everything itself without them. */
+    Pictures withAndWithoutParts (float scale)
+    {
+        auto& face = *editor.knob.getChildComponent (0);
+        auto& glass = *editor.knob.getChildComponent (1);
+        Pictures pictures;
+        pictures.withParts = editor.knobAt (scale);
+        face.setVisible (false);
+        glass.setVisible (false);
+        pictures.painted = editor.knobAt (scale);
+        face.setVisible (true);
+        glass.setVisible (true);
+        return pictures;
+    }
 };
 
 /** The largest difference of any channel between two images of one size. */
@@ -238,12 +257,7 @@ TEST_F (KnobLayer, TheOpaquePartsLookAsTheKnobPaintedOverItsParents)
             knob.grabKeyboardFocus();
         for (const auto scale : { 1.0f, 1.5f, 2.0f })
         {
-            const auto withParts = editor.knobAt (scale);
-            face.setVisible (false);
-            glass.setVisible (false);
-            const auto itself = editor.knobAt (scale);
-            face.setVisible (true);
-            glass.setVisible (true);
+            const auto [withParts, itself] = withAndWithoutParts (scale);
             // A disabled face lays what is under the knob over the whole pearl at 60 %, where a
             // transparency layer lays the pearl over it at 40 %: the two round a level further apart.
             EXPECT_LE (test::countDifferentPixels (withParts, itself, c.enabled ? 1 : 2), 0)
@@ -281,8 +295,6 @@ TEST_F (KnobLayer, TheComposedFaceLooksAsThePainterDrawsItAtEveryAngle)
     // diagonal strokes, at the ends of the sweep, round differently through the two transforms
     // along a whole edge; they are left out here.)
     auto& knob = editor.knob;
-    auto& face = *knob.getChildComponent (0);
-    auto& glass = *knob.getChildComponent (1);
     double frameTime = 0.0;
     for (const auto enabled : { true, false })
         for (const auto value : { 0.02f, 0.13f, 0.37f, 0.5f, 0.61f, 0.83f, 0.98f })
@@ -295,12 +307,7 @@ TEST_F (KnobLayer, TheComposedFaceLooksAsThePainterDrawsItAtEveryAngle)
                     knob.onFrame (frameTime += 0.1);
                 for (const auto scale : { 1.0f, 1.5f, 2.0f })
                 {
-                    const auto composed = editor.knobAt (scale);
-                    face.setVisible (false);
-                    glass.setVisible (false);
-                    const auto painted = editor.knobAt (scale);
-                    face.setVisible (true);
-                    glass.setVisible (true);
+                    const auto [composed, painted] = withAndWithoutParts (scale);
                     constexpr int fewEdgePixels = 8;
                     const auto within = enabled ? 1 : 2; // a disabled face also rounds its fade apart
                     EXPECT_LE (test::countDifferentPixels (composed, painted, within), fewEdgePixels)

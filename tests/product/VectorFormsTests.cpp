@@ -52,47 +52,42 @@ TEST (FastMath, SineAndCosineAgreeWithTheLibraryAndPairsWithScalars)
     }
 }
 
-TEST (FastMath, ExponentialRoundsAsTheExactOneAndPairsMatchScalars)
+/** Every 4001st float from -30 to 30: as a float, `ours` must be the exact function's rounding but
+    within 1e-14 of a tie, and the pair form must give the scalar form's bits for x and -x. */
+template <typename Ours, typename Exact, typename Pair, typename Scalar>
+void expectRoundsAsTheExactOne (Ours ours, Exact exact, Pair pair, Scalar scalar)
 {
-    // Every 4001st float from -30 to 30 (the smoothed logarithms of delay, rate, centre and gain lie well
-    // inside): as a float, the exponential is the exact one's rounding but within 1e-14 of a tie.
     int n = 0, differing = 0;
     for (auto x = -30.0f; x <= 30.0f;)
     {
-        const auto exact = (float)std::exp ((long double)x);
-        const auto ours = fastmath::expOf (x);
-        ASSERT_LE (std::abs (ours - exact), std::abs (std::nextafter (exact, 0.0f) - exact)) << x;
-        differing += ours != exact;
+        const auto wanted = (float)exact ((long double)x);
+        const auto got = ours (x);
+        ASSERT_LE (std::abs (got - wanted), std::abs (std::nextafter (wanted, 0.0f) - wanted)) << x;
+        differing += got != wanted;
         ++n;
-        const auto pair = fastmath::exp (DoublePair { (double)x, -(double)x });
-        ASSERT_TRUE (sameBits (pair[0], fastmath::exp ((double)x)) && sameBits (pair[1], fastmath::exp (-(double)x)))
-            << x;
+        const auto both = pair (DoublePair { (double)x, -(double)x });
+        ASSERT_TRUE (sameBits (both[0], scalar ((double)x)) && sameBits (both[1], scalar (-(double)x))) << x;
         for (int k = 0; k < 4001; ++k)
             x = std::nextafter (x, 100.0f);
     }
     EXPECT_LT (differing, n / 100000) << "of " << n;
+}
+
+TEST (FastMath, ExponentialRoundsAsTheExactOneAndPairsMatchScalars)
+{
+    // The smoothed logarithms of delay, rate, centre and gain lie well inside -30..30.
+    expectRoundsAsTheExactOne (
+        [] (float x) { return fastmath::expOf (x); }, [] (long double x) { return std::exp (x); },
+        [] (DoublePair x) { return fastmath::exp (x); }, [] (double x) { return fastmath::exp (x); });
     EXPECT_EQ (fastmath::expOf (0.0f), 1.0f);
 }
 
 TEST (FastMath, PowerOfTwoRoundsAsTheExactOneAndPairsMatchScalars)
 {
-    // Every 4001st float from -30 to 30 octaves (the phaser's sweep spans a few), whole numbers and
-    // halves among them: as a float, the power is the exact one's rounding but within 1e-14 of a tie.
-    int n = 0, differing = 0;
-    for (auto x = -30.0f; x <= 30.0f;)
-    {
-        const auto exact = (float)std::exp2 ((long double)x);
-        const auto ours = fastmath::exp2Of (x);
-        ASSERT_LE (std::abs (ours - exact), std::abs (std::nextafter (exact, 0.0f) - exact)) << x;
-        differing += ours != exact;
-        ++n;
-        const auto pair = fastmath::exp2 (DoublePair { (double)x, -(double)x });
-        ASSERT_TRUE (sameBits (pair[0], fastmath::exp2 ((double)x)) && sameBits (pair[1], fastmath::exp2 (-(double)x)))
-            << x;
-        for (int k = 0; k < 4001; ++k)
-            x = std::nextafter (x, 100.0f);
-    }
-    EXPECT_LT (differing, n / 100000) << "of " << n;
+    // The phaser's sweep spans a few octaves; whole numbers and halves are checked exactly too.
+    expectRoundsAsTheExactOne (
+        [] (float x) { return fastmath::exp2Of (x); }, [] (long double x) { return std::exp2 (x); },
+        [] (DoublePair x) { return fastmath::exp2 (x); }, [] (double x) { return fastmath::exp2 (x); });
     for (auto whole = -20; whole <= 20; ++whole)
     {
         EXPECT_EQ (fastmath::exp2Of ((float)whole), std::ldexp (1.0f, whole)) << whole;
