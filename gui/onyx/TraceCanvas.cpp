@@ -87,8 +87,6 @@ std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexce
     return u >= 1.0f ? u - 0.5f : 0.5f * u * u;
 }
 
-/** How much of the row from 0 to 1 lies above a straight edge that runs from height u0 to u1 (row
-    coordinates, downwards) over a piece `dx` wide: the integral of min (max (u, 0), 1). */
 /** `dx` times the mean of min (max (u, 0), 1) along a piece of an edge, where u runs straight from
     u0 to u1; `dxPerDu` is dx / (u1 - u0), or 0 for a flat piece. */
 [[gnu::always_inline]] inline float areaAbove (float u0, float u1, float dx, float dxPerDu) noexcept
@@ -202,10 +200,10 @@ struct TraceCanvas::ColumnPieces
             noteKept (i);
     }
 
-    /** Takes the point `i` into account, once the points before it are. */
     /** How far along a piece `dx` wide an edge goes per unit of height, or 0 where it runs flat. */
     static float perDu (float dx, float du) noexcept { return std::abs (du) < 1.0e-4f ? 0.0f : dx / du; }
 
+    /** Takes the point `i` into account, once the points before it are. */
     void noteKept (int i) noexcept
     {
         if (i > 0)
