@@ -484,10 +484,6 @@ void drawImageAt (juce::Graphics& g, const juce::Image& image, int x, int y)
                           juce::AffineTransform::translation (static_cast<float> (x), static_cast<float> (y)));
 }
 
-} // namespace tovan::compat
-
-namespace tovan::compat
-{
 void endTransparencyLayer (juce::Graphics& g)
 {
     auto& context = g.getInternalContext();
@@ -508,4 +504,5 @@ void endTransparencyLayer (juce::Graphics& g)
     if (below.clip != nullptr)
         compositeLayer (below.image, layerImage, below.clip->getClipBounds().getPosition(), opacity);
 }
+
 } // namespace tovan::compat

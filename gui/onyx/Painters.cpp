@@ -586,7 +586,6 @@ void fillSolid (EdgeTable& shape, const juce::Image::BitmapData& target, Colour 
 void fillGradient (EdgeTable& shape, const juce::Image::BitmapData& target, ColourGradient gradient,
                    const juce::AffineTransform& toTarget)
 {
-    gradient.multiplyOpacity (1.0f);
     auto transform = toTarget.translated (-0.5f, -0.5f);
     const auto onlyTranslated = transform.isOnlyTranslation();
     if (onlyTranslated)
@@ -672,16 +671,12 @@ struct SkippingRuns
     }
     void handleEdgeTableLine (int x, int width, int level) noexcept
     {
+        // The parts before and after the hidden run; with no run (from == to) the whole line.
         const auto end = x + width;
         if (x < from)
             filler.handleEdgeTableLine (x, std::min (end, from) - x, level);
-        if (end > to && to > from)
-        {
-            const auto start = std::max (x, to);
+        if (const auto start = std::max (x, to); end > start)
             filler.handleEdgeTableLine (start, end - start, level);
-        }
-        else if (to <= from && x >= from)
-            filler.handleEdgeTableLine (x, width, level);
     }
     void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
 };

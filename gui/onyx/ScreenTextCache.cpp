@@ -100,7 +100,8 @@ void ScreenTextCache::paintOnto (juce::Image& target, const juce::RectangleList<
     if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f || scale <= 0.0f ||
         (format != juce::Image::RGB && format != juce::Image::ARGB))
         return;
-    auto glyphs = text::layoutLine (screenFont (size, weight), text, area, justification, false, scale);
+    const auto font = screenFont (size, weight);
+    auto glyphs = text::layoutLine (font, text, area, justification, false, scale);
     const auto count = glyphs.getNumGlyphs();
     if (count == 0)
         return;
@@ -113,7 +114,7 @@ void ScreenTextCache::paintOnto (juce::Image& target, const juce::RectangleList<
         glyphs.draw (g);
         return;
     }
-    const auto& entry = entryFor (glyphs, text, screenFont (size, weight), area.getWidth(), alpha, scale);
+    const auto& entry = entryFor (glyphs, text, font, area.getWidth(), alpha, scale);
     if (!entry.image.isValid())
         return;
     const auto placed = juce::Rectangle<int> (entry.image.getWidth(), entry.image.getHeight())
