@@ -94,9 +94,8 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
         throughZeroChannels[(size_t)c].prepare (newSampleRate);
         drift[(size_t)c].prepare (newSampleRate,
                                   c == 0 ? dsp::DriftGenerator::seedLeft : dsp::DriftGenerator::seedRight);
-        feedbackSample[c] = feedbackSignal[c] = 0.0f;
-        feedbackGain[c] = 1.0f;
     }
+    clearFeedback();
 
     feedbackRamp.reset ((int)std::floor (kFeedbackRampSeconds * newSampleRate));
     feedbackRamp.setCurrentAndTargetValue (feedbackRamp.getTargetValue());
@@ -150,8 +149,7 @@ void VorlanProcessor::clearFeedback() noexcept
     {
         feedbackSample[c] = feedbackSignal[c] = 0.0f;
         feedbackGain[c] = 1.0f;
-        limiters[(size_t)c].power = 0.0f;
-        limiters[(size_t)c].level = 0.0f;
+        limiters[(size_t)c].reset();
     }
 }
 

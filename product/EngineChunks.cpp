@@ -122,10 +122,14 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
     {
         const auto count = std::min (chunkSize, plan.numSamples - start);
         markHistoryFrames (k.history, count);
-        if (k.stillButRate && !k.still)
-            stepIncrements (count, k);
-        else if (!k.still)
-            stepControls (count, plan, Feedback, k);
+        if (!k.still)
+        {
+            if (k.stillButRate)
+                stepIncrements (count, k);
+            else
+                stepControls (count, plan, Feedback, k);
+            k.still = k.stillButRate && k.increment.holding;
+        }
         stepPhases (count, k);
         stepDrift (count, plan, k);
 

@@ -159,7 +159,6 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::stepControls (int count, const BlockPl
                      k.centreHz.holding && k.throughZeroDepth.holding && k.feedback.holding && k.dry.holding &&
                      k.wet.holding && k.outGain.holding && k.mono.holding && k.outputGain.holding && k.ramp.holding &&
                      k.driftAmount.holding;
-    k.still = k.stillButRate && k.increment.holding;
 }
 
 // Compiled for wide vectors too: the exponentials and the divisions are loops over the samples.
@@ -169,7 +168,6 @@ VORLAN_WIDE_VECTORS void VorlanProcessor::stepIncrements (int count, ChunkContro
     if (rateSmoother.isSettled())
     {
         k.increment.hold ((double)rateExp (rateSmoother.value()) / engineRate);
-        k.still = k.stillButRate;
         return;
     }
     float rateHz[chunkSize];

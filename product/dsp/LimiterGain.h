@@ -151,8 +151,6 @@ inline void applyBlock (const float* levels, const float* y, int count, float* o
         const auto row = rows[0];
         if (row < kRows && rows[1] == row && rows[2] == row && rows[3] == row)
         {
-            // Each coefficient loaded straight into all four lanes (adding it to a vector of zeros would
-            // cost an addition and a shuffle apiece).
             // Room for either polynomial's coefficients.
             DoubleQuad c[kSeriesCoefficients] {};
             DoubleQuad gains;
