@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorlan::screen
 {
@@ -32,10 +33,12 @@ juce::Rectangle<float> enclose (const std::optional<juce::Rectangle<float>>& a, 
                                                        std::max (a->getBottom(), b.getBottom()));
 }
 
-/** Builds the paths of the traces. */
+/** Builds the paths of the traces, and the strips of rows they take as it goes. */
 struct PathSink
 {
     Traces& traces;
+    /** The rows the current frame's points take (high > low while it has none). */
+    float high = 0.0f, low = -1.0f;
 
     void reserve (int points, int voices)
     {
@@ -51,9 +54,32 @@ struct PathSink
         if (trace.open)
             trace.path.lineTo (p);
         else
+        {
+            // A dashed trace may bridge the gap: JUCE's dashes, which the drawing lays out as JUCE
+            // does, run on from a sub-path's end to the next one's start while a dash is drawn.
+            if (!trace.path.isEmpty())
+                traces.strips.addLine (trace.last, p);
             trace.path.startNewSubPath (p);
+        }
         trace.open = true;
         trace.last = p;
+        if (high > low)
+            high = low = p.y;
+        else
+        {
+            high = std::min (high, p.y);
+            low = std::max (low, p.y);
+        }
+    }
+    void beginFrame() noexcept
+    {
+        high = 0.0f;
+        low = -1.0f;
+    }
+    void endFrame (float x, float across) noexcept
+    {
+        if (high <= low)
+            traces.strips.add (x, across, high, low);
     }
 };
 
@@ -80,6 +106,8 @@ struct ExtentSink
     int channelCount = 0;
 
     void reserve (int, int) noexcept {}
+    void beginFrame() noexcept {}
+    void endFrame (float, float) noexcept {}
     void channels (int count) noexcept { channelCount = std::max (channelCount, count); }
     void close (int c, int v) noexcept { byChannel[(size_t)c][(size_t)v].open = false; }
     void extend (int c, int v, juce::Point<float> p) noexcept
@@ -113,7 +141,7 @@ void closeChannel (Sink& sink, int channel) noexcept
 
 /** Adds one frame's points at x, or closes the traces the frame has no value for. */
 template <typename Sink>
-void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const TraceView& view)
+void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const TraceView& view, const ValueToY& yOf)
 {
     sink.channels (f.channels);
     for (int c = 0; c < channelsDrawn; ++c)
@@ -123,11 +151,12 @@ void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const Tra
             closeChannel (sink, c);
             continue;
         }
+        const auto voices = std::min (f.voices, view.settings.voices);
         for (int v = 0; v < voicesDrawn; ++v)
         {
             const auto value = f.value[c][v];
-            if (f.voices > v && view.settings.voices > v && std::isfinite (value))
-                sink.extend (c, v, { x, yFor (view.axis, view.plotHeight, value) });
+            if (v < voices && std::isfinite (value))
+                sink.extend (c, v, { x, yOf (value) });
             else
                 sink.close (c, v);
         }
@@ -149,6 +178,9 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     // The clock's fraction is formed from its double counts: in float it would jitter once the
     // stream has run for hours.
     const auto frac = history.shownFraction();
+    const ValueToY yOf (view.axis, view.plotHeight);
+    // A point's segments reach the next points on both sides; their ink reaches a little further.
+    const auto across = traceInkReach + (float)spacing.step * spacing.pixelsPerFrame;
     for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
     {
         const auto& f = history.shownAged (age);
@@ -159,7 +191,9 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
             continue;
         }
         const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
-        addFrame (sink, f, x, view);
+        sink.beginFrame();
+        addFrame (sink, f, x, view, yOf);
+        sink.endFrame (x, across);
     }
 }
 
@@ -179,6 +213,51 @@ ChannelLabels labelsFor (bool showLeft, juce::Point<float> left, bool showRight,
     return labels;
 }
 } // namespace
+
+TraceStrips TraceStrips::over (float plotWidth) noexcept
+{
+    TraceStrips strips;
+    if (!(plotWidth > 0.0f))
+        return strips;
+    constexpr int edgeStep = 4;
+    strips.width = edgeStep * (int)std::ceil (plotWidth / (float)(maxTraceStrips * edgeStep));
+    strips.count = std::min ((int)std::ceil (plotWidth / (float)strips.width), maxTraceStrips);
+    strips.top.fill (std::numeric_limits<float>::max());
+    strips.bottom.fill (std::numeric_limits<float>::lowest());
+    return strips;
+}
+
+void TraceStrips::add (float x, float across, float high, float low) noexcept
+{
+    if (count == 0)
+        return;
+    const auto stripOf = [this] (float at) { return std::clamp ((int)std::floor (at / (float)width), 0, count - 1); };
+    const auto last = stripOf (x + across);
+    for (auto i = stripOf (x - across); i <= last; ++i)
+    {
+        top[(size_t)i] = std::min (top[(size_t)i], high - traceInkReach);
+        bottom[(size_t)i] = std::max (bottom[(size_t)i], low + traceInkReach);
+    }
+}
+
+void TraceStrips::addLine (juce::Point<float> from, juce::Point<float> to) noexcept
+{
+    if (count == 0 || !(to.x > from.x))
+        return;
+    const auto yAt = [from, to] (float x)
+    {
+        const auto t = std::clamp ((x - from.x) / (to.x - from.x), 0.0f, 1.0f);
+        return from.y + (to.y - from.y) * t;
+    };
+    const auto stripOf = [this] (float at) { return std::clamp ((int)std::floor (at / (float)width), 0, count - 1); };
+    const auto last = stripOf (to.x + traceInkReach);
+    for (auto i = stripOf (from.x - traceInkReach); i <= last; ++i)
+    {
+        const auto a = yAt ((float)(i * width) - traceInkReach);
+        const auto b = yAt ((float)((i + 1) * width) + traceInkReach);
+        add ((float)i * (float)width + 0.5f * (float)width, 0.0f, std::min (a, b), std::max (a, b));
+    }
+}
 
 TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept
 {
@@ -214,6 +293,7 @@ void buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
             trace.open = false;
         }
     traces.channels = 0;
+    traces.strips = TraceStrips::over (view.plotWidth);
     PathSink sink { traces };
     visitTraces (history, view, sink);
 }

@@ -34,6 +34,38 @@ inline constexpr int longestLookBack = 2559;
 /** The spacing for a plot width and window; no frames at all when the plot has no time span. */
 TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept;
 
+/** How far from its line a trace may put ink, in pixels: half the main trace's widest glow, the
+    anti-aliased edge pixel and the rounding to device pixels, with room to spare. */
+inline constexpr float traceInkReach = 4.0f;
+
+/** The plot's width is cut into at most this many vertical strips, each telling the rows its part of
+    the traces takes, so that a frame repaints a few short columns along the traces rather than the
+    box around them, which a sweep makes as tall as its band. */
+inline constexpr int maxTraceStrips = 16;
+
+/** Where the traces put ink, strip by strip: strip i spans the plot's x from i * width to
+    (i + 1) * width (the last one cut at the plot's width) and the rows from top[i] to bottom[i], in
+    plot coordinates (top > bottom where no ink falls). Every point lends its rows, widened by
+    traceInkReach, to each strip within traceInkReach and one point step of it: the stroke of a
+    segment, its caps and joins lie within that of its two points. */
+struct TraceStrips
+{
+    /** A whole number of pixels, a multiple of four: the strips' edges fall on whole device pixels
+        at scales 1, 1.25, 1.5, 2 and 2.25 wherever the plot starts on a whole pixel. */
+    int width = 0;
+    int count = 0;
+    std::array<float, maxTraceStrips> top {}, bottom {};
+
+    /** Empty strips over a plot of this width. */
+    static TraceStrips over (float plotWidth) noexcept;
+    bool holdsInk (int strip) const noexcept { return top[(size_t)strip] <= bottom[(size_t)strip]; }
+    /** Lends the rows from `high` to `low` (plot y, high <= low) of points at x, widened by the
+        ink's reach, to the strips within `across` of x. */
+    void add (float x, float across, float high, float low) noexcept;
+    /** Lends the rows of a straight line (from left to right) to the strips it crosses. */
+    void addLine (juce::Point<float> from, juce::Point<float> to) noexcept;
+};
+
 /** One channel's voice trace while it is being built. */
 struct Trace
 {
@@ -47,6 +79,8 @@ struct Traces
 {
     std::array<std::array<Trace, 4>, 2> byChannel;
     int channels = 0;
+    /** Where they put ink, found as they are built. */
+    TraceStrips strips;
 
     bool stereo() const noexcept { return channels >= 2; }
     const Trace& left (int voice) const noexcept { return byChannel[0][(size_t)voice]; }

@@ -26,6 +26,17 @@ ModulationHistory::Frame stereoChorus (float ms)
     return f;
 }
 
+/** A stereo chorus frame with `voices` voices spread around ms. */
+ModulationHistory::Frame chorusVoices (float ms, int voices)
+{
+    auto f = stereoChorus (ms);
+    f.voices = voices;
+    for (int c = 0; c < 2; ++c)
+        for (int v = 0; v < voices; ++v)
+            f.value[c][v] = ms + 0.7f * (float)v + 0.4f * (float)c;
+    return f;
+}
+
 struct ScreenDrawing : ::testing::Test
 {
     tovan::test::ScopedSkin skin { tovan::Skin::onyx };
@@ -184,8 +195,9 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
     // A full paint after every frame against a picture kept up to date by painting only the area
     // each frame asked for: a trace left behind or drawn outside that area shows as a difference.
     const auto plotPixels = productPlot.getWidth() * productPlot.getHeight();
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f, 2.25f })
     {
+        setParameter (processor, ids::voices, 2.0f);
         run (250); // a window full of the slow sweep
         auto kept = paintScreen (screen, scale);
         int largestRepaint = 0;
@@ -234,6 +246,15 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
                     return f;
                 });
         expectTheFullPicture ("frames of another mode leave a gap that slides");
+
+        for (const auto voices : { 4, 1, 3 })
+        {
+            setParameter (processor, ids::voices, (float)voices);
+            frames (50, [voices] (int n)
+                    { return chorusVoices (12.5f + 1.5f * std::sin (0.05f * (float)n), n % 120 < 100 ? voices : 2); });
+            expectTheFullPicture ("voices come and go, stereo");
+        }
+        setParameter (processor, ids::voices, 2.0f);
 
         frames (200, [] (int) { return stereoChorus (14.0f); });
         expectTheFullPicture ("flat traces");
@@ -352,11 +373,12 @@ TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndG
     }
 }
 
-TEST_F (ScreenDrawing, ARepaintIsABandOfRowsPerAreaAndTheHandleGroupAboveTheTracesKeepsItsOwnWidth)
+TEST_F (ScreenDrawing, ARepaintIsAFewRectanglesThatDoNotOverlapAndTheHandleGroupAboveTheTracesKeepsItsOwnWidth)
 {
     // Flat traces low in the plot and a depth that climbs: the handle group rises above them. No
-    // two rectangles of a request share a row (side by side they would cut every drawing into
-    // pieces), and the rows that only the handle group needs are repainted at its width.
+    // two rectangles of a request overlap (the window would cut them into many pieces, against all
+    // of which every drawing is clipped), there are few of them, and the rows that only the handle
+    // group needs are repainted at its width, not the plot's.
     setParameter (processor, ids::depth, 40.0f);
     for (int i = 0; i < 250; ++i)
     {
@@ -364,7 +386,8 @@ TEST_F (ScreenDrawing, ARepaintIsABandOfRowsPerAreaAndTheHandleGroupAboveTheTrac
             processor.modulationHistory.push (stereoChorus (12.5f));
         screen.onFrame (t += 1.0 / 60.0);
     }
-    int narrowBands = 0;
+    constexpr int fewRectangles = 2 * screen::maxTraceStrips;
+    int narrowTops = 0;
     for (int n = 1; n <= 20; ++n)
     {
         setParameter (processor, ids::depth, 40.0f + (float)n);
@@ -372,16 +395,40 @@ TEST_F (ScreenDrawing, ARepaintIsABandOfRowsPerAreaAndTheHandleGroupAboveTheTrac
             processor.modulationHistory.push (stereoChorus (12.5f));
         screen.onFrame (t += 1.0 / 60.0);
         const auto region = screen.lastPlotRepaintRegion();
+        EXPECT_LE (region.getNumRectangles(), fewRectangles) << "frame " << n;
         for (const auto& a : region)
             for (const auto& b : region)
-                EXPECT_TRUE (&a == &b || a.getBottom() <= b.getY() || b.getBottom() <= a.getY())
-                    << a.toString() << " and " << b.toString() << " share rows, frame " << n;
+                EXPECT_TRUE (&a == &b || !a.intersects (b))
+                    << a.toString() << " and " << b.toString() << ", frame " << n;
         const auto top = region.getBounds().getY();
+        juce::Rectangle<int> topmost;
         for (const auto& r : region)
-            if (r.getY() == top && r.getWidth() < productPlot.getWidth() / 2)
-                ++narrowBands;
+            if (r.getY() == top)
+                topmost = topmost.getUnion (r);
+        if (topmost.getWidth() < productPlot.getWidth() / 2)
+            ++narrowTops;
     }
-    EXPECT_EQ (narrowBands, 20) << "the rows above the traces hold only the handle group";
+    EXPECT_EQ (narrowTops, 20) << "the rows above the traces hold only the handle group";
+}
+
+TEST_F (ScreenDrawing, ASlidingSweepRepaintsColumnsAsTallAsTheTracesInThemNotTheirWholeBand)
+{
+    // A sine across the plot: its box is as tall as its band over the whole width, while each
+    // stretch of it takes only a slice of that height. The request follows the trace, column by
+    // column, and covers every pixel the trace and its labels were and are drawn on.
+    for (int i = 0; i < 250; ++i)
+        frame();
+    paintScreen (screen, 2.0f);
+    const auto requests = screen.plotRepaintRequests();
+    frame();
+    ASSERT_GT (screen.plotRepaintRequests(), requests);
+    const auto region = screen.lastPlotRepaintRegion();
+    int asked = 0;
+    for (const auto& r : region)
+        asked += r.getWidth() * r.getHeight();
+    const auto box = region.getBounds();
+    EXPECT_LT (asked, box.getWidth() * box.getHeight() * 2 / 3) << "columns, not the box around the traces";
+    EXPECT_LE (region.getNumRectangles(), 2 * screen::maxTraceStrips);
 }
 
 TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
