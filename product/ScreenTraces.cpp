@@ -37,8 +37,8 @@ juce::Rectangle<float> enclose (const std::optional<juce::Rectangle<float>>& a, 
 struct PathSink
 {
     Traces& traces;
-    /** The rows the current frame's points take (high > low while it has none). */
-    float high = 0.0f, low = -1.0f;
+    /** The strips the current frame's points reach. */
+    int firstStrip = 0, lastStrip = -1;
 
     void reserve (int points, int voices)
     {
@@ -51,6 +51,7 @@ struct PathSink
     void extend (int c, int v, juce::Point<float> p)
     {
         auto& trace = traces.byChannel[(size_t)c][(size_t)v];
+        const auto k = c * voicesDrawn + v;
         if (trace.open)
             trace.path.lineTo (p);
         else
@@ -58,28 +59,17 @@ struct PathSink
             // A dashed trace may bridge the gap: JUCE's dashes, which the drawing lays out as JUCE
             // does, run on from a sub-path's end to the next one's start while a dash is drawn.
             if (!trace.path.isEmpty())
-                traces.strips.addLine (trace.last, p);
+                traces.strips.addLine (k, trace.last, p);
             trace.path.startNewSubPath (p);
         }
         trace.open = true;
         trace.last = p;
-        if (high > low)
-            high = low = p.y;
-        else
-        {
-            high = std::min (high, p.y);
-            low = std::max (low, p.y);
-        }
+        traces.strips.add (k, firstStrip, lastStrip, p.y);
     }
-    void beginFrame() noexcept
+    void beginFrame (float x, float across) noexcept
     {
-        high = 0.0f;
-        low = -1.0f;
-    }
-    void endFrame (float x, float across) noexcept
-    {
-        if (high <= low)
-            traces.strips.add (x, across, high, low);
+        firstStrip = traces.strips.stripOf (x - across);
+        lastStrip = traces.strips.stripOf (x + across);
     }
 };
 
@@ -106,8 +96,7 @@ struct ExtentSink
     int channelCount = 0;
 
     void reserve (int, int) noexcept {}
-    void beginFrame() noexcept {}
-    void endFrame (float, float) noexcept {}
+    void beginFrame (float, float) noexcept {}
     void channels (int count) noexcept { channelCount = std::max (channelCount, count); }
     void close (int c, int v) noexcept { byChannel[(size_t)c][(size_t)v].open = false; }
     void extend (int c, int v, juce::Point<float> p) noexcept
@@ -179,7 +168,7 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     // stream has run for hours.
     const auto frac = history.shownFraction();
     const ValueToY yOf (view.axis, view.plotHeight);
-    // A point's segments reach the next points on both sides; their ink reaches a little further.
+    // A point's segments reach the next points on both sides; their ink a little further.
     const auto across = traceInkReach + (float)spacing.step * spacing.pixelsPerFrame;
     for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
     {
@@ -191,9 +180,8 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
             continue;
         }
         const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
-        sink.beginFrame();
+        sink.beginFrame (x, across);
         addFrame (sink, f, x, view, yOf);
-        sink.endFrame (x, across);
     }
 }
 
@@ -222,25 +210,14 @@ TraceStrips TraceStrips::over (float plotWidth) noexcept
     constexpr int edgeStep = 4;
     strips.width = edgeStep * (int)std::ceil (plotWidth / (float)(maxTraceStrips * edgeStep));
     strips.count = std::min ((int)std::ceil (plotWidth / (float)strips.width), maxTraceStrips);
-    strips.top.fill (std::numeric_limits<float>::max());
-    strips.bottom.fill (std::numeric_limits<float>::lowest());
+    for (auto& trace : strips.top)
+        trace.fill (std::numeric_limits<float>::max());
+    for (auto& trace : strips.bottom)
+        trace.fill (std::numeric_limits<float>::lowest());
     return strips;
 }
 
-void TraceStrips::add (float x, float across, float high, float low) noexcept
-{
-    if (count == 0)
-        return;
-    const auto stripOf = [this] (float at) { return std::clamp ((int)std::floor (at / (float)width), 0, count - 1); };
-    const auto last = stripOf (x + across);
-    for (auto i = stripOf (x - across); i <= last; ++i)
-    {
-        top[(size_t)i] = std::min (top[(size_t)i], high - traceInkReach);
-        bottom[(size_t)i] = std::max (bottom[(size_t)i], low + traceInkReach);
-    }
-}
-
-void TraceStrips::addLine (juce::Point<float> from, juce::Point<float> to) noexcept
+void TraceStrips::addLine (int trace, juce::Point<float> from, juce::Point<float> to) noexcept
 {
     if (count == 0 || !(to.x > from.x))
         return;
@@ -249,13 +226,11 @@ void TraceStrips::addLine (juce::Point<float> from, juce::Point<float> to) noexc
         const auto t = std::clamp ((x - from.x) / (to.x - from.x), 0.0f, 1.0f);
         return from.y + (to.y - from.y) * t;
     };
-    const auto stripOf = [this] (float at) { return std::clamp ((int)std::floor (at / (float)width), 0, count - 1); };
     const auto last = stripOf (to.x + traceInkReach);
     for (auto i = stripOf (from.x - traceInkReach); i <= last; ++i)
     {
-        const auto a = yAt ((float)(i * width) - traceInkReach);
-        const auto b = yAt ((float)((i + 1) * width) + traceInkReach);
-        add ((float)i * (float)width + 0.5f * (float)width, 0.0f, std::min (a, b), std::max (a, b));
+        add (trace, i, i, yAt ((float)(i * width) - traceInkReach));
+        add (trace, i, i, yAt ((float)((i + 1) * width) + traceInkReach));
     }
 }
 

@@ -114,8 +114,9 @@ void VorlanScreen::repaintTraces (const MovedAreas& moved)
     };
     for (const auto* ink : std::initializer_list<const Ink*> { &now, &tracesDrawn })
     {
-        for (const auto& r : ink->strips)
-            ask (r);
+        for (const auto& trace : ink->strips)
+            for (const auto& r : trace)
+                ask (r);
         for (const auto& r : ink->labels)
             ask (r);
     }
@@ -165,7 +166,7 @@ void VorlanScreen::mergeIntoColumns (const screen::TraceStrips& strips) noexcept
     }
 }
 
-void VorlanScreen::addColumnBands (const juce::Rectangle<int>* parts, int count) noexcept
+bool VorlanScreen::addColumnBands (const juce::Rectangle<int>* parts, int count) noexcept
 {
     // The column's rows are cut at every part's top and bottom, and each band of rows is one
     // rectangle as wide as the parts that cover it: a handle group above the traces repaints its
@@ -202,15 +203,14 @@ void VorlanScreen::addColumnBands (const juce::Rectangle<int>* parts, int count)
                 continue;
             }
         }
-        if (!band.isEmpty())
-            addColumnRun (band);
+        if (!band.isEmpty() && !addColumnRun (band))
+            return false;
         band = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
     }
-    if (!band.isEmpty())
-        addColumnRun (band);
+    return band.isEmpty() || addColumnRun (band);
 }
 
-void VorlanScreen::addColumnRun (juce::Rectangle<int> run) noexcept
+bool VorlanScreen::addColumnRun (juce::Rectangle<int> run) noexcept
 {
     for (int i = 0; i < lastRepaintCount; ++i)
     {
@@ -218,10 +218,13 @@ void VorlanScreen::addColumnRun (juce::Rectangle<int> run) noexcept
         if (left.getRight() == run.getX() && left.getY() == run.getY() && left.getBottom() == run.getBottom())
         {
             left.setRight (run.getRight());
-            return;
+            return true;
         }
     }
+    if (lastRepaintCount == maxRepaintRectangles)
+        return false;
     lastRepaint[(size_t)lastRepaintCount++] = run;
+    return true;
 }
 
 VorlanScreen::Ink VorlanScreen::inkOf (const screen::Traces& traces) const
@@ -230,16 +233,20 @@ VorlanScreen::Ink VorlanScreen::inkOf (const screen::Traces& traces) const
     constexpr float labelInkMargin = 2.0f;
     Ink ink;
     const auto& strips = traces.strips;
-    for (int i = 0; i < strips.count; ++i)
-        if (strips.holdsInk (i))
-        {
-            const auto column = columnOf (strips, i);
-            const auto top = plotArea.getY() + (int)std::floor (strips.top[(size_t)i]);
-            const auto bottom = plotArea.getY() + (int)std::ceil (strips.bottom[(size_t)i]);
-            ink.strips[(size_t)i] =
-                juce::Rectangle<int>::leftTopRightBottom (column.getStart(), top, column.getEnd(), bottom)
-                    .getIntersection (plotArea);
-        }
+    for (int k = 0; k < screen::TraceStrips::traces; ++k)
+        for (int i = 0; i < strips.count; ++i)
+            if (strips.holds (k, i))
+            {
+                const auto column = columnOf (strips, i);
+                // Values far off the axis map far off the plot: held near it before they become ints.
+                const auto rows = [this] (float y) { return std::clamp (y, -1.0f, plotHeight() + 1.0f); };
+                const auto top = std::floor (rows (strips.top[(size_t)k][(size_t)i] - screen::traceInkReach));
+                const auto bottom = std::ceil (rows (strips.bottom[(size_t)k][(size_t)i] + screen::traceInkReach));
+                ink.strips[(size_t)k][(size_t)i] =
+                    juce::Rectangle<int>::leftTopRightBottom (column.getStart(), plotArea.getY() + (int)top,
+                                                              column.getEnd(), plotArea.getY() + (int)bottom)
+                        .getIntersection (plotArea);
+            }
     const auto labels = screen::channelLabels (traces);
     const auto labelInk = [this] (juce::Rectangle<float> box)
     {
@@ -261,8 +268,9 @@ void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, const screen::Tra
     const auto now = inkOf (shown);
     const auto note = [clip] (juce::Rectangle<int>& drawn, juce::Rectangle<int> painted)
     { drawn = clip.contains (drawn) ? painted : drawn.getUnion (painted); };
-    for (size_t i = 0; i < now.strips.size(); ++i)
-        note (tracesDrawn.strips[i], now.strips[i]);
+    for (size_t k = 0; k < now.strips.size(); ++k)
+        for (size_t i = 0; i < now.strips[k].size(); ++i)
+            note (tracesDrawn.strips[k][i], now.strips[k][i]);
     for (size_t i = 0; i < now.labels.size(); ++i)
         note (tracesDrawn.labels[i], now.labels[i]);
 }

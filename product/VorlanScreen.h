@@ -176,7 +176,8 @@ private:
         a column for every strip of the plot, as tall as the traces in it, and the labels' boxes. */
     struct Ink
     {
-        std::array<juce::Rectangle<int>, screen::maxTraceStrips> strips {};
+        /** By trace (channel * 4 + voice), then strip. */
+        std::array<std::array<juce::Rectangle<int>, screen::maxTraceStrips>, screen::TraceStrips::traces> strips {};
         std::array<juce::Rectangle<int>, 2> labels {};
     };
     Ink inkOf (const screen::Traces& traces) const;
@@ -188,10 +189,10 @@ private:
         where that covers the very same rows and meets it. */
     void mergeIntoColumns (const screen::TraceStrips& strips) noexcept;
     /** Adds a run of rows within a column, widening the rectangle that ends where it starts when
-        that one covers the very same rows. */
-    void addColumnRun (juce::Rectangle<int> run) noexcept;
+        that one covers the very same rows; false when no room is left for it. */
+    bool addColumnRun (juce::Rectangle<int> run) noexcept;
     /** Adds the parts of the asked areas within one column as bands of rows that do not overlap. */
-    void addColumnBands (const juce::Rectangle<int>* parts, int count) noexcept;
+    bool addColumnBands (const juce::Rectangle<int>* parts, int count) noexcept;
 
     // Drawing.
     juce::String backgroundKeyFor (float scale) const;
@@ -255,12 +256,14 @@ private:
     History history { ringFrames };
     int repaintRequests = 0;
     /** The areas of the latest request, as rectangles that do not overlap (see mergeIntoColumns).
-        A frame fills them without allocating: at most the traces' strips and labels, where they
+        A frame fills them without allocating: at most every trace's strips and labels, where they
         were and where they go, and the moved areas are asked for. */
-    static constexpr int maxAskedAreas = 2 * (screen::maxTraceStrips + 2) + 6;
+    static constexpr int maxAskedAreas = 2 * (screen::TraceStrips::traces * screen::maxTraceStrips + 2) + 6;
     std::array<juce::Rectangle<int>, maxAskedAreas> asked {};
     int askedCount = 0;
-    std::array<juce::Rectangle<int>, 2 * maxAskedAreas * screen::maxTraceStrips> lastRepaint {};
+    /** More rectangles than this (traces scattered all over the plot) are repainted as their bounds. */
+    static constexpr int maxRepaintRectangles = 256;
+    std::array<juce::Rectangle<int>, maxRepaintRectangles> lastRepaint {};
     int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
     Ink tracesDrawn;
