@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vorlan::screen
 {
@@ -33,12 +32,10 @@ juce::Rectangle<float> enclose (const std::optional<juce::Rectangle<float>>& a, 
                                                        std::max (a->getBottom(), b.getBottom()));
 }
 
-/** Builds the paths of the traces, and the strips of rows they take as it goes. */
+/** Builds the paths of the traces. */
 struct PathSink
 {
     Traces& traces;
-    /** The strips the current frame's points reach. */
-    int firstStrip = 0, lastStrip = -1;
 
     void reserve (int points, int voices)
     {
@@ -51,25 +48,12 @@ struct PathSink
     void extend (int c, int v, juce::Point<float> p)
     {
         auto& trace = traces.byChannel[(size_t)c][(size_t)v];
-        const auto k = c * voicesDrawn + v;
         if (trace.open)
             trace.path.lineTo (p);
         else
-        {
-            // A dashed trace may bridge the gap: JUCE's dashes, which the drawing lays out as JUCE
-            // does, run on from a sub-path's end to the next one's start while a dash is drawn.
-            if (!trace.path.isEmpty())
-                traces.strips.addLine (k, trace.last, p);
             trace.path.startNewSubPath (p);
-        }
         trace.open = true;
         trace.last = p;
-        traces.strips.add (k, firstStrip, lastStrip, p.y);
-    }
-    void beginFrame (float x, float across) noexcept
-    {
-        firstStrip = traces.strips.stripOf (x - across);
-        lastStrip = traces.strips.stripOf (x + across);
     }
 };
 
@@ -96,7 +80,6 @@ struct ExtentSink
     int channelCount = 0;
 
     void reserve (int, int) noexcept {}
-    void beginFrame (float, float) noexcept {}
     void channels (int count) noexcept { channelCount = std::max (channelCount, count); }
     void close (int c, int v) noexcept { byChannel[(size_t)c][(size_t)v].open = false; }
     void extend (int c, int v, juce::Point<float> p) noexcept
@@ -168,8 +151,6 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     // stream has run for hours.
     const auto frac = history.shownFraction();
     const ValueToY yOf (view.axis, view.plotHeight);
-    // A point's segments reach the next points on both sides; their ink a little further.
-    const auto across = traceInkReach + (float)spacing.step * spacing.pixelsPerFrame;
     for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
     {
         const auto& f = history.shownAged (age);
@@ -180,7 +161,6 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
             continue;
         }
         const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
-        sink.beginFrame (x, across);
         addFrame (sink, f, x, view, yOf);
     }
 }
@@ -201,38 +181,6 @@ ChannelLabels labelsFor (bool showLeft, juce::Point<float> left, bool showRight,
     return labels;
 }
 } // namespace
-
-TraceStrips TraceStrips::over (float plotWidth) noexcept
-{
-    TraceStrips strips;
-    if (!(plotWidth > 0.0f))
-        return strips;
-    constexpr int edgeStep = 4;
-    strips.width = edgeStep * (int)std::ceil (plotWidth / (float)(maxTraceStrips * edgeStep));
-    strips.count = std::min ((int)std::ceil (plotWidth / (float)strips.width), maxTraceStrips);
-    for (auto& trace : strips.top)
-        trace.fill (std::numeric_limits<float>::max());
-    for (auto& trace : strips.bottom)
-        trace.fill (std::numeric_limits<float>::lowest());
-    return strips;
-}
-
-void TraceStrips::addLine (int trace, juce::Point<float> from, juce::Point<float> to) noexcept
-{
-    if (count == 0 || !(to.x > from.x))
-        return;
-    const auto yAt = [from, to] (float x)
-    {
-        const auto t = std::clamp ((x - from.x) / (to.x - from.x), 0.0f, 1.0f);
-        return from.y + (to.y - from.y) * t;
-    };
-    const auto last = stripOf (to.x + traceInkReach);
-    for (auto i = stripOf (from.x - traceInkReach); i <= last; ++i)
-    {
-        add (trace, i, i, yAt ((float)(i * width) - traceInkReach));
-        add (trace, i, i, yAt ((float)((i + 1) * width) + traceInkReach));
-    }
-}
 
 TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept
 {
@@ -268,7 +216,6 @@ void buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
             trace.open = false;
         }
     traces.channels = 0;
-    traces.strips = TraceStrips::over (view.plotWidth);
     PathSink sink { traces };
     visitTraces (history, view, sink);
 }

@@ -34,53 +34,6 @@ inline constexpr int longestLookBack = 2559;
 /** The spacing for a plot width and window; no frames at all when the plot has no time span. */
 TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept;
 
-/** How far from its line a trace may put ink, in pixels: half the main trace's widest glow, the
-    anti-aliased edge pixel and the rounding to device pixels, with room to spare. */
-inline constexpr float traceInkReach = 4.0f;
-
-/** The plot's width is cut into at most this many vertical strips, each telling the rows every
-    trace takes in it, so that a frame repaints short columns along the traces rather than the box
-    around them, which a sweep makes as tall as its band. */
-inline constexpr int maxTraceStrips = 16;
-
-/** Where the traces lie, strip by strip and trace by trace: strip i spans the plot's x from
-    i * width to (i + 1) * width (the last one reaches the plot's right edge), and trace k (channel
-    * 4 + voice) takes the rows from top[k][i] to bottom[k][i] there, in plot coordinates (top >
-    bottom where it takes none); its ink reaches traceInkReach beyond them. Every point lends its y
-    to each strip within traceInkReach and one point step of its x: the stroke of a segment, its caps
-    and joins lie within that of its two points. */
-struct TraceStrips
-{
-    static constexpr int traces = 8;
-    /** A whole number of pixels, a multiple of four: the strips' edges fall on whole device pixels
-        at scales 1, 1.25, 1.5, 2 and 2.25 wherever the plot starts on such an edge. */
-    int width = 0;
-    int count = 0;
-    std::array<std::array<float, maxTraceStrips>, traces> top {}, bottom {};
-
-    /** Empty strips over a plot of this width. */
-    static TraceStrips over (float plotWidth) noexcept;
-    bool holds (int trace, int strip) const noexcept
-    {
-        return top[(size_t)trace][(size_t)strip] <= bottom[(size_t)trace][(size_t)strip];
-    }
-    /** The strip that holds x, within the plot's strips. */
-    int stripOf (float x) const noexcept { return std::min ((int)(std::max (x, 0.0f) / (float)width), count - 1); }
-    /** Lends a point's y to the strips from `first` to `last`. */
-    void add (int trace, int first, int last, float y) noexcept
-    {
-        auto* high = top[(size_t)trace].data();
-        auto* low = bottom[(size_t)trace].data();
-        for (auto i = first; i <= last; ++i)
-        {
-            high[i] = std::min (high[i], y);
-            low[i] = std::max (low[i], y);
-        }
-    }
-    /** Lends the rows of a straight line (from left to right) to the strips its ink reaches. */
-    void addLine (int trace, juce::Point<float> from, juce::Point<float> to) noexcept;
-};
-
 /** One channel's voice trace while it is being built. */
 struct Trace
 {
@@ -94,8 +47,6 @@ struct Traces
 {
     std::array<std::array<Trace, 4>, 2> byChannel;
     int channels = 0;
-    /** Where they put ink, found as they are built. */
-    TraceStrips strips;
 
     bool stereo() const noexcept { return channels >= 2; }
     const Trace& left (int voice) const noexcept { return byChannel[0][(size_t)voice]; }

@@ -4,7 +4,6 @@
 #include "product/VorlanProcessor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace vorlan
@@ -104,175 +103,70 @@ void VorlanScreen::repaintTraces (const MovedAreas& moved)
         return;
     }
     ++repaintRequests;
-    const auto& shown = shownTraces();
-    const auto now = inkOf (shown);
-    askedCount = 0;
-    const auto ask = [this] (juce::Rectangle<int> area)
-    {
-        if (!area.isEmpty())
-            asked[(size_t)askedCount++] = area;
-    };
-    for (const auto* ink : std::initializer_list<const Ink*> { &now, &tracesDrawn })
-    {
-        for (const auto& trace : ink->strips)
-            for (const auto& r : trace)
-                ask (r);
-        for (const auto& r : ink->labels)
-            ask (r);
-    }
+    lastRepaint[0] = inkOf (screen::traceExtent (shownTraces())).getUnion (tracesDrawn);
+    lastRepaintCount = 1;
     for (const auto& r : moved)
-        ask (r.translated ((float)plotArea.getX(), (float)plotArea.getY())
-                 .getSmallestIntegerContainer()
-                 .getIntersection (plotArea));
-    mergeIntoColumns (shown.strips);
+        lastRepaint[(size_t)lastRepaintCount++] = r.translated ((float)plotArea.getX(), (float)plotArea.getY())
+                                                      .getSmallestIntegerContainer()
+                                                      .getIntersection (plotArea);
+    mergeIntoBands();
     for (int i = 0; i < lastRepaintCount; ++i)
         repaint (lastRepaint[(size_t)i]);
 }
 
-juce::Range<int> VorlanScreen::columnOf (const screen::TraceStrips& strips, int strip) const noexcept
+void VorlanScreen::mergeIntoBands() noexcept
 {
-    const auto left = plotArea.getX() + strip * strips.width;
-    return { left,
-             strip == strips.count - 1 ? plotArea.getRight() : std::min (left + strips.width, plotArea.getRight()) };
-}
-
-void VorlanScreen::mergeIntoColumns (const screen::TraceStrips& strips) noexcept
-{
-    // Areas that overlap or share rows side by side in different widths would reach the window as a
-    // region cut into many small rectangles, against all of which JUCE clips every drawing. Cut by
-    // the plot's columns instead, the traces ask for a rectangle or two per column, each as tall as
-    // they are there, and a line across the plot for one rectangle over the columns it crosses.
-    lastRepaintCount = 0;
-    if (strips.count == 0)
-    {
-        for (int i = 0; i < askedCount; ++i)
-            lastRepaint[(size_t)lastRepaintCount++] = asked[(size_t)i];
-        return;
-    }
-    std::array<juce::Rectangle<int>, maxAskedAreas> parts {};
-    for (int strip = 0; strip < strips.count; ++strip)
-    {
-        const auto column = columnOf (strips, strip);
-        int count = 0;
-        for (int i = 0; i < askedCount; ++i)
-        {
-            const auto& r = asked[(size_t)i];
-            const auto left = std::max (r.getX(), column.getStart()), right = std::min (r.getRight(), column.getEnd());
-            if (left < right)
-                parts[(size_t)count++] =
-                    juce::Rectangle<int>::leftTopRightBottom (left, r.getY(), right, r.getBottom());
-        }
-        addColumnBands (parts.data(), count);
-    }
-}
-
-bool VorlanScreen::addColumnBands (const juce::Rectangle<int>* parts, int count) noexcept
-{
-    // The column's rows are cut at every part's top and bottom, and each band of rows is one
-    // rectangle as wide as the parts that cover it: a handle group above the traces repaints its
-    // own width there, not the column's. Bands whose rows nearly meet are joined (the window's
-    // scale may round them into each other), and neighbours of one width become one.
+    // Overlapping areas of different widths would reach the window as a region cut into many small
+    // rectangles side by side, and JUCE then clips every path and image drawn in it against all of
+    // them, which costs far more than the few pixels they save. So the rows are cut into bands at
+    // every area's top and bottom, and each band is one rectangle as wide as the areas that cover
+    // its rows: a handle group above the traces repaints its own width there, not the plot's.
+    // Bands whose rows nearly meet are joined (the window's scale may round them into each other),
+    // and neighbours of one width become one.
     constexpr int closeRows = 2;
+    std::array<juce::Rectangle<int>, maxAskedAreas> asked {};
     std::array<int, 2 * maxAskedAreas> edges {};
-    for (int i = 0; i < count; ++i)
+    int areas = 0;
+    for (int i = 0; i < lastRepaintCount; ++i)
     {
-        edges[(size_t)(2 * i)] = parts[i].getY();
-        edges[(size_t)(2 * i + 1)] = parts[i].getBottom();
+        if (lastRepaint[(size_t)i].isEmpty())
+            continue;
+        asked[(size_t)areas] = lastRepaint[(size_t)i];
+        edges[(size_t)(2 * areas)] = asked[(size_t)areas].getY();
+        edges[(size_t)(2 * areas + 1)] = asked[(size_t)areas].getBottom();
+        ++areas;
     }
-    std::sort (edges.begin(), edges.begin() + 2 * count);
-    const auto lastEdge = std::unique (edges.begin(), edges.begin() + 2 * count);
-    juce::Rectangle<int> band;
+    std::sort (edges.begin(), edges.begin() + 2 * areas);
+    const auto lastEdge = std::unique (edges.begin(), edges.begin() + 2 * areas);
+    int bands = 0;
     for (auto edge = edges.begin(); edge + 1 < lastEdge; ++edge)
     {
         const auto top = edge[0], bottom = edge[1];
         auto left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
-        for (int i = 0; i < count; ++i)
-            if (parts[i].getY() <= top && parts[i].getBottom() >= bottom)
-            {
-                left = std::min (left, parts[i].getX());
-                right = std::max (right, parts[i].getRight());
-            }
-        if (left >= right)
-            continue; // rows no part covers
-        if (!band.isEmpty() && top - band.getBottom() <= closeRows)
+        for (int i = 0; i < areas; ++i)
         {
-            band.setBottom (top);
-            if (band.getX() == left && band.getRight() == right)
+            const auto& r = asked[(size_t)i];
+            if (r.getY() <= top && r.getBottom() >= bottom)
             {
-                band.setBottom (bottom);
+                left = std::min (left, r.getX());
+                right = std::max (right, r.getRight());
+            }
+        }
+        if (left >= right)
+            continue; // rows no area covers
+        if (bands > 0 && top - lastRepaint[(size_t)bands - 1].getBottom() <= closeRows)
+        {
+            auto& above = lastRepaint[(size_t)bands - 1];
+            above.setBottom (top);
+            if (above.getX() == left && above.getRight() == right)
+            {
+                above.setBottom (bottom);
                 continue;
             }
         }
-        if (!band.isEmpty() && !addColumnRun (band))
-            return false;
-        band = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+        lastRepaint[(size_t)bands++] = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
     }
-    return band.isEmpty() || addColumnRun (band);
-}
-
-bool VorlanScreen::addColumnRun (juce::Rectangle<int> run) noexcept
-{
-    for (int i = 0; i < lastRepaintCount; ++i)
-    {
-        auto& left = lastRepaint[(size_t)i];
-        if (left.getRight() == run.getX() && left.getY() == run.getY() && left.getBottom() == run.getBottom())
-        {
-            left.setRight (run.getRight());
-            return true;
-        }
-    }
-    if (lastRepaintCount == maxRepaintRectangles)
-        return false;
-    lastRepaint[(size_t)lastRepaintCount++] = run;
-    return true;
-}
-
-VorlanScreen::Ink VorlanScreen::inkOf (const screen::Traces& traces) const
-{
-    // A channel label's text stays inside its box but for anti-aliasing.
-    constexpr float labelInkMargin = 2.0f;
-    Ink ink;
-    const auto& strips = traces.strips;
-    for (int k = 0; k < screen::TraceStrips::traces; ++k)
-        for (int i = 0; i < strips.count; ++i)
-            if (strips.holds (k, i))
-            {
-                const auto column = columnOf (strips, i);
-                // Values far off the axis map far off the plot: held near it before they become ints.
-                const auto rows = [this] (float y) { return std::clamp (y, -1.0f, plotHeight() + 1.0f); };
-                const auto top = std::floor (rows (strips.top[(size_t)k][(size_t)i] - screen::traceInkReach));
-                const auto bottom = std::ceil (rows (strips.bottom[(size_t)k][(size_t)i] + screen::traceInkReach));
-                ink.strips[(size_t)k][(size_t)i] =
-                    juce::Rectangle<int>::leftTopRightBottom (column.getStart(), plotArea.getY() + (int)top,
-                                                              column.getEnd(), plotArea.getY() + (int)bottom)
-                        .getIntersection (plotArea);
-            }
-    const auto labels = screen::channelLabels (traces);
-    const auto labelInk = [this] (juce::Rectangle<float> box)
-    {
-        if (box.isEmpty())
-            return juce::Rectangle<int>();
-        return box.expanded (labelInkMargin)
-            .translated ((float)plotArea.getX(), (float)plotArea.getY())
-            .getSmallestIntegerContainer()
-            .getIntersection (plotArea);
-    };
-    ink.labels = { labelInk (labels.left), labelInk (labels.right) };
-    return ink;
-}
-
-void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, const screen::Traces& shown)
-{
-    // A paint that covered the earlier traces of a strip leaves only its own there; one that did not
-    // leaves older traces outside its clip, which a later repaint must still reach.
-    const auto now = inkOf (shown);
-    const auto note = [clip] (juce::Rectangle<int>& drawn, juce::Rectangle<int> painted)
-    { drawn = clip.contains (drawn) ? painted : drawn.getUnion (painted); };
-    for (size_t k = 0; k < now.strips.size(); ++k)
-        for (size_t i = 0; i < now.strips[k].size(); ++i)
-            note (tracesDrawn.strips[k][i], now.strips[k][i]);
-    for (size_t i = 0; i < now.labels.size(); ++i)
-        note (tracesDrawn.labels[i], now.labels[i]);
+    lastRepaintCount = bands;
 }
 
 juce::RectangleList<int> VorlanScreen::lastPlotRepaintRegion() const

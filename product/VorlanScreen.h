@@ -172,27 +172,8 @@ private:
         under the mouse follows it too. */
     void repaintTraces (const MovedAreas& moved);
     void repaintTraces();
-    /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot:
-        a column for every strip of the plot, as tall as the traces in it, and the labels' boxes. */
-    struct Ink
-    {
-        /** By trace (channel * 4 + voice), then strip. */
-        std::array<std::array<juce::Rectangle<int>, screen::maxTraceStrips>, screen::TraceStrips::traces> strips {};
-        std::array<juce::Rectangle<int>, 2> labels {};
-    };
-    Ink inkOf (const screen::Traces& traces) const;
-    /** The plot's columns that the latest traces' strips were cut into, in the screen's coordinates. */
-    juce::Range<int> columnOf (const screen::TraceStrips& strips, int strip) const noexcept;
-    /** Turns the areas asked for (any number up to `maxAskedAreas`, which may overlap) into
-        rectangles that do not, by the plot's columns: in each column, one rectangle per run of rows
-        that the areas crossing it cover, as wide as they are there, joined with the one beside it
-        where that covers the very same rows and meets it. */
-    void mergeIntoColumns (const screen::TraceStrips& strips) noexcept;
-    /** Adds a run of rows within a column, widening the rectangle that ends where it starts when
-        that one covers the very same rows; false when no room is left for it. */
-    bool addColumnRun (juce::Rectangle<int> run) noexcept;
-    /** Adds the parts of the asked areas within one column as bands of rows that do not overlap. */
-    bool addColumnBands (const juce::Rectangle<int>* parts, int count) noexcept;
+    /** Turns the areas of the latest request into bands of rows that do not overlap. */
+    void mergeIntoBands() noexcept;
 
     // Drawing.
     juce::String backgroundKeyFor (float scale) const;
@@ -229,8 +210,10 @@ private:
                              float scale);
     /** Draws the traces in plot coordinates, through the canvas begun for this context. */
     void paintTraces (juce::Graphics& g, const screen::Traces& shown);
-    /** Keeps account of where the picture holds traces after a paint of `shown` within `clip`. */
-    void noteTracesDrawn (juce::Rectangle<int> clip, const screen::Traces& shown);
+    /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot. */
+    juce::Rectangle<int> inkOf (const screen::TraceExtent& extent) const;
+    /** Keeps account of where the picture holds traces after a paint that drew `drawn` within `clip`. */
+    void noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn);
     void paintHoverReadout (juce::Graphics& g) const;
     float xForSecondsAgo (float seconds) const noexcept;
     /** What the traces are drawn against now. */
@@ -255,18 +238,14 @@ private:
     float window = 10.0f / 3.0f;
     History history { ringFrames };
     int repaintRequests = 0;
-    /** The areas of the latest request, as rectangles that do not overlap (see mergeIntoColumns).
-        A frame fills them without allocating: at most every trace's strips and labels, where they
-        were and where they go, and the moved areas are asked for. */
-    static constexpr int maxAskedAreas = 2 * (screen::TraceStrips::traces * screen::maxTraceStrips + 2) + 6;
-    std::array<juce::Rectangle<int>, maxAskedAreas> asked {};
-    int askedCount = 0;
-    /** More rectangles than this (traces scattered all over the plot) are repainted as their bounds. */
-    static constexpr int maxRepaintRectangles = 256;
-    std::array<juce::Rectangle<int>, maxRepaintRectangles> lastRepaint {};
+    /** The areas of the latest request, as bands of rows that do not overlap (see mergeIntoBands).
+        A frame fills them without allocating: at most the traces and the moved areas are asked
+        for, and they cut the rows into at most one band fewer than twice as many. */
+    static constexpr int maxAskedAreas = 7;
+    std::array<juce::Rectangle<int>, 2 * maxAskedAreas> lastRepaint {};
     int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */
-    Ink tracesDrawn;
+    juce::Rectangle<int> tracesDrawn;
 
     // The mouse (hover over the DEPTH handle, its drag) and the cached layers of the drawing.
     bool hover = false;

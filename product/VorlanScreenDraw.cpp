@@ -69,6 +69,10 @@ constexpr float arrowHalfHeight = 4.0f;
 constexpr float rateLabelWidth = 180.0f;
 constexpr float slowestRateHz = 0.01f;
 
+/** How far ink reaches beyond a trace's points (half the glow's width, anti-aliasing and device
+    pixel rounding), and beyond a channel label's box. */
+constexpr float traceInkMargin = 4.0f;
+constexpr float labelInkMargin = 2.0f;
 /** How far the band's edges, the reference and the handle group put ink beyond their geometry:
     anti-aliasing, the strokes' half widths and text that overhangs its box. */
 constexpr float inkMargin = 2.0f;
@@ -195,7 +199,7 @@ void VorlanScreen::paint (juce::Graphics& g)
         paintPlotPixelForPixel (g, shown, grid);
     else
         paintPlotResampled (g, shown, grid, s);
-    noteTracesDrawn (clip, shown);
+    noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
 }
 
@@ -252,6 +256,32 @@ void VorlanScreen::paintPlotResampled (juce::Graphics& g, const screen::Traces& 
     g.setOrigin (plotArea.getPosition());
     canvas.begin (plotGrid, g.getClipBounds());
     paintTraces (g, shown);
+}
+
+void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
+{
+    // A paint that covered every earlier trace leaves only its own; one that did not leaves older
+    // traces outside its clip, which a later repaint must still reach.
+    tracesDrawn = clip.contains (tracesDrawn) ? drawn : tracesDrawn.getUnion (drawn);
+}
+
+juce::Rectangle<int> VorlanScreen::inkOf (const screen::TraceExtent& extent) const
+{
+    juce::Rectangle<float> ink;
+    const auto add = [&ink] (juce::Rectangle<float> area, float margin)
+    {
+        const auto grown = area.expanded (margin);
+        ink = ink.isEmpty() ? grown : ink.getUnion (grown);
+    };
+    if (extent.points.has_value())
+        add (*extent.points, traceInkMargin);
+    if (!extent.labels.left.isEmpty())
+        add (extent.labels.left, labelInkMargin);
+    if (!extent.labels.right.isEmpty())
+        add (extent.labels.right, labelInkMargin);
+    return ink.translated ((float)plotArea.getX(), (float)plotArea.getY())
+        .getSmallestIntegerContainer()
+        .getIntersection (plotArea);
 }
 
 void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const

@@ -256,7 +256,7 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
         }
         setParameter (processor, ids::voices, 2.0f);
 
-        frames (200, [] (int) { return stereoChorus (14.0f); });
+        frames (300, [] (int) { return stereoChorus (14.0f); });
         expectTheFullPicture ("flat traces");
         largestRepaint = 0;
         frames (10, [] (int) { return stereoChorus (14.0f); });
@@ -373,12 +373,11 @@ TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndG
     }
 }
 
-TEST_F (ScreenDrawing, ARepaintIsAFewRectanglesThatDoNotOverlapAndTheHandleGroupAboveTheTracesKeepsItsOwnWidth)
+TEST_F (ScreenDrawing, ARepaintIsABandOfRowsPerAreaAndTheHandleGroupAboveTheTracesKeepsItsOwnWidth)
 {
     // Flat traces low in the plot and a depth that climbs: the handle group rises above them. No
-    // two rectangles of a request overlap (the window would cut them into many pieces, against all
-    // of which every drawing is clipped), there are few of them, and the rows that only the handle
-    // group needs are repainted at its width, not the plot's.
+    // two rectangles of a request share a row (side by side they would cut every drawing into
+    // pieces), and the rows that only the handle group needs are repainted at its width.
     setParameter (processor, ids::depth, 40.0f);
     for (int i = 0; i < 250; ++i)
     {
@@ -386,8 +385,7 @@ TEST_F (ScreenDrawing, ARepaintIsAFewRectanglesThatDoNotOverlapAndTheHandleGroup
             processor.modulationHistory.push (stereoChorus (12.5f));
         screen.onFrame (t += 1.0 / 60.0);
     }
-    constexpr int fewRectangles = 2 * screen::maxTraceStrips;
-    int narrowTops = 0;
+    int narrowBands = 0;
     for (int n = 1; n <= 20; ++n)
     {
         setParameter (processor, ids::depth, 40.0f + (float)n);
@@ -395,40 +393,16 @@ TEST_F (ScreenDrawing, ARepaintIsAFewRectanglesThatDoNotOverlapAndTheHandleGroup
             processor.modulationHistory.push (stereoChorus (12.5f));
         screen.onFrame (t += 1.0 / 60.0);
         const auto region = screen.lastPlotRepaintRegion();
-        EXPECT_LE (region.getNumRectangles(), fewRectangles) << "frame " << n;
         for (const auto& a : region)
             for (const auto& b : region)
-                EXPECT_TRUE (&a == &b || !a.intersects (b))
-                    << a.toString() << " and " << b.toString() << ", frame " << n;
+                EXPECT_TRUE (&a == &b || a.getBottom() <= b.getY() || b.getBottom() <= a.getY())
+                    << a.toString() << " and " << b.toString() << " share rows, frame " << n;
         const auto top = region.getBounds().getY();
-        juce::Rectangle<int> topmost;
         for (const auto& r : region)
-            if (r.getY() == top)
-                topmost = topmost.getUnion (r);
-        if (topmost.getWidth() < productPlot.getWidth() / 2)
-            ++narrowTops;
+            if (r.getY() == top && r.getWidth() < productPlot.getWidth() / 2)
+                ++narrowBands;
     }
-    EXPECT_EQ (narrowTops, 20) << "the rows above the traces hold only the handle group";
-}
-
-TEST_F (ScreenDrawing, ASlidingSweepRepaintsColumnsAsTallAsTheTracesInThemNotTheirWholeBand)
-{
-    // A sine across the plot: its box is as tall as its band over the whole width, while each
-    // stretch of it takes only a slice of that height. The request follows the trace, column by
-    // column, and covers every pixel the trace and its labels were and are drawn on.
-    for (int i = 0; i < 250; ++i)
-        frame();
-    paintScreen (screen, 2.0f);
-    const auto requests = screen.plotRepaintRequests();
-    frame();
-    ASSERT_GT (screen.plotRepaintRequests(), requests);
-    const auto region = screen.lastPlotRepaintRegion();
-    int asked = 0;
-    for (const auto& r : region)
-        asked += r.getWidth() * r.getHeight();
-    const auto box = region.getBounds();
-    EXPECT_LT (asked, box.getWidth() * box.getHeight() * 2 / 3) << "columns, not the box around the traces";
-    EXPECT_LE (region.getNumRectangles(), 2 * screen::maxTraceStrips);
+    EXPECT_EQ (narrowBands, 20) << "the rows above the traces hold only the handle group";
 }
 
 TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
