@@ -49,7 +49,7 @@ struct PathSink
     {
         auto& trace = traces.byChannel[(size_t)c][(size_t)v];
         if (trace.open)
-            trace.path.lineTo (p);
+            trace.path.lineTo (p.x, p.y);
         else
             trace.path.startNewSubPath (p);
         trace.open = true;
