@@ -142,6 +142,7 @@ struct ValueToY
     bool log;
     float lo, range, logRange, base, span;
 };
+
 /** The value at a plot y, the inverse of yFor. */
 float valueFor (const Axis& axis, float plotHeight, float y) noexcept;
 /** The plot x of a moment some seconds ago. */
