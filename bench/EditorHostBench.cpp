@@ -68,6 +68,10 @@ const juce::Point<int> kWindowTopLeft { 0, 0 };
 constexpr double kBusyMessageMs = 4.0;
 constexpr double kVisibleTimeoutMs = 5000.0;
 constexpr double kSettleWindowMs = 1000.0;
+/** An editor's screen starts with an empty history and draws only the frames it has seen since it
+    opened: its traces, and what they cost, grow until they span the screen's window (10/3 s at the
+    default rate). Steady states are measured once they do. */
+constexpr double kScreenFillMs = 4000.0;
 constexpr double kFrameRateOfATypicalDisplay = 60.0;
 
 double millisecondsSince (Clock::time_point start)
@@ -665,6 +669,7 @@ int profileOnce (const Options& options)
 
     OpenResult opened;
     auto window = openAndMeasure (plugin, loop, opened);
+    loop.run (kScreenFillMs);
     const auto steady = profiledSteadyState (loop, options.seconds);
     std::cout << opened.line() << "\nsteady: message thread " << 100.0 * steady.share (steady.mainCpuMs) << " %, "
               << steady.updatesPerSecond() << " updates/s, longest message " << steady.longestMessageMs << " ms"
@@ -814,6 +819,7 @@ int runBenchmark (const Options& options)
         loop.run (300.0);
         auto window = openAndMeasure (plugin, loop, run.inProcessFirst);
         writeScreenshot (options.screenshots, "editor-scale" + juce::String (scale), window->screenBounds());
+        loop.run (kScreenFillMs);
 
         for (const auto& scenario : allScenarios)
         {

@@ -236,12 +236,17 @@ bool windowStillFits (float windowSeconds, float rateHz) noexcept
     return cycles >= fewestCycles && cycles <= mostCycles;
 }
 
-float yFor (const Axis& axis, float plotHeight, float value) noexcept
+ValueToY::ValueToY (const Axis& axis, float plotHeight) noexcept
+    : log (axis.log)
+    , lo (axis.lo)
+    , range (axis.hi - axis.lo)
+    , logRange (axis.log ? std::log (axis.hi / axis.lo) : 1.0f)
+    , base (plotHeight - gridBottomMargin)
+    , span (gridSpan (plotHeight))
 {
-    const auto f = axis.log ? std::log (std::max (value, 1.0f) / axis.lo) / std::log (axis.hi / axis.lo)
-                            : (value - axis.lo) / (axis.hi - axis.lo);
-    return (plotHeight - gridBottomMargin) - gridSpan (plotHeight) * f;
 }
+
+float yFor (const Axis& axis, float plotHeight, float value) noexcept { return ValueToY (axis, plotHeight) (value); }
 
 float valueFor (const Axis& axis, float plotHeight, float y) noexcept
 {

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vorlan
 {
@@ -124,6 +126,23 @@ bool windowStillFits (float windowSeconds, float rateHz) noexcept;
 
 /** The plot y of a value (not clamped: values off the axis map off the grid). */
 float yFor (const Axis& axis, float plotHeight, float value) noexcept;
+
+/** yFor with what it takes from the axis and the plot's height worked out once, for the many
+    values of one picture: it gives the very same numbers. */
+struct ValueToY
+{
+    ValueToY (const Axis& axis, float plotHeight) noexcept;
+
+    float operator() (float value) const noexcept
+    {
+        const auto f = log ? std::log (std::max (value, 1.0f) / lo) / logRange : (value - lo) / range;
+        return base - span * f;
+    }
+
+    bool log;
+    float lo, range, logRange, base, span;
+};
+
 /** The value at a plot y, the inverse of yFor. */
 float valueFor (const Axis& axis, float plotHeight, float y) noexcept;
 /** The plot x of a moment some seconds ago. */

@@ -49,7 +49,7 @@ struct PathSink
     {
         auto& trace = traces.byChannel[(size_t)c][(size_t)v];
         if (trace.open)
-            trace.path.lineTo (p);
+            trace.path.lineTo (p.x, p.y);
         else
             trace.path.startNewSubPath (p);
         trace.open = true;
@@ -113,7 +113,7 @@ void closeChannel (Sink& sink, int channel) noexcept
 
 /** Adds one frame's points at x, or closes the traces the frame has no value for. */
 template <typename Sink>
-void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const TraceView& view)
+void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const TraceView& view, const ValueToY& yOf)
 {
     sink.channels (f.channels);
     for (int c = 0; c < channelsDrawn; ++c)
@@ -123,11 +123,12 @@ void addFrame (Sink& sink, const ModulationHistory::Frame& f, float x, const Tra
             closeChannel (sink, c);
             continue;
         }
+        const auto voices = std::min (f.voices, view.settings.voices);
         for (int v = 0; v < voicesDrawn; ++v)
         {
             const auto value = f.value[c][v];
-            if (f.voices > v && view.settings.voices > v && std::isfinite (value))
-                sink.extend (c, v, { x, yFor (view.axis, view.plotHeight, value) });
+            if (v < voices && std::isfinite (value))
+                sink.extend (c, v, { x, yOf (value) });
             else
                 sink.close (c, v);
         }
@@ -149,6 +150,7 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     // The clock's fraction is formed from its double counts: in float it would jitter once the
     // stream has run for hours.
     const auto frac = history.shownFraction();
+    const ValueToY yOf (view.axis, view.plotHeight);
     for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
     {
         const auto& f = history.shownAged (age);
@@ -159,7 +161,7 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
             continue;
         }
         const auto x = std::min (now - ((float)age + frac) * spacing.pixelsPerFrame, now);
-        addFrame (sink, f, x, view);
+        addFrame (sink, f, x, view, yOf);
     }
 }
 

@@ -26,6 +26,17 @@ ModulationHistory::Frame stereoChorus (float ms)
     return f;
 }
 
+/** A stereo chorus frame with `voices` voices spread around ms. */
+ModulationHistory::Frame chorusVoices (float ms, int voices)
+{
+    auto f = stereoChorus (ms);
+    f.voices = voices;
+    for (int c = 0; c < 2; ++c)
+        for (int v = 0; v < voices; ++v)
+            f.value[c][v] = ms + 0.7f * (float)v + 0.4f * (float)c;
+    return f;
+}
+
 struct ScreenDrawing : ::testing::Test
 {
     tovan::test::ScopedSkin skin { tovan::Skin::onyx };
@@ -184,8 +195,9 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
     // A full paint after every frame against a picture kept up to date by painting only the area
     // each frame asked for: a trace left behind or drawn outside that area shows as a difference.
     const auto plotPixels = productPlot.getWidth() * productPlot.getHeight();
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f, 2.25f })
     {
+        setParameter (processor, ids::voices, 2.0f);
         run (250); // a window full of the slow sweep
         auto kept = paintScreen (screen, scale);
         int largestRepaint = 0;
@@ -235,7 +247,16 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
                 });
         expectTheFullPicture ("frames of another mode leave a gap that slides");
 
-        frames (200, [] (int) { return stereoChorus (14.0f); });
+        for (const auto voices : { 4, 1, 3 })
+        {
+            setParameter (processor, ids::voices, (float)voices);
+            frames (50, [voices] (int n)
+                    { return chorusVoices (12.5f + 1.5f * std::sin (0.05f * (float)n), n % 120 < 100 ? voices : 2); });
+            expectTheFullPicture ("voices come and go, stereo");
+        }
+        setParameter (processor, ids::voices, 2.0f);
+
+        frames (300, [] (int) { return stereoChorus (14.0f); });
         expectTheFullPicture ("flat traces");
         largestRepaint = 0;
         frames (10, [] (int) { return stereoChorus (14.0f); });
