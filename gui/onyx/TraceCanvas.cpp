@@ -742,106 +742,234 @@ void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first,
         cLo = std::min (cLo, strokes[(size_t)i].columns.first);
         cHi = std::max (cHi, strokes[(size_t)i].columns.last);
     }
-    // An opaque uppermost stroke replaces the pixels it covers whole: the strokes under it need no
-    // work there.
-    const auto& uppermost = strokes[(size_t)count - 1];
-    const auto opaqueUppermost = uppermost.colour.getAlpha() == 255;
     // Into an opaque image, four neighbouring columns that the strokes cross in one straight piece
-    // each, as most do, are blended together, row by row.
-#if defined(__SSE2__)
-    constexpr int group = std::is_same_v<Pixel, juce::PixelRGB> ? fourColumns : 1;
-#else
-    constexpr int group = 1;
-#endif
-    for (int c = cLo; c <= cHi; c += group)
+    // each, as most do, are blended together, row by row; a column where one of them bends or ends
+    // goes on its own, and the next four start after it.
+    for (int c = cLo; c <= cHi;)
     {
-        ColumnPieces columns[group][count];
-        ColumnRows rows[group][count];
-        int replacedTop[group], replacedBottom[group], rowTop[group], rowBottom[group];
-        auto together = c + group - 1 <= cHi;
-        for (int j = 0; j < group && c + j <= cHi; ++j)
-        {
-            rowTop[j] = std::numeric_limits<int>::max();
-            rowBottom[j] = std::numeric_limits<int>::min();
-            for (int i = 0; i < count; ++i)
-            {
-                rows[j][i] = takeColumn (columns[j][i], strokes[(size_t)i], c + j, first, last);
-                const auto reached = rows[j][i].rowTop <= rows[j][i].rowBottom;
-                together = together && reached && columns[j][i].count == 2;
-                if (reached)
-                {
-                    rowTop[j] = std::min (rowTop[j], rows[j][i].rowTop);
-                    rowBottom[j] = std::max (rowBottom[j], rows[j][i].rowBottom);
-                }
-            }
-            replacedTop[j] = 0;
-            replacedBottom[j] = -1;
-            if (const auto& upper = rows[j][count - 1]; opaqueUppermost && (int)(upper.span * 256.0f) >= 255)
-            {
-                replacedTop[j] = std::max (upper.belowTop, upper.rowTop);
-                replacedBottom[j] = std::min (upper.aboveBottom - 1, upper.rowBottom);
-            }
-        }
 #if defined(__SSE2__)
-        if constexpr (group == fourColumns)
+        if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
         {
-            if (together)
+            if (c + fourColumns - 1 <= cHi)
             {
-                auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
-                const int none[fourColumns] = { 0, 0, 0, 0 }, noneTo[fourColumns] = { -1, -1, -1, -1 };
-                for (int i = 0; i < count; ++i)
+                const auto alone = fillFourColumns<count> (pixels, c);
+                if (alone == fourColumns)
                 {
-                    const ColumnPieces* pieces[fourColumns] = { &columns[0][i], &columns[1][i], &columns[2][i],
-                                                                &columns[3][i] };
-                    const ColumnRows* reach[fourColumns] = { &rows[0][i], &rows[1][i], &rows[2][i], &rows[3][i] };
-                    const auto uppermostStroke = i + 1 == count;
-                    blendFourColumns (line, pixels.lineStride, pieces, reach, strokes[(size_t)i].colour,
-                                      uppermostStroke ? none : replacedTop, uppermostStroke ? noneTo : replacedBottom);
+                    c += fourColumns;
+                    continue;
                 }
+                // The columns before the first that cannot go with the others, and that one, alone.
+                for (const auto end = c + alone + 1; c < end; ++c)
+                    fillColumn<Pixel, count> (pixels, c, first, last);
                 continue;
             }
         }
 #endif
-        for (int j = 0; j < group && c + j <= cHi; ++j)
-        {
-            if (rowTop[j] > rowBottom[j])
-                continue;
-            // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
-            auto* const line = pixels.getPixelPointer (c + j - deviceCorner.x, 0 - deviceCorner.y);
-            for (int i = 0; i + 1 < count; ++i)
-                blendRows<Pixel> (line, pixels.lineStride, columns[j][i], rows[j][i], strokes[(size_t)i].colour,
-                                  replacedTop[j], replacedBottom[j]);
-            blendRows<Pixel> (line, pixels.lineStride, columns[j][count - 1], rows[j][count - 1], uppermost.colour, 0,
-                              -1);
-            if (!target.isValid())
-                touch (c + j - deviceCorner.x, rowTop[j] - deviceCorner.y, rowBottom[j] - deviceCorner.y);
-        }
+        fillColumn<Pixel, count> (pixels, c++, first, last);
     }
 }
 
-#if defined(__SSE2__)
-void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
-                                    const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
-                                    const int* skipTo) noexcept
+template <typename Pixel, int count>
+void TraceCanvas::fillColumn (const juce::Image::BitmapData& pixels, int c, int first, int last)
 {
+    ColumnPieces columns[count];
+    ColumnRows rows[count];
+    auto rowTop = std::numeric_limits<int>::max(), rowBottom = std::numeric_limits<int>::min();
+    for (int i = 0; i < count; ++i)
+    {
+        rows[i] = takeColumn (columns[i], strokes[(size_t)i], c, first, last);
+        if (rows[i].rowTop <= rows[i].rowBottom)
+        {
+            rowTop = std::min (rowTop, rows[i].rowTop);
+            rowBottom = std::max (rowBottom, rows[i].rowBottom);
+        }
+    }
+    if (rowTop > rowBottom)
+        return;
+    // An opaque uppermost stroke replaces the pixels it covers whole: the strokes under it need no
+    // work there.
+    const auto& uppermost = strokes[(size_t)count - 1];
+    const auto& upper = rows[count - 1];
+    auto replacedTop = 0, replacedBottom = -1;
+    if (uppermost.colour.getAlpha() == 255 && (int)(upper.span * 256.0f) >= 255)
+    {
+        replacedTop = std::max (upper.belowTop, upper.rowTop);
+        replacedBottom = std::min (upper.aboveBottom - 1, upper.rowBottom);
+    }
+    // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
+    auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+    for (int i = 0; i + 1 < count; ++i)
+        blendRows<Pixel> (line, pixels.lineStride, columns[i], rows[i], strokes[(size_t)i].colour, replacedTop,
+                          replacedBottom);
+    blendRows<Pixel> (line, pixels.lineStride, columns[count - 1], rows[count - 1], uppermost.colour, 0, -1);
+    if (!target.isValid())
+        touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
+}
+
+#if defined(__SSE2__)
+namespace
+{
+__m128i maxInts (__m128i a, __m128i b) noexcept
+{
+    const auto bigger = _mm_cmpgt_epi32 (b, a);
+    return _mm_or_si128 (_mm_and_si128 (bigger, b), _mm_andnot_si128 (bigger, a));
+}
+__m128i minInts (__m128i a, __m128i b) noexcept
+{
+    const auto smaller = _mm_cmplt_epi32 (b, a);
+    return _mm_or_si128 (_mm_and_si128 (smaller, b), _mm_andnot_si128 (smaller, a));
+}
+/** floorToInt and ceilToInt of four lanes, with their arithmetic. */
+__m128i floorLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmplt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+__m128i ceilLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+int lowestLane (__m128i v) noexcept
+{
+    alignas (16) int lanes[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), v);
+    return std::min (std::min (lanes[0], lanes[1]), std::min (lanes[2], lanes[3]));
+}
+int highestLane (__m128i v) noexcept
+{
+    alignas (16) int lanes[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), v);
+    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+}
+
+/** An edge's samples at the four columns' left sides (`atLeft`) and right sides (`atRight`), and
+    whether each column's three inner samples lie on the line between those (as
+    ColumnPieces::innerSamplesOnTheLine decides it for one column), as a lane mask. */
+struct EdgeOverFour
+{
+    __m128 atLeft, atRight;
+    int straight;
+};
+EdgeOverFour edgeOverFour (const float* samples) noexcept
+{
+    // Sample k of column j lies at samples[4 j + k]: the four columns' first four samples, turned.
+    auto s0 = _mm_loadu_ps (samples), s1 = _mm_loadu_ps (samples + 4), s2 = _mm_loadu_ps (samples + 8),
+         s3 = _mm_loadu_ps (samples + 12);
+    const auto next = _mm_loadu_ps (samples + 16);
+    const auto rightSides = _mm_movelh_ps (_mm_unpacklo_ps (s1, s2), _mm_unpacklo_ps (s3, next));
+    _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+    const __m128 at[] = { s0, s1, s2, s3, rightSides };
+    auto straight = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    for (int i = 1; i < samplesPerColumn; ++i)
+    {
+        const auto span = _mm_set1_ps ((float)(i + 1) * sampleStep), along = _mm_set1_ps ((float)i * sampleStep);
+        const auto limit = _mm_mul_ps (_mm_set1_ps (straightWithin), span);
+        const auto off =
+            _mm_sub_ps (_mm_mul_ps (_mm_sub_ps (at[i], s0), span), _mm_mul_ps (_mm_sub_ps (at[i + 1], s0), along));
+        straight = _mm_and_ps (straight, _mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), off), limit));
+    }
+    return { s0, rightSides, _mm_movemask_ps (straight) };
+}
+
+/** How far along a piece one pixel wide an edge goes per unit of height, or 0 where it runs flat:
+    ColumnPieces::perDu over four lanes. */
+__m128 perDuLanes (__m128 width, __m128 du) noexcept
+{
+    const auto flat = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), du), _mm_set1_ps (1.0e-4f));
+    return _mm_andnot_ps (flat, _mm_div_ps (width, du));
+}
+} // namespace
+
+/** One stroke over four neighbouring columns that it crosses in one straight piece each, lane j
+    holding column j: what ColumnPieces and ColumnRows hold for one. */
+struct TraceCanvas::FourColumns
+{
+    __m128 top0, top1, bottom0, bottom1, width, topPerDu, bottomPerDu;
+    __m128i belowTop, aboveBottom, firstRow, lastRow;
+    /** The rows any of the four covers, and the least of their rows below the top edge's reach and
+        the most of those above the bottom edge's. */
+    int from, to, lowestAboveBottom, highestBelowTop;
+};
+
+/** The rows of four columns (lane j from `from` to `to` of column j) that a stroke leaves alone. */
+struct TraceCanvas::SkippedRows
+{
+    __m128i from, to;
+};
+
+int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept
+{
+    // The columns c to c + 3 run between the stroke's ends, so each has its five samples.
+    const auto x0 = (float)c;
+    if (c < stroke.columns.first || c + fourColumns - 1 > stroke.columns.last || !(stroke.extent.left < x0) ||
+        !(x0 + (float)fourColumns < stroke.extent.right))
+        return 0;
+    const auto i = (size_t)(samplesPerColumn * c - stroke.kLo);
+    const auto top = edgeOverFour (&stroke.top[i]), bottom = edgeOverFour (&stroke.bottom[i]);
+    const auto straight = top.straight & bottom.straight;
+    if (straight != 0xf)
+        return straight;
+    // The pieces' widths worked out as one column works them out, from its ends' x.
+    const auto left = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (c), _mm_setr_epi32 (0, 1, 2, 3)));
+    four.width = _mm_sub_ps (_mm_add_ps (left, _mm_set1_ps ((float)samplesPerColumn * sampleStep)), left);
+    four.top0 = top.atLeft;
+    four.top1 = top.atRight;
+    four.bottom0 = bottom.atLeft;
+    four.bottom1 = bottom.atRight;
+    four.topPerDu = perDuLanes (four.width, _mm_sub_ps (top.atRight, top.atLeft));
+    four.bottomPerDu = perDuLanes (four.width, _mm_sub_ps (bottom.atRight, bottom.atLeft));
+    const auto highestTopRow = floorLanes (_mm_min_ps (top.atLeft, top.atRight));
+    four.belowTop = ceilLanes (_mm_max_ps (top.atLeft, top.atRight));
+    four.aboveBottom = floorLanes (_mm_min_ps (bottom.atLeft, bottom.atRight));
+    const auto belowBottom = ceilLanes (_mm_max_ps (bottom.atLeft, bottom.atRight));
+    four.firstRow = maxInts (_mm_set1_epi32 (deviceArea.getY()), highestTopRow);
+    four.lastRow =
+        minInts (_mm_set1_epi32 (deviceArea.getBottom() - 1), _mm_sub_epi32 (belowBottom, _mm_set1_epi32 (1)));
+    // Columns whose rows all lie outside the area keep out of the rows worked through.
+    const auto none = _mm_cmpgt_epi32 (four.firstRow, four.lastRow);
+    four.from = lowestLane (_mm_or_si128 (_mm_and_si128 (none, _mm_set1_epi32 (std::numeric_limits<int>::max())),
+                                          _mm_andnot_si128 (none, four.firstRow)));
+    four.to = highestLane (_mm_or_si128 (_mm_and_si128 (none, _mm_set1_epi32 (std::numeric_limits<int>::min())),
+                                         _mm_andnot_si128 (none, four.lastRow)));
+    four.lowestAboveBottom = lowestLane (four.aboveBottom);
+    four.highestBelowTop = highestLane (four.belowTop);
+    return straight;
+}
+
+template <int count>
+int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c)
+{
+    FourColumns four[count];
+    auto together = 0xf;
+    for (int i = 0; i < count && together == 0xf; ++i)
+        together &= takeFourColumns (four[i], strokes[(size_t)i], c);
+    if (together != 0xf)
+        return __builtin_ctz ((unsigned)~together);
+    // An opaque uppermost stroke replaces the rows it covers whole (every row between its edges,
+    // as the columns are crossed from side to side): the strokes under it skip them.
+    const auto& upper = four[count - 1];
+    const SkippedRows none { _mm_setzero_si128(), _mm_set1_epi32 (-1) };
+    auto replaced = none;
+    if (strokes[(size_t)count - 1].colour.getAlpha() == 255)
+        replaced = { maxInts (upper.belowTop, upper.firstRow),
+                     minInts (_mm_sub_epi32 (upper.aboveBottom, _mm_set1_epi32 (1)), upper.lastRow) };
+    auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+    for (int i = 0; i + 1 < count; ++i)
+        blendFourColumns (line, pixels.lineStride, four[i], strokes[(size_t)i].colour, replaced);
+    blendFourColumns (line, pixels.lineStride, upper, strokes[(size_t)count - 1].colour, none);
+    return fourColumns;
+}
+
+void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four,
+                                    juce::PixelARGB colour, const SkippedRows& left) noexcept
+{
+    const auto skipFirst = left.from, skipLast = left.to;
     // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
     // comes out the same to the bit.
-    const auto lane = [&] (auto&& of) { return _mm_setr_ps (of (0), of (1), of (2), of (3)); };
-    const auto laneInt = [&] (auto&& of) { return _mm_setr_epi32 (of (0), of (1), of (2), of (3)); };
-    const auto top0 = lane ([&] (int j) { return columns[j]->top[0]; });
-    const auto top1 = lane ([&] (int j) { return columns[j]->top[1]; });
-    const auto bottom0 = lane ([&] (int j) { return columns[j]->bottom[0]; });
-    const auto bottom1 = lane ([&] (int j) { return columns[j]->bottom[1]; });
-    const auto width = lane ([&] (int j) { return columns[j]->width[0]; });
-    const auto topPerDu = lane ([&] (int j) { return columns[j]->topPerDu[0]; });
-    const auto bottomPerDu = lane ([&] (int j) { return columns[j]->bottomPerDu[0]; });
-    const auto span = lane ([&] (int j) { return rows[j]->span; });
-    const auto belowTop = laneInt ([&] (int j) { return rows[j]->belowTop; });
-    const auto aboveBottom = laneInt ([&] (int j) { return rows[j]->aboveBottom; });
-    const auto firstRow = laneInt ([&] (int j) { return rows[j]->rowTop; });
-    const auto lastRow = laneInt ([&] (int j) { return rows[j]->rowBottom; });
-    const auto skipFirst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipFrom));
-    const auto skipLast = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipTo));
+    const auto width = four.width, span = four.width;
     const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
     const auto rampAreas = [&] (__m128 u)
     {
@@ -873,15 +1001,9 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
     const auto colourHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes + 8));
     const auto alpha = (int)colour.getAlpha();
 
-    int from = std::numeric_limits<int>::max(), to = std::numeric_limits<int>::min();
-    int lowestAboveBottom = std::numeric_limits<int>::max(), highestBelowTop = std::numeric_limits<int>::min();
-    for (int j = 0; j < fourColumns; ++j)
-    {
-        from = std::min (from, rows[j]->rowTop);
-        to = std::max (to, rows[j]->rowBottom);
-        lowestAboveBottom = std::min (lowestAboveBottom, rows[j]->aboveBottom);
-        highestBelowTop = std::max (highestBelowTop, rows[j]->belowTop);
-    }
+    const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, belowTop, aboveBottom, firstRow,
+                lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
+    juce::ignoreUnused (unusedWidth);
     for (int row = from; row <= to; ++row)
     {
         const auto r = _mm_set1_ps ((float)row);

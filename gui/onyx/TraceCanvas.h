@@ -129,13 +129,25 @@ private:
     void fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last);
     template <typename Pixel, int count>
     void fillStrokes (const juce::Image::BitmapData& pixels, int first, int last);
+    /** Draws the strokes over one column. */
+    template <typename Pixel, int count>
+    void fillColumn (const juce::Image::BitmapData& pixels, int c, int first, int last);
     /** How many neighbouring columns are blended together where they can be. */
     static constexpr int fourColumns = 4;
-    /** blendRows for four neighbouring columns that the stroke crosses in one piece each, with
-        the rows skipped in each (pointers to four of each). */
-    static void blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
-                                  const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
-                                  const int* skipTo) noexcept;
+    /** One stroke over four neighbouring columns, and rows of theirs that a stroke skips. */
+    struct FourColumns;
+    struct SkippedRows;
+    /** Takes the stroke over the columns c to c + 3 where it crosses each in one straight piece;
+        returns the mask of the columns where it does (all four: taken). */
+    int takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept;
+    /** Draws the strokes over the columns c to c + 3 together where every stroke crosses each of
+        them in one straight piece, and returns 4; otherwise draws nothing and returns the first
+        column (0 to 3) where one does not. Into an opaque RGB image only. */
+    template <int count>
+    int fillFourColumns (const juce::Image::BitmapData& pixels, int c);
+    /** blendRows for four neighbouring columns that the stroke crosses in one piece each. */
+    static void blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four, juce::PixelARGB colour,
+                                  const SkippedRows& left) noexcept;
     /** Blends a stroke into the rows of a column it reaches but those from `skipFrom` to `skipTo`;
         `rowZero` is where row 0 of the column would lie. */
     template <typename Pixel>
