@@ -33,6 +33,9 @@ constexpr float rangeSlack = 1.0e-3f;
     [0, 1/8) of a pixel; a thirty-second of a pixel keeps a position computed in float on that side. */
 constexpr float blitNudge = 1.0f / 32.0f;
 constexpr float infinity = std::numeric_limits<float>::infinity();
+/** Samples kept past the last column's: three let the edges be held four samples at a time, twelve
+    more let four columns' samples be read at once from any column the stroke reaches. */
+constexpr int spareSamples = 16;
 /** Samples within this much of the line between their neighbours add nothing to a column but work. */
 constexpr float straightWithin = 0.02f;
 
@@ -558,9 +561,10 @@ void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
     const auto radius = stroke.radius;
     auto& top = stroke.top;
     auto& bottom = stroke.bottom;
-    // Three spare samples past the last let the segments' edges be held four samples at a time.
-    top.assign ((size_t)(kHi - kLo + 4), infinity);
-    bottom.assign ((size_t)(kHi - kLo + 4), -infinity);
+    // Spare samples past the last let the segments' edges be held four samples at a time, and four
+    // columns from the last ones on be read at once (those past the last are never reached).
+    top.assign ((size_t)(kHi - kLo + spareSamples), infinity);
+    bottom.assign ((size_t)(kHi - kLo + spareSamples), -infinity);
 
     // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
     const auto over = [&] (float a, float b, auto&& at)
@@ -742,25 +746,17 @@ void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first,
         cLo = std::min (cLo, strokes[(size_t)i].columns.first);
         cHi = std::max (cHi, strokes[(size_t)i].columns.last);
     }
-    // Into an opaque image, four neighbouring columns that the strokes cross in one straight piece
-    // each, as most do, are blended together, row by row; a column where one of them bends or ends
-    // goes on its own, and the next four start after it.
+    // Into an opaque image, neighbouring columns that the strokes cross in one straight piece each,
+    // as most are, are blended four at a time, row by row; where too few of four are, a column goes
+    // on its own and the next four start after it.
     for (int c = cLo; c <= cHi;)
     {
 #if defined(__SSE2__)
         if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
         {
-            if (c + fourColumns - 1 <= cHi)
+            if (fillFourColumns<count> (pixels, c, first, last) == fourColumns)
             {
-                const auto alone = fillFourColumns<count> (pixels, c);
-                if (alone == fourColumns)
-                {
-                    c += fourColumns;
-                    continue;
-                }
-                // The columns before the first that cannot go with the others, and that one, alone.
-                for (const auto end = c + alone + 1; c < end; ++c)
-                    fillColumn<Pixel, count> (pixels, c, first, last);
+                c += fourColumns;
                 continue;
             }
         }
@@ -890,8 +886,10 @@ struct TraceCanvas::FourColumns
     __m128 top0, top1, bottom0, bottom1, width, topPerDu, bottomPerDu;
     __m128i belowTop, aboveBottom, firstRow, lastRow;
     /** The rows any of the four covers, and the least of their rows below the top edge's reach and
-        the most of those above the bottom edge's. */
+        the most of those above the bottom edge's: of the lanes kept. */
     int from, to, lowestAboveBottom, highestBelowTop;
+    /** Keeps the lanes of the mask `lanes` (bit j for lane j) and works out the rows they cover. */
+    void keepTo (int lanes) noexcept;
 };
 
 /** The rows of four columns (lane j from `from` to `to` of column j) that a stroke leaves alone. */
@@ -902,19 +900,24 @@ struct TraceCanvas::SkippedRows
 
 int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept
 {
-    // The columns c to c + 3 run between the stroke's ends, so each has its five samples.
-    const auto x0 = (float)c;
-    if (c < stroke.columns.first || c + fourColumns - 1 > stroke.columns.last || !(stroke.extent.left < x0) ||
-        !(x0 + (float)fourColumns < stroke.extent.right))
+    // The samples of the columns c to c + 3 lie in the stroke's edges (with room past the last
+    // column); those of the columns the stroke does not cross from side to side are of no use.
+    if (c < stroke.columns.first || c > stroke.columns.last)
         return 0;
+    const auto columns = _mm_add_epi32 (_mm_set1_epi32 (c), _mm_setr_epi32 (0, 1, 2, 3));
+    const auto left = _mm_cvtepi32_ps (columns);
+    const auto right = _mm_add_ps (left, _mm_set1_ps ((float)samplesPerColumn * sampleStep));
+    const auto through =
+        _mm_and_ps (_mm_and_ps (_mm_cmplt_ps (_mm_set1_ps (stroke.extent.left), left),
+                                _mm_cmplt_ps (right, _mm_set1_ps (stroke.extent.right))),
+                    _mm_castsi128_ps (_mm_cmplt_epi32 (columns, _mm_set1_epi32 (stroke.columns.last + 1))));
     const auto i = (size_t)(samplesPerColumn * c - stroke.kLo);
     const auto top = edgeOverFour (&stroke.top[i]), bottom = edgeOverFour (&stroke.bottom[i]);
-    const auto straight = top.straight & bottom.straight;
-    if (straight != 0xf)
-        return straight;
+    const auto straight = top.straight & bottom.straight & _mm_movemask_ps (through);
+    if (straight == 0)
+        return 0;
     // The pieces' widths worked out as one column works them out, from its ends' x.
-    const auto left = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (c), _mm_setr_epi32 (0, 1, 2, 3)));
-    four.width = _mm_sub_ps (_mm_add_ps (left, _mm_set1_ps ((float)samplesPerColumn * sampleStep)), left);
+    four.width = _mm_sub_ps (right, left);
     four.top0 = top.atLeft;
     four.top1 = top.atRight;
     four.bottom0 = bottom.atLeft;
@@ -928,26 +931,41 @@ int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c
     four.firstRow = maxInts (_mm_set1_epi32 (deviceArea.getY()), highestTopRow);
     four.lastRow =
         minInts (_mm_set1_epi32 (deviceArea.getBottom() - 1), _mm_sub_epi32 (belowBottom, _mm_set1_epi32 (1)));
-    // Columns whose rows all lie outside the area keep out of the rows worked through.
-    const auto none = _mm_cmpgt_epi32 (four.firstRow, four.lastRow);
-    four.from = lowestLane (_mm_or_si128 (_mm_and_si128 (none, _mm_set1_epi32 (std::numeric_limits<int>::max())),
-                                          _mm_andnot_si128 (none, four.firstRow)));
-    four.to = highestLane (_mm_or_si128 (_mm_and_si128 (none, _mm_set1_epi32 (std::numeric_limits<int>::min())),
-                                         _mm_andnot_si128 (none, four.lastRow)));
-    four.lowestAboveBottom = lowestLane (four.aboveBottom);
-    four.highestBelowTop = highestLane (four.belowTop);
     return straight;
 }
 
+void TraceCanvas::FourColumns::keepTo (int lanes) noexcept
+{
+    // A lane left out, or whose rows all lie outside the area, draws no row and keeps out of the
+    // rows worked through.
+    const auto bits = _mm_and_si128 (_mm_set1_epi32 (lanes), _mm_setr_epi32 (1, 2, 4, 8));
+    const auto out = _mm_or_si128 (_mm_cmpeq_epi32 (bits, _mm_setzero_si128()), _mm_cmpgt_epi32 (firstRow, lastRow));
+    const auto unless = [out] (__m128i v, int value)
+    { return _mm_or_si128 (_mm_and_si128 (out, _mm_set1_epi32 (value)), _mm_andnot_si128 (out, v)); };
+    constexpr auto most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    firstRow = unless (firstRow, most);
+    lastRow = unless (lastRow, least);
+    from = lowestLane (firstRow);
+    to = highestLane (lastRow);
+    lowestAboveBottom = lowestLane (unless (aboveBottom, most));
+    highestBelowTop = highestLane (unless (belowTop, least));
+}
+
 template <int count>
-int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c)
+int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c, int first, int last)
 {
     FourColumns four[count];
     auto together = 0xf;
-    for (int i = 0; i < count && together == 0xf; ++i)
+    for (int i = 0; i < count && together != 0; ++i)
         together &= takeFourColumns (four[i], strokes[(size_t)i], c);
-    if (together != 0xf)
-        return __builtin_ctz ((unsigned)~together);
+    // Two columns or more go together; the others go alone, each with all its strokes in turn.
+    if (__builtin_popcount ((unsigned)together) < 2)
+        return 0;
+    for (auto& stroke : four)
+        stroke.keepTo (together);
+    for (int j = 0; j < fourColumns; ++j)
+        if ((together & (1 << j)) == 0)
+            fillColumn<juce::PixelRGB, count> (pixels, c + j, first, last);
     // An opaque uppermost stroke replaces the rows it covers whole (every row between its edges,
     // as the columns are crossed from side to side): the strokes under it skip them.
     const auto& upper = four[count - 1];
@@ -978,16 +996,19 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
                                      _mm_andnot_ps (beyond, _mm_mul_ps (_mm_mul_ps (half, u), u)));
         return _mm_andnot_ps (_mm_cmple_ps (u, zero), ramp);
     };
-    const auto areaAbove = [&] (__m128 u0, __m128 u1, __m128 perDu)
+    // areaAbove is worked out for a lane only at the rows its edge crosses (at the others the lane
+    // takes the whole span, nothing or no pixel), where the edge lies neither wholly above the row's
+    // top nor wholly below it: the one-column arithmetic's tests for those come out false there.
+    // Flat pieces are rare; four columns without one skip their test too.
+    const auto areaAbove = [&] (__m128 u0, __m128 u1, __m128 perDu, auto anyFlat)
     {
+        const auto sloped = _mm_mul_ps (_mm_sub_ps (rampAreas (u1), rampAreas (u0)), perDu);
+        if constexpr (!decltype (anyFlat)::value)
+            return sloped;
         const auto flat =
             _mm_mul_ps (width, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
-        const auto sloped = _mm_mul_ps (_mm_sub_ps (rampAreas (u1), rampAreas (u0)), perDu);
         const auto isFlat = _mm_cmpeq_ps (perDu, zero);
-        const auto area = _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
-        const auto under = _mm_and_ps (_mm_cmple_ps (u0, zero), _mm_cmple_ps (u1, zero));
-        const auto over = _mm_and_ps (_mm_cmpge_ps (u0, one), _mm_cmpge_ps (u1, one));
-        return _mm_or_ps (_mm_and_ps (over, width), _mm_andnot_ps (over, _mm_andnot_ps (under, area)));
+        return _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
     };
     // The colour's bytes and alpha as the three bytes of each of four pixels lie, widened.
     alignas (16) juce::uint16 colourBytes[16] = {};
@@ -1004,66 +1025,79 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
     const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, belowTop, aboveBottom, firstRow,
                 lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
     juce::ignoreUnused (unusedWidth);
-    for (int row = from; row <= to; ++row)
+    const auto flatLanes = _mm_or_ps (_mm_cmpeq_ps (topPerDu, zero), _mm_cmpeq_ps (bottomPerDu, zero));
+    const auto rowsOf = [&] (auto anyFlat)
     {
-        const auto r = _mm_set1_ps ((float)row);
-        const auto here = _mm_set1_epi32 (row);
-        // An edge that crosses none of the four columns at this row needs no working out.
-        auto underBottom = span, underTop = zero;
-        if (row >= lowestAboveBottom)
+        for (int row = from; row <= to; ++row)
         {
-            const auto wholeSpan = _mm_castsi128_ps (_mm_cmplt_epi32 (here, aboveBottom));
-            const auto area = areaAbove (_mm_sub_ps (bottom0, r), _mm_sub_ps (bottom1, r), bottomPerDu);
-            underBottom = _mm_or_ps (_mm_and_ps (wholeSpan, span), _mm_andnot_ps (wholeSpan, area));
+            const auto r = _mm_set1_ps ((float)row);
+            const auto here = _mm_set1_epi32 (row);
+            // An edge that crosses none of the four columns at this row needs no working out.
+            auto underBottom = span, underTop = zero;
+            if (row >= lowestAboveBottom)
+            {
+                const auto wholeSpan = _mm_castsi128_ps (_mm_cmplt_epi32 (here, aboveBottom));
+                const auto area = areaAbove (_mm_sub_ps (bottom0, r), _mm_sub_ps (bottom1, r), bottomPerDu, anyFlat);
+                underBottom = _mm_or_ps (_mm_and_ps (wholeSpan, span), _mm_andnot_ps (wholeSpan, area));
+            }
+            if (row < highestBelowTop)
+            {
+                const auto clearOfTop =
+                    _mm_castsi128_ps (_mm_cmpgt_epi32 (here, _mm_sub_epi32 (belowTop, _mm_set1_epi32 (1))));
+                underTop = _mm_andnot_ps (clearOfTop,
+                                          areaAbove (_mm_sub_ps (top0, r), _mm_sub_ps (top1, r), topPerDu, anyFlat));
+            }
+            const auto levels =
+                _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
+            // Lanes outside their column's rows, or skipped, draw nothing.
+            const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
+            const auto skipped =
+                _mm_andnot_si128 (_mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst), _mm_cmpgt_epi32 (here, skipLast)),
+                                  _mm_set1_epi32 (-1));
+            const auto drawn = _mm_andnot_si128 (_mm_or_si128 (outside, skipped), levels);
+            if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
+                continue; // no level: every pixel stays as it is
+            // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
+            // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
+            // the pixel as it is.
+            const auto full = _mm_cmpgt_epi32 (drawn, _mm_set1_epi32 (254));
+            const auto positive = _mm_and_si128 (drawn, _mm_cmpgt_epi32 (drawn, _mm_setzero_si128()));
+            const auto strengths =
+                _mm_or_si128 (_mm_and_si128 (full, _mm_set1_epi32 (256)), _mm_andnot_si128 (full, positive));
+            const auto strengths16 = _mm_packs_epi32 (strengths, strengths); // lanes 0 to 3, and again
+            const auto keeps16 = _mm_sub_epi16 (
+                _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
+            // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
+            // 0, 0, 0, 1, 1, 1, 2, 2, lanes 8 to 11 those of pixels 2, 3, 3, 3.
+            const auto spreadLow = [] (__m128i v) {
+                return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (1, 0, 0, 0)),
+                                            _MM_SHUFFLE (2, 2, 1, 1));
+            };
+            const auto spreadHigh = [] (__m128i v) { return _mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 2)); };
+            auto* pixel = rowZero + row * lineStride;
+            juce::uint32 lastFour;
+            std::memcpy (&lastFour, pixel + 8, sizeof (lastFour));
+            const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixel)),
+                                                   _mm_cvtsi32_si128 ((int)lastFour));
+            const auto blend = [] (__m128i underWide, __m128i colourWide, __m128i s, __m128i k)
+            {
+                return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (s, colourWide), 8),
+                                      _mm_srli_epi16 (_mm_mullo_epi16 (underWide, k), 8));
+            };
+            const auto low = blend (_mm_unpacklo_epi8 (under, _mm_setzero_si128()), colourLow, spreadLow (strengths16),
+                                    spreadLow (keeps16));
+            const auto high = blend (_mm_unpackhi_epi8 (under, _mm_setzero_si128()), colourHigh,
+                                     spreadHigh (strengths16), spreadHigh (keeps16));
+            const auto packed = _mm_packus_epi16 (low, high);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixel), packed);
+            lastFour = (juce::uint32)_mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+            std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
         }
-        if (row < highestBelowTop)
-        {
-            const auto clearOfTop =
-                _mm_castsi128_ps (_mm_cmpgt_epi32 (here, _mm_sub_epi32 (belowTop, _mm_set1_epi32 (1))));
-            underTop = _mm_andnot_ps (clearOfTop, areaAbove (_mm_sub_ps (top0, r), _mm_sub_ps (top1, r), topPerDu));
-        }
-        const auto levels = _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
-        // Lanes outside their column's rows, or skipped, draw nothing.
-        const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
-        const auto skipped = _mm_andnot_si128 (
-            _mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst), _mm_cmpgt_epi32 (here, skipLast)), _mm_set1_epi32 (-1));
-        const auto drawn = _mm_andnot_si128 (_mm_or_si128 (outside, skipped), levels);
-        if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
-            continue; // no level: every pixel stays as it is
-        // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
-        // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
-        // the pixel as it is.
-        const auto full = _mm_cmpgt_epi32 (drawn, _mm_set1_epi32 (254));
-        const auto positive = _mm_and_si128 (drawn, _mm_cmpgt_epi32 (drawn, _mm_setzero_si128()));
-        const auto strengths =
-            _mm_or_si128 (_mm_and_si128 (full, _mm_set1_epi32 (256)), _mm_andnot_si128 (full, positive));
-        const auto strengths16 = _mm_packs_epi32 (strengths, strengths); // lanes 0 to 3, and again
-        const auto keeps16 = _mm_sub_epi16 (
-            _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
-        // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
-        // 0, 0, 0, 1, 1, 1, 2, 2, lanes 8 to 11 those of pixels 2, 3, 3, 3.
-        const auto spreadLow = [] (__m128i v)
-        { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (1, 0, 0, 0)), _MM_SHUFFLE (2, 2, 1, 1)); };
-        const auto spreadHigh = [] (__m128i v) { return _mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 2)); };
-        auto* pixel = rowZero + row * lineStride;
-        juce::uint32 lastFour;
-        std::memcpy (&lastFour, pixel + 8, sizeof (lastFour));
-        const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixel)),
-                                               _mm_cvtsi32_si128 ((int)lastFour));
-        const auto blend = [] (__m128i underWide, __m128i colourWide, __m128i s, __m128i k)
-        {
-            return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (s, colourWide), 8),
-                                  _mm_srli_epi16 (_mm_mullo_epi16 (underWide, k), 8));
-        };
-        const auto low = blend (_mm_unpacklo_epi8 (under, _mm_setzero_si128()), colourLow, spreadLow (strengths16),
-                                spreadLow (keeps16));
-        const auto high = blend (_mm_unpackhi_epi8 (under, _mm_setzero_si128()), colourHigh, spreadHigh (strengths16),
-                                 spreadHigh (keeps16));
-        const auto packed = _mm_packus_epi16 (low, high);
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixel), packed);
-        lastFour = (juce::uint32)_mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
-        std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
-    }
+    };
+    if (_mm_movemask_ps (flatLanes) != 0)
+        rowsOf (std::true_type {});
+    else
+        rowsOf (std::false_type {});
 }
 #endif
 

@@ -138,13 +138,13 @@ private:
     struct FourColumns;
     struct SkippedRows;
     /** Takes the stroke over the columns c to c + 3 where it crosses each in one straight piece;
-        returns the mask of the columns where it does (all four: taken). */
+        returns the mask of those columns (bit j for column c + j). */
     int takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept;
-    /** Draws the strokes over the columns c to c + 3 together where every stroke crosses each of
-        them in one straight piece, and returns 4; otherwise draws nothing and returns the first
-        column (0 to 3) where one does not. Into an opaque RGB image only. */
+    /** Draws the strokes over the columns c to c + 3, together over those that every stroke crosses
+        in one straight piece, the others alone, and returns 4; where fewer than two columns could go
+        together it draws nothing and returns 0. Into an opaque RGB image only. */
     template <int count>
-    int fillFourColumns (const juce::Image::BitmapData& pixels, int c);
+    int fillFourColumns (const juce::Image::BitmapData& pixels, int c, int first, int last);
     /** blendRows for four neighbouring columns that the stroke crosses in one piece each. */
     static void blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four, juce::PixelARGB colour,
                                   const SkippedRows& left) noexcept;
