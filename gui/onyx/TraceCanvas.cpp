@@ -754,7 +754,7 @@ void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first,
 #if defined(__SSE2__)
         if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
         {
-            if (fillFourColumns<count> (pixels, c, first, last) == fourColumns)
+            if (fillFourColumns<count> (pixels, c, cHi, first, last) == fourColumns)
             {
                 c += fourColumns;
                 continue;
@@ -952,20 +952,28 @@ void TraceCanvas::FourColumns::keepTo (int lanes) noexcept
 }
 
 template <int count>
-int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c, int first, int last)
+int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c, int cHi, int first, int last)
 {
     FourColumns four[count];
     auto together = 0xf;
     for (int i = 0; i < count && together != 0; ++i)
         together &= takeFourColumns (four[i], strokes[(size_t)i], c);
     // Two columns or more go together; the others go alone, each with all its strokes in turn.
-    if (__builtin_popcount ((unsigned)together) < 2)
+    // Columns past the strokes' last need nothing: where fewer than two of the others can go
+    // together at the strokes' end, they all go alone.
+    const auto reached = 0xf >> std::max (c + fourColumns - 1 - cHi, 0);
+    const auto alone = reached & ~together;
+    const auto fewerThanTwo = (together & (together - 1)) == 0;
+    if (fewerThanTwo && reached == 0xf)
         return 0;
-    for (auto& stroke : four)
-        stroke.keepTo (together);
+    if (!fewerThanTwo)
+        for (auto& stroke : four)
+            stroke.keepTo (together);
     for (int j = 0; j < fourColumns; ++j)
-        if ((together & (1 << j)) == 0)
+        if ((fewerThanTwo ? reached : alone) & (1 << j))
             fillColumn<juce::PixelRGB, count> (pixels, c + j, first, last);
+    if (fewerThanTwo)
+        return fourColumns;
     // An opaque uppermost stroke replaces the rows it covers whole (every row between its edges,
     // as the columns are crossed from side to side): the strokes under it skip them.
     const auto& upper = four[count - 1];
@@ -1010,16 +1018,11 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
         const auto isFlat = _mm_cmpeq_ps (perDu, zero);
         return _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
     };
-    // The colour's bytes and alpha as the three bytes of each of four pixels lie, widened.
-    alignas (16) juce::uint16 colourBytes[16] = {};
-    for (int p = 0; p < fourColumns; ++p)
-    {
-        colourBytes[3 * p] = colour.getBlue();
-        colourBytes[3 * p + 1] = colour.getGreen();
-        colourBytes[3 * p + 2] = colour.getRed();
-    }
-    const auto colourLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes));
-    const auto colourHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes + 8));
+    // The colour's bytes as the three bytes of each of four pixels lie, widened: blue, green, red,
+    // blue, ... (the last four lanes of the second half are not used).
+    const auto blue = (short)colour.getBlue(), green = (short)colour.getGreen(), red = (short)colour.getRed();
+    const auto colourLow = _mm_setr_epi16 (blue, green, red, blue, green, red, blue, green);
+    const auto colourHigh = _mm_setr_epi16 (red, blue, green, red, 0, 0, 0, 0);
     const auto alpha = (int)colour.getAlpha();
 
     const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, belowTop, aboveBottom, firstRow,

@@ -140,11 +140,12 @@ private:
     /** Takes the stroke over the columns c to c + 3 where it crosses each in one straight piece;
         returns the mask of those columns (bit j for column c + j). */
     int takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept;
-    /** Draws the strokes over the columns c to c + 3, together over those that every stroke crosses
-        in one straight piece, the others alone, and returns 4; where fewer than two columns could go
-        together it draws nothing and returns 0. Into an opaque RGB image only. */
+    /** Draws the strokes over the columns c to c + 3 (up to the last, cHi), together over those
+        that every stroke crosses in one straight piece, the others alone, and returns 4; where fewer
+        than two columns could go together, and c + 3 is not past cHi, it draws nothing and returns 0.
+        Into an opaque RGB image only. */
     template <int count>
-    int fillFourColumns (const juce::Image::BitmapData& pixels, int c, int first, int last);
+    int fillFourColumns (const juce::Image::BitmapData& pixels, int c, int cHi, int first, int last);
     /** blendRows for four neighbouring columns that the stroke crosses in one piece each. */
     static void blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four, juce::PixelARGB colour,
                                   const SkippedRows& left) noexcept;
