@@ -997,12 +997,12 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
     // comes out the same to the bit.
     const auto width = four.width, span = four.width;
     const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+    // rampArea, to the bit: 0 up to 0, then half u squared, then from 1 on u - 1/2, which is
+    // 1/2 + (u - 1): u - 1 is exact below 2^24 pixels, so both round alike.
     const auto rampAreas = [&] (__m128 u)
     {
-        const auto beyond = _mm_cmpge_ps (u, one);
-        const auto ramp = _mm_or_ps (_mm_and_ps (beyond, _mm_sub_ps (u, half)),
-                                     _mm_andnot_ps (beyond, _mm_mul_ps (_mm_mul_ps (half, u), u)));
-        return _mm_andnot_ps (_mm_cmple_ps (u, zero), ramp);
+        const auto within = _mm_min_ps (_mm_max_ps (u, zero), one);
+        return _mm_add_ps (_mm_mul_ps (_mm_mul_ps (half, within), within), _mm_max_ps (_mm_sub_ps (u, one), zero));
     };
     // areaAbove is worked out for a lane only at the rows its edge crosses (at the others the lane
     // takes the whole span, nothing or no pixel), where the edge lies neither wholly above the row's
@@ -1063,11 +1063,11 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
             // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
             // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
             // the pixel as it is.
-            const auto full = _mm_cmpgt_epi32 (drawn, _mm_set1_epi32 (254));
-            const auto positive = _mm_and_si128 (drawn, _mm_cmpgt_epi32 (drawn, _mm_setzero_si128()));
-            const auto strengths =
-                _mm_or_si128 (_mm_and_si128 (full, _mm_set1_epi32 (256)), _mm_andnot_si128 (full, positive));
-            const auto strengths16 = _mm_packs_epi32 (strengths, strengths); // lanes 0 to 3, and again
+            // In sixteen bits (a level never comes near their limits): none below 0, and 255 up to
+            // 256 (one more, where a level exceeds 254) and no further.
+            const auto levels16 = _mm_max_epi16 (_mm_packs_epi32 (drawn, drawn), _mm_setzero_si128()); // 0 to 3, again
+            const auto strengths16 = _mm_min_epi16 (
+                _mm_sub_epi16 (levels16, _mm_cmpgt_epi16 (levels16, _mm_set1_epi16 (254))), _mm_set1_epi16 (256));
             const auto keeps16 = _mm_sub_epi16 (
                 _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
             // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
