@@ -884,6 +884,7 @@ __m128 perDuLanes (__m128 width, __m128 du) noexcept
 struct TraceCanvas::FourColumns
 {
     __m128 top0, top1, bottom0, bottom1, width, topPerDu, bottomPerDu;
+    __m128 span; ///< the width of each column the stroke covers
     __m128i belowTop, aboveBottom, firstRow, lastRow;
     /** The rows any of the four covers, and the least of their rows below the top edge's reach and
         the most of those above the bottom edge's: of the lanes kept. */
@@ -917,7 +918,7 @@ int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c
     if (straight == 0)
         return 0;
     // The pieces' widths worked out as one column works them out, from its ends' x.
-    four.width = _mm_sub_ps (right, left);
+    four.width = four.span = _mm_sub_ps (right, left);
     four.top0 = top.atLeft;
     four.top1 = top.atRight;
     four.bottom0 = bottom.atLeft;
@@ -932,6 +933,53 @@ int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c
     four.lastRow =
         minInts (_mm_set1_epi32 (deviceArea.getBottom() - 1), _mm_sub_epi32 (belowBottom, _mm_set1_epi32 (1)));
     return straight;
+}
+
+int TraceCanvas::takeLanesAlone (FourColumns& four, int taken, int lanes, const Stroke& stroke, int c, int first,
+                                 int last) const noexcept
+{
+    // The lanes taken four at a time and those taken one column at a time meet in arrays, lane by
+    // lane, and go back into the vectors.
+    alignas (16) float values[8][fourColumns];
+    alignas (16) int rows[4][fourColumns];
+    __m128* const vectors[] = { &four.top0,  &four.top1,     &four.bottom0,     &four.bottom1,
+                                &four.width, &four.topPerDu, &four.bottomPerDu, &four.span };
+    __m128i* const integers[] = { &four.belowTop, &four.aboveBottom, &four.firstRow, &four.lastRow };
+    if (taken != 0)
+    {
+        for (int v = 0; v < 8; ++v)
+            _mm_store_ps (values[v], *vectors[v]);
+        for (int v = 0; v < 4; ++v)
+            _mm_store_si128 (reinterpret_cast<__m128i*> (rows[v]), *integers[v]);
+    }
+    auto placed = taken;
+    for (int j = 0; j < fourColumns; ++j)
+    {
+        if ((lanes & ~taken & (1 << j)) == 0)
+            continue;
+        // A column the stroke runs through from side to side and not in one straight piece bends.
+        const auto x0 = (float)(c + j);
+        if (stroke.extent.left < x0 && x0 + 1.0f < stroke.extent.right)
+            continue;
+        ColumnPieces column;
+        const auto reach = takeColumn (column, stroke, c + j, first, last);
+        const auto none = reach.rowTop > reach.rowBottom;
+        if (!none && column.count != 2)
+            continue; // several pieces: the column goes alone
+        const float value[] = { column.top[0],   column.top[1],      column.bottom[0],      column.bottom[1],
+                                column.width[0], column.topPerDu[0], column.bottomPerDu[0], reach.span };
+        for (int v = 0; v < 8; ++v)
+            values[v][j] = none ? 0.0f : value[v]; // a lane without rows draws nothing
+        const int row[] = { reach.belowTop, reach.aboveBottom, none ? 1 : reach.rowTop, none ? 0 : reach.rowBottom };
+        for (int v = 0; v < 4; ++v)
+            rows[v][j] = row[v];
+        placed |= 1 << j;
+    }
+    for (int v = 0; v < 8; ++v)
+        *vectors[v] = _mm_load_ps (values[v]);
+    for (int v = 0; v < 4; ++v)
+        *integers[v] = _mm_load_si128 (reinterpret_cast<const __m128i*> (rows[v]));
+    return placed;
 }
 
 void TraceCanvas::FourColumns::keepTo (int lanes) noexcept
@@ -955,13 +1003,17 @@ template <int count>
 int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c, int cHi, int first, int last)
 {
     FourColumns four[count];
+    int straight[count];
     auto together = 0xf;
-    for (int i = 0; i < count && together != 0; ++i)
-        together &= takeFourColumns (four[i], strokes[(size_t)i], c);
-    // Two columns or more go together; the others go alone, each with all its strokes in turn.
-    // Columns past the strokes' last need nothing: where fewer than two of the others can go
-    // together at the strokes' end, they all go alone.
+    for (int i = 0; i < count; ++i)
+        together &= straight[i] = takeFourColumns (four[i], strokes[(size_t)i], c);
+    // Columns past the strokes' last need nothing.
     const auto reached = 0xf >> std::max (c + fourColumns - 1 - cHi, 0);
+    // A column where a stroke begins or ends in one straight piece goes with the others too.
+    if (count == 1 && together != reached && together != 0)
+        together = takeLanesAlone (four[0], straight[0], reached, strokes[0], c, first, last);
+    // Two columns or more go together; the others go alone, each with all its strokes in turn.
+    // Where fewer than two can go together at the strokes' end, they all go alone.
     const auto alone = reached & ~together;
     const auto fewerThanTwo = (together & (together - 1)) == 0;
     if (fewerThanTwo && reached == 0xf)
@@ -995,7 +1047,7 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
     const auto skipFirst = left.from, skipLast = left.to;
     // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
     // comes out the same to the bit.
-    const auto width = four.width, span = four.width;
+    const auto width = four.width, span = four.span;
     const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
     // rampArea, to the bit: 0 up to 0, then half u squared, then from 1 on u - 1/2, which is
     // 1/2 + (u - 1): u - 1 is exact below 2^24 pixels, so both round alike.
@@ -1025,9 +1077,9 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
     const auto colourHigh = _mm_setr_epi16 (red, blue, green, red, 0, 0, 0, 0);
     const auto alpha = (int)colour.getAlpha();
 
-    const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, belowTop, aboveBottom, firstRow,
-                lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
-    juce::ignoreUnused (unusedWidth);
+    const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, unusedSpan, belowTop, aboveBottom,
+                firstRow, lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
+    juce::ignoreUnused (unusedWidth, unusedSpan);
     const auto flatLanes = _mm_or_ps (_mm_cmpeq_ps (topPerDu, zero), _mm_cmpeq_ps (bottomPerDu, zero));
     const auto rowsOf = [&] (auto anyFlat)
     {

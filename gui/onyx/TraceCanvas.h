@@ -140,6 +140,11 @@ private:
     /** Takes the stroke over the columns c to c + 3 where it crosses each in one straight piece;
         returns the mask of those columns (bit j for column c + j). */
     int takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept;
+    /** Takes the stroke over the columns c + j of the mask `lanes` that `taken` (the mask
+        takeFourColumns gave) leaves out, one at a time, into the lanes of `four` where it crosses
+        them in one piece or not at all; returns the mask of the columns now taken. */
+    int takeLanesAlone (FourColumns& four, int taken, int lanes, const Stroke& stroke, int c, int first,
+                        int last) const noexcept;
     /** Draws the strokes over the columns c to c + 3 (up to the last, cHi), together over those
         that every stroke crosses in one straight piece, the others alone, and returns 4; where fewer
         than two columns could go together, and c + 3 is not past cHi, it draws nothing and returns 0.
