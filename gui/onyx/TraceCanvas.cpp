@@ -1081,12 +1081,14 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
                 firstRow, lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
     juce::ignoreUnused (unusedWidth, unusedSpan);
     const auto flatLanes = _mm_or_ps (_mm_cmpeq_ps (topPerDu, zero), _mm_cmpeq_ps (bottomPerDu, zero));
-    const auto rowsOf = [&] (auto anyFlat)
+    // Rows are skipped only under an opaque stroke drawn with others.
+    const auto skipsRows = _mm_movemask_epi8 (_mm_cmpgt_epi32 (skipFirst, skipLast)) != 0xffff;
+    const auto rowsOf = [&] (auto anyFlat, auto skipping)
     {
-        for (int row = from; row <= to; ++row)
+        auto r = _mm_set1_ps ((float)from);
+        auto here = _mm_set1_epi32 (from);
+        for (int row = from; row <= to; ++row, r = _mm_add_ps (r, one), here = _mm_add_epi32 (here, _mm_set1_epi32 (1)))
         {
-            const auto r = _mm_set1_ps ((float)row);
-            const auto here = _mm_set1_epi32 (row);
             // An edge that crosses none of the four columns at this row needs no working out.
             auto underBottom = span, underTop = zero;
             if (row >= lowestAboveBottom)
@@ -1106,10 +1108,12 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
                 _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
             // Lanes outside their column's rows, or skipped, draw nothing.
             const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
-            const auto skipped =
-                _mm_andnot_si128 (_mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst), _mm_cmpgt_epi32 (here, skipLast)),
-                                  _mm_set1_epi32 (-1));
-            const auto drawn = _mm_andnot_si128 (_mm_or_si128 (outside, skipped), levels);
+            auto notDrawn = outside;
+            if constexpr (decltype (skipping)::value)
+                notDrawn = _mm_or_si128 (notDrawn, _mm_andnot_si128 (_mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst),
+                                                                                   _mm_cmpgt_epi32 (here, skipLast)),
+                                                                     _mm_set1_epi32 (-1)));
+            const auto drawn = _mm_andnot_si128 (notDrawn, levels);
             if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
                 continue; // no level: every pixel stays as it is
             // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
@@ -1149,10 +1153,12 @@ void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const 
             std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
         }
     };
-    if (_mm_movemask_ps (flatLanes) != 0)
-        rowsOf (std::true_type {});
+    if (skipsRows)
+        rowsOf (std::true_type {}, std::true_type {});
+    else if (_mm_movemask_ps (flatLanes) != 0)
+        rowsOf (std::true_type {}, std::false_type {});
     else
-        rowsOf (std::false_type {});
+        rowsOf (std::false_type {}, std::false_type {});
 }
 #endif
 
