@@ -828,19 +828,6 @@ __m128i ceilLanes (__m128 x) noexcept
     const auto truncated = _mm_cvttps_epi32 (held);
     return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
 }
-int lowestLane (__m128i v) noexcept
-{
-    alignas (16) int lanes[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), v);
-    return std::min (std::min (lanes[0], lanes[1]), std::min (lanes[2], lanes[3]));
-}
-int highestLane (__m128i v) noexcept
-{
-    alignas (16) int lanes[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), v);
-    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-}
-
 /** An edge's samples at the four columns' left sides (`atLeft`) and right sides (`atRight`), and
     whether each column's three inner samples lie on the line between those (as
     ColumnPieces::innerSamplesOnTheLine decides it for one column), as a lane mask. */
@@ -849,7 +836,7 @@ struct EdgeOverFour
     __m128 atLeft, atRight;
     int straight;
 };
-EdgeOverFour edgeOverFour (const float* samples) noexcept
+[[gnu::always_inline]] inline EdgeOverFour edgeOverFour (const float* samples) noexcept
 {
     // Sample k of column j lies at samples[4 j + k]: the four columns' first four samples, turned.
     auto s0 = _mm_loadu_ps (samples), s1 = _mm_loadu_ps (samples + 4), s2 = _mm_loadu_ps (samples + 8),
@@ -993,10 +980,21 @@ void TraceCanvas::FourColumns::keepTo (int lanes) noexcept
     constexpr auto most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
     firstRow = unless (firstRow, most);
     lastRow = unless (lastRow, least);
-    from = lowestLane (firstRow);
-    to = highestLane (lastRow);
-    lowestAboveBottom = lowestLane (unless (aboveBottom, most));
-    highestBelowTop = highestLane (unless (belowTop, least));
+    // The four reductions at once: the lanes turned so that each vector holds one lane of all
+    // four, highest ones as the lowest of their complements (which reverses the order).
+    const auto complement = _mm_set1_epi32 (-1);
+    auto a = _mm_castsi128_ps (firstRow), b = _mm_castsi128_ps (unless (aboveBottom, most)),
+         c = _mm_castsi128_ps (_mm_xor_si128 (lastRow, complement)),
+         d = _mm_castsi128_ps (_mm_xor_si128 (unless (belowTop, least), complement));
+    _MM_TRANSPOSE4_PS (a, b, c, d);
+    const auto lowest = minInts (minInts (_mm_castps_si128 (a), _mm_castps_si128 (b)),
+                                 minInts (_mm_castps_si128 (c), _mm_castps_si128 (d)));
+    alignas (16) int reduced[fourColumns];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (reduced), lowest);
+    from = reduced[0];
+    lowestAboveBottom = reduced[1];
+    to = ~reduced[2];
+    highestBelowTop = ~reduced[3];
 }
 
 template <int count>
