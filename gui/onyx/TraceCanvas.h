@@ -22,8 +22,9 @@ namespace tovan::onyx
 
     A path's strokes (a glow's layers) are drawn together, column by column, each in turn. Into an
     opaque RGB image, four neighbouring columns that every stroke crosses in one straight piece (most
-    columns of a smooth trace) are blended at once, lane by lane with the arithmetic of one column,
-    so that every pixel comes out the same whichever way it was drawn.
+    columns of a smooth trace, and where a lone stroke begins or ends) are taken and blended at once,
+    lane by lane with the arithmetic of one column, so that every pixel comes out the same whichever
+    way it was drawn; a group of four starts wherever two of them can go together.
 
     Use: `begin` with the context, its device grid and the area to paint, any number of strokes,
     then `flush` to put them on the context (and again before anything else is drawn over them).
