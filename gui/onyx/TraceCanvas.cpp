@@ -113,10 +113,10 @@ void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY,
     const auto heightAt = [&] (float x)
     { return raise ? baseY + slope * (x - baseX) + offset : baseY + slope * (x - baseX) - offset; };
 #if defined(__SSE2__)
-    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3), beyond = _mm_set1_epi32 (k1 + 1);
+    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
     const auto step = _mm_set1_ps (sampleStep), x0 = _mm_set1_ps (baseX), y0 = _mm_set1_ps (baseY);
     const auto m = _mm_set1_ps (slope), across = _mm_set1_ps (offset);
-    for (int k = k0; k <= k1; k += 4)
+    const auto hold = [&] (int k, auto masked)
     {
         const auto ks = _mm_add_epi32 (_mm_set1_epi32 (k), lanes);
         const auto x = _mm_mul_ps (_mm_cvtepi32_ps (ks), step);
@@ -125,9 +125,27 @@ void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY,
         auto* at = edge + (k - kLo);
         const auto old = _mm_loadu_ps (at);
         const auto held = raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old);
-        const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, beyond));
-        _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
+        if constexpr (decltype (masked)::value)
+        {
+            const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, _mm_set1_epi32 (k1 + 1)));
+            _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
+        }
+        else
+        {
+            _mm_storeu_ps (at, held);
+        }
+    };
+    if (k1 - k0 + 1 < 4)
+    {
+        if (k0 <= k1)
+            hold (k0, std::true_type {});
+        return;
     }
+    // Whole groups of four, the last one ending on k1: holding a sample twice to the same line
+    // leaves it as holding it once.
+    for (int k = k0; k + 3 < k1; k += 4)
+        hold (k, std::false_type {});
+    hold (k1 - 3, std::false_type {});
 #else
     for (int k = k0; k <= k1; ++k)
     {
