@@ -36,6 +36,14 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 /** Samples kept past the last column's: three let the edges be held four samples at a time, twelve
     more let four columns' samples be read at once from any column the stroke reaches. */
 constexpr int spareSamples = 16;
+/** The busiest loops are compiled for AVX2 as well as the baseline, the one for this processor chosen
+    when the library loads: the same arithmetic in fewer instructions (no fused multiply-adds), so both
+    give the same pixels. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define TOVAN_WIDE_VECTORS
+#endif
 /** Samples within this much of the line between their neighbours add nothing to a column but work. */
 constexpr float straightWithin = 0.02f;
 
@@ -108,7 +116,8 @@ std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexce
     times the sample step), held in `edge` from the sample kLo on with three spare samples past the
     last. The arithmetic is that of one sample at a time, four at once. */
 template <bool raise>
-void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY, float slope, float offset) noexcept
+[[gnu::always_inline]] inline void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY,
+                                               float slope, float offset) noexcept
 {
     const auto heightAt = [&] (float x)
     { return raise ? baseY + slope * (x - baseX) + offset : baseY + slope * (x - baseX) - offset; };
@@ -573,7 +582,7 @@ void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelA
     fillStrokes (1, first, last);
 }
 
-void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
+TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
 {
     const auto kLo = stroke.kLo;
     const auto radius = stroke.radius;
@@ -904,7 +913,7 @@ struct TraceCanvas::SkippedRows
     __m128i from, to;
 };
 
-int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept
+TOVAN_WIDE_VECTORS int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept
 {
     // The samples of the columns c to c + 3 lie in the stroke's edges (with room past the last
     // column); those of the columns the stroke does not cross from side to side are of no use.
@@ -1057,8 +1066,8 @@ int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c, 
     return fourColumns;
 }
 
-void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four,
-                                    juce::PixelARGB colour, const SkippedRows& left) noexcept
+TOVAN_WIDE_VECTORS void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four,
+                                                       juce::PixelARGB colour, const SkippedRows& left) noexcept
 {
     const auto skipFirst = left.from, skipLast = left.to;
     // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
