@@ -33,6 +33,17 @@ constexpr float rangeSlack = 1.0e-3f;
     [0, 1/8) of a pixel; a thirty-second of a pixel keeps a position computed in float on that side. */
 constexpr float blitNudge = 1.0f / 32.0f;
 constexpr float infinity = std::numeric_limits<float>::infinity();
+/** Samples kept past the last column's: three let the edges be held four samples at a time, twelve
+    more let four columns' samples be read at once from any column the stroke reaches. */
+constexpr int spareSamples = 16;
+/** The busiest loops are compiled for AVX2 as well as the baseline, the one for this processor chosen
+    when the library loads: the same arithmetic in fewer instructions (no fused multiply-adds), so both
+    give the same pixels. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define TOVAN_WIDE_VECTORS
+#endif
 /** Samples within this much of the line between their neighbours add nothing to a column but work. */
 constexpr float straightWithin = 0.02f;
 
@@ -105,15 +116,16 @@ std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexce
     times the sample step), held in `edge` from the sample kLo on with three spare samples past the
     last. The arithmetic is that of one sample at a time, four at once. */
 template <bool raise>
-void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY, float slope, float offset) noexcept
+[[gnu::always_inline]] inline void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY,
+                                               float slope, float offset) noexcept
 {
     const auto heightAt = [&] (float x)
     { return raise ? baseY + slope * (x - baseX) + offset : baseY + slope * (x - baseX) - offset; };
 #if defined(__SSE2__)
-    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3), beyond = _mm_set1_epi32 (k1 + 1);
+    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
     const auto step = _mm_set1_ps (sampleStep), x0 = _mm_set1_ps (baseX), y0 = _mm_set1_ps (baseY);
     const auto m = _mm_set1_ps (slope), across = _mm_set1_ps (offset);
-    for (int k = k0; k <= k1; k += 4)
+    const auto hold = [&] (int k, auto masked)
     {
         const auto ks = _mm_add_epi32 (_mm_set1_epi32 (k), lanes);
         const auto x = _mm_mul_ps (_mm_cvtepi32_ps (ks), step);
@@ -122,9 +134,27 @@ void holdToLine (float* edge, int k0, int k1, int kLo, float baseX, float baseY,
         auto* at = edge + (k - kLo);
         const auto old = _mm_loadu_ps (at);
         const auto held = raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old);
-        const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, beyond));
-        _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
+        if constexpr (decltype (masked)::value)
+        {
+            const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, _mm_set1_epi32 (k1 + 1)));
+            _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
+        }
+        else
+        {
+            _mm_storeu_ps (at, held);
+        }
+    };
+    if (k1 - k0 + 1 < 4)
+    {
+        if (k0 <= k1)
+            hold (k0, std::true_type {});
+        return;
     }
+    // Whole groups of four, the last one ending on k1: holding a sample twice to the same line
+    // leaves it as holding it once.
+    for (int k = k0; k + 3 < k1; k += 4)
+        hold (k, std::false_type {});
+    hold (k1 - 3, std::false_type {});
 #else
     for (int k = k0; k <= k1; ++k)
     {
@@ -552,15 +582,16 @@ void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelA
     fillStrokes (1, first, last);
 }
 
-void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
+TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
 {
     const auto kLo = stroke.kLo;
     const auto radius = stroke.radius;
     auto& top = stroke.top;
     auto& bottom = stroke.bottom;
-    // Three spare samples past the last let the segments' edges be held four samples at a time.
-    top.assign ((size_t)(kHi - kLo + 4), infinity);
-    bottom.assign ((size_t)(kHi - kLo + 4), -infinity);
+    // Spare samples past the last let the segments' edges be held four samples at a time, and four
+    // columns from the last ones on be read at once (those past the last are never reached).
+    top.assign ((size_t)(kHi - kLo + spareSamples), infinity);
+    bottom.assign ((size_t)(kHi - kLo + spareSamples), -infinity);
 
     // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
     const auto over = [&] (float a, float b, auto&& at)
@@ -742,206 +773,417 @@ void TraceCanvas::fillStrokes (const juce::Image::BitmapData& pixels, int first,
         cLo = std::min (cLo, strokes[(size_t)i].columns.first);
         cHi = std::max (cHi, strokes[(size_t)i].columns.last);
     }
-    // An opaque uppermost stroke replaces the pixels it covers whole: the strokes under it need no
-    // work there.
-    const auto& uppermost = strokes[(size_t)count - 1];
-    const auto opaqueUppermost = uppermost.colour.getAlpha() == 255;
-    // Into an opaque image, four neighbouring columns that the strokes cross in one straight piece
-    // each, as most do, are blended together, row by row.
-#if defined(__SSE2__)
-    constexpr int group = std::is_same_v<Pixel, juce::PixelRGB> ? fourColumns : 1;
-#else
-    constexpr int group = 1;
-#endif
-    for (int c = cLo; c <= cHi; c += group)
+    // Into an opaque image, neighbouring columns that the strokes cross in one straight piece each,
+    // as most are, are blended four at a time, row by row; where too few of four are, a column goes
+    // on its own and the next four start after it.
+    for (int c = cLo; c <= cHi;)
     {
-        ColumnPieces columns[group][count];
-        ColumnRows rows[group][count];
-        int replacedTop[group], replacedBottom[group], rowTop[group], rowBottom[group];
-        auto together = c + group - 1 <= cHi;
-        for (int j = 0; j < group && c + j <= cHi; ++j)
-        {
-            rowTop[j] = std::numeric_limits<int>::max();
-            rowBottom[j] = std::numeric_limits<int>::min();
-            for (int i = 0; i < count; ++i)
-            {
-                rows[j][i] = takeColumn (columns[j][i], strokes[(size_t)i], c + j, first, last);
-                const auto reached = rows[j][i].rowTop <= rows[j][i].rowBottom;
-                together = together && reached && columns[j][i].count == 2;
-                if (reached)
-                {
-                    rowTop[j] = std::min (rowTop[j], rows[j][i].rowTop);
-                    rowBottom[j] = std::max (rowBottom[j], rows[j][i].rowBottom);
-                }
-            }
-            replacedTop[j] = 0;
-            replacedBottom[j] = -1;
-            if (const auto& upper = rows[j][count - 1]; opaqueUppermost && (int)(upper.span * 256.0f) >= 255)
-            {
-                replacedTop[j] = std::max (upper.belowTop, upper.rowTop);
-                replacedBottom[j] = std::min (upper.aboveBottom - 1, upper.rowBottom);
-            }
-        }
 #if defined(__SSE2__)
-        if constexpr (group == fourColumns)
+        if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
         {
-            if (together)
+            if (fillFourColumns<count> (pixels, c, cHi, first, last) == fourColumns)
             {
-                auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
-                const int none[fourColumns] = { 0, 0, 0, 0 }, noneTo[fourColumns] = { -1, -1, -1, -1 };
-                for (int i = 0; i < count; ++i)
-                {
-                    const ColumnPieces* pieces[fourColumns] = { &columns[0][i], &columns[1][i], &columns[2][i],
-                                                                &columns[3][i] };
-                    const ColumnRows* reach[fourColumns] = { &rows[0][i], &rows[1][i], &rows[2][i], &rows[3][i] };
-                    const auto uppermostStroke = i + 1 == count;
-                    blendFourColumns (line, pixels.lineStride, pieces, reach, strokes[(size_t)i].colour,
-                                      uppermostStroke ? none : replacedTop, uppermostStroke ? noneTo : replacedBottom);
-                }
+                c += fourColumns;
                 continue;
             }
         }
 #endif
-        for (int j = 0; j < group && c + j <= cHi; ++j)
-        {
-            if (rowTop[j] > rowBottom[j])
-                continue;
-            // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
-            auto* const line = pixels.getPixelPointer (c + j - deviceCorner.x, 0 - deviceCorner.y);
-            for (int i = 0; i + 1 < count; ++i)
-                blendRows<Pixel> (line, pixels.lineStride, columns[j][i], rows[j][i], strokes[(size_t)i].colour,
-                                  replacedTop[j], replacedBottom[j]);
-            blendRows<Pixel> (line, pixels.lineStride, columns[j][count - 1], rows[j][count - 1], uppermost.colour, 0,
-                              -1);
-            if (!target.isValid())
-                touch (c + j - deviceCorner.x, rowTop[j] - deviceCorner.y, rowBottom[j] - deviceCorner.y);
-        }
+        fillColumn<Pixel, count> (pixels, c++, first, last);
     }
 }
 
-#if defined(__SSE2__)
-void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
-                                    const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
-                                    const int* skipTo) noexcept
+template <typename Pixel, int count>
+void TraceCanvas::fillColumn (const juce::Image::BitmapData& pixels, int c, int first, int last)
 {
-    // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
-    // comes out the same to the bit.
-    const auto lane = [&] (auto&& of) { return _mm_setr_ps (of (0), of (1), of (2), of (3)); };
-    const auto laneInt = [&] (auto&& of) { return _mm_setr_epi32 (of (0), of (1), of (2), of (3)); };
-    const auto top0 = lane ([&] (int j) { return columns[j]->top[0]; });
-    const auto top1 = lane ([&] (int j) { return columns[j]->top[1]; });
-    const auto bottom0 = lane ([&] (int j) { return columns[j]->bottom[0]; });
-    const auto bottom1 = lane ([&] (int j) { return columns[j]->bottom[1]; });
-    const auto width = lane ([&] (int j) { return columns[j]->width[0]; });
-    const auto topPerDu = lane ([&] (int j) { return columns[j]->topPerDu[0]; });
-    const auto bottomPerDu = lane ([&] (int j) { return columns[j]->bottomPerDu[0]; });
-    const auto span = lane ([&] (int j) { return rows[j]->span; });
-    const auto belowTop = laneInt ([&] (int j) { return rows[j]->belowTop; });
-    const auto aboveBottom = laneInt ([&] (int j) { return rows[j]->aboveBottom; });
-    const auto firstRow = laneInt ([&] (int j) { return rows[j]->rowTop; });
-    const auto lastRow = laneInt ([&] (int j) { return rows[j]->rowBottom; });
-    const auto skipFirst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipFrom));
-    const auto skipLast = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (skipTo));
-    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
-    const auto rampAreas = [&] (__m128 u)
+    ColumnPieces columns[count];
+    ColumnRows rows[count];
+    auto rowTop = std::numeric_limits<int>::max(), rowBottom = std::numeric_limits<int>::min();
+    for (int i = 0; i < count; ++i)
     {
-        const auto beyond = _mm_cmpge_ps (u, one);
-        const auto ramp = _mm_or_ps (_mm_and_ps (beyond, _mm_sub_ps (u, half)),
-                                     _mm_andnot_ps (beyond, _mm_mul_ps (_mm_mul_ps (half, u), u)));
-        return _mm_andnot_ps (_mm_cmple_ps (u, zero), ramp);
-    };
-    const auto areaAbove = [&] (__m128 u0, __m128 u1, __m128 perDu)
-    {
-        const auto flat =
-            _mm_mul_ps (width, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
-        const auto sloped = _mm_mul_ps (_mm_sub_ps (rampAreas (u1), rampAreas (u0)), perDu);
-        const auto isFlat = _mm_cmpeq_ps (perDu, zero);
-        const auto area = _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
-        const auto under = _mm_and_ps (_mm_cmple_ps (u0, zero), _mm_cmple_ps (u1, zero));
-        const auto over = _mm_and_ps (_mm_cmpge_ps (u0, one), _mm_cmpge_ps (u1, one));
-        return _mm_or_ps (_mm_and_ps (over, width), _mm_andnot_ps (over, _mm_andnot_ps (under, area)));
-    };
-    // The colour's bytes and alpha as the three bytes of each of four pixels lie, widened.
-    alignas (16) juce::uint16 colourBytes[16] = {};
-    for (int p = 0; p < fourColumns; ++p)
-    {
-        colourBytes[3 * p] = colour.getBlue();
-        colourBytes[3 * p + 1] = colour.getGreen();
-        colourBytes[3 * p + 2] = colour.getRed();
+        rows[i] = takeColumn (columns[i], strokes[(size_t)i], c, first, last);
+        if (rows[i].rowTop <= rows[i].rowBottom)
+        {
+            rowTop = std::min (rowTop, rows[i].rowTop);
+            rowBottom = std::max (rowBottom, rows[i].rowBottom);
+        }
     }
-    const auto colourLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes));
-    const auto colourHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (colourBytes + 8));
-    const auto alpha = (int)colour.getAlpha();
+    if (rowTop > rowBottom)
+        return;
+    // An opaque uppermost stroke replaces the pixels it covers whole: the strokes under it need no
+    // work there.
+    const auto& uppermost = strokes[(size_t)count - 1];
+    const auto& upper = rows[count - 1];
+    auto replacedTop = 0, replacedBottom = -1;
+    if (uppermost.colour.getAlpha() == 255 && (int)(upper.span * 256.0f) >= 255)
+    {
+        replacedTop = std::max (upper.belowTop, upper.rowTop);
+        replacedBottom = std::min (upper.aboveBottom - 1, upper.rowBottom);
+    }
+    // Stroke by stroke, as they lie on each other; the column's pixels stay at hand meanwhile.
+    auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+    for (int i = 0; i + 1 < count; ++i)
+        blendRows<Pixel> (line, pixels.lineStride, columns[i], rows[i], strokes[(size_t)i].colour, replacedTop,
+                          replacedBottom);
+    blendRows<Pixel> (line, pixels.lineStride, columns[count - 1], rows[count - 1], uppermost.colour, 0, -1);
+    if (!target.isValid())
+        touch (c - deviceCorner.x, rowTop - deviceCorner.y, rowBottom - deviceCorner.y);
+}
 
-    int from = std::numeric_limits<int>::max(), to = std::numeric_limits<int>::min();
-    int lowestAboveBottom = std::numeric_limits<int>::max(), highestBelowTop = std::numeric_limits<int>::min();
+#if defined(__SSE2__)
+namespace
+{
+__m128i maxInts (__m128i a, __m128i b) noexcept
+{
+    const auto bigger = _mm_cmpgt_epi32 (b, a);
+    return _mm_or_si128 (_mm_and_si128 (bigger, b), _mm_andnot_si128 (bigger, a));
+}
+__m128i minInts (__m128i a, __m128i b) noexcept
+{
+    const auto smaller = _mm_cmplt_epi32 (b, a);
+    return _mm_or_si128 (_mm_and_si128 (smaller, b), _mm_andnot_si128 (smaller, a));
+}
+/** floorToInt and ceilToInt of four lanes, with their arithmetic. */
+__m128i floorLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmplt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+__m128i ceilLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+/** An edge's samples at the four columns' left sides (`atLeft`) and right sides (`atRight`), and
+    whether each column's three inner samples lie on the line between those (as
+    ColumnPieces::innerSamplesOnTheLine decides it for one column), as a lane mask. */
+struct EdgeOverFour
+{
+    __m128 atLeft, atRight;
+    int straight;
+};
+[[gnu::always_inline]] inline EdgeOverFour edgeOverFour (const float* samples) noexcept
+{
+    // Sample k of column j lies at samples[4 j + k]: the four columns' first four samples, turned.
+    auto s0 = _mm_loadu_ps (samples), s1 = _mm_loadu_ps (samples + 4), s2 = _mm_loadu_ps (samples + 8),
+         s3 = _mm_loadu_ps (samples + 12);
+    const auto next = _mm_loadu_ps (samples + 16);
+    const auto rightSides = _mm_movelh_ps (_mm_unpacklo_ps (s1, s2), _mm_unpacklo_ps (s3, next));
+    _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+    const __m128 at[] = { s0, s1, s2, s3, rightSides };
+    auto straight = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    for (int i = 1; i < samplesPerColumn; ++i)
+    {
+        const auto span = _mm_set1_ps ((float)(i + 1) * sampleStep), along = _mm_set1_ps ((float)i * sampleStep);
+        const auto limit = _mm_mul_ps (_mm_set1_ps (straightWithin), span);
+        const auto off =
+            _mm_sub_ps (_mm_mul_ps (_mm_sub_ps (at[i], s0), span), _mm_mul_ps (_mm_sub_ps (at[i + 1], s0), along));
+        straight = _mm_and_ps (straight, _mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), off), limit));
+    }
+    return { s0, rightSides, _mm_movemask_ps (straight) };
+}
+
+/** How far along a piece one pixel wide an edge goes per unit of height, or 0 where it runs flat:
+    ColumnPieces::perDu over four lanes. */
+__m128 perDuLanes (__m128 width, __m128 du) noexcept
+{
+    const auto flat = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), du), _mm_set1_ps (1.0e-4f));
+    return _mm_andnot_ps (flat, _mm_div_ps (width, du));
+}
+} // namespace
+
+/** One stroke over four neighbouring columns that it crosses in one straight piece each, lane j
+    holding column j: what ColumnPieces and ColumnRows hold for one. */
+struct TraceCanvas::FourColumns
+{
+    __m128 top0, top1, bottom0, bottom1, width, topPerDu, bottomPerDu;
+    __m128 span; ///< the width of each column the stroke covers
+    __m128i belowTop, aboveBottom, firstRow, lastRow;
+    /** The rows any of the four covers, and the least of their rows below the top edge's reach and
+        the most of those above the bottom edge's: of the lanes kept. */
+    int from, to, lowestAboveBottom, highestBelowTop;
+    /** Keeps the lanes of the mask `lanes` (bit j for lane j) and works out the rows they cover. */
+    void keepTo (int lanes) noexcept;
+};
+
+/** The rows of four columns (lane j from `from` to `to` of column j) that a stroke leaves alone. */
+struct TraceCanvas::SkippedRows
+{
+    __m128i from, to;
+};
+
+TOVAN_WIDE_VECTORS int TraceCanvas::takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept
+{
+    // The samples of the columns c to c + 3 lie in the stroke's edges (with room past the last
+    // column); those of the columns the stroke does not cross from side to side are of no use.
+    if (c < stroke.columns.first || c > stroke.columns.last)
+        return 0;
+    const auto columns = _mm_add_epi32 (_mm_set1_epi32 (c), _mm_setr_epi32 (0, 1, 2, 3));
+    const auto left = _mm_cvtepi32_ps (columns);
+    const auto right = _mm_add_ps (left, _mm_set1_ps ((float)samplesPerColumn * sampleStep));
+    const auto through =
+        _mm_and_ps (_mm_and_ps (_mm_cmplt_ps (_mm_set1_ps (stroke.extent.left), left),
+                                _mm_cmplt_ps (right, _mm_set1_ps (stroke.extent.right))),
+                    _mm_castsi128_ps (_mm_cmplt_epi32 (columns, _mm_set1_epi32 (stroke.columns.last + 1))));
+    const auto i = (size_t)(samplesPerColumn * c - stroke.kLo);
+    const auto top = edgeOverFour (&stroke.top[i]), bottom = edgeOverFour (&stroke.bottom[i]);
+    const auto straight = top.straight & bottom.straight & _mm_movemask_ps (through);
+    if (straight == 0)
+        return 0;
+    // The pieces' widths worked out as one column works them out, from its ends' x.
+    four.width = four.span = _mm_sub_ps (right, left);
+    four.top0 = top.atLeft;
+    four.top1 = top.atRight;
+    four.bottom0 = bottom.atLeft;
+    four.bottom1 = bottom.atRight;
+    four.topPerDu = perDuLanes (four.width, _mm_sub_ps (top.atRight, top.atLeft));
+    four.bottomPerDu = perDuLanes (four.width, _mm_sub_ps (bottom.atRight, bottom.atLeft));
+    const auto highestTopRow = floorLanes (_mm_min_ps (top.atLeft, top.atRight));
+    four.belowTop = ceilLanes (_mm_max_ps (top.atLeft, top.atRight));
+    four.aboveBottom = floorLanes (_mm_min_ps (bottom.atLeft, bottom.atRight));
+    const auto belowBottom = ceilLanes (_mm_max_ps (bottom.atLeft, bottom.atRight));
+    four.firstRow = maxInts (_mm_set1_epi32 (deviceArea.getY()), highestTopRow);
+    four.lastRow =
+        minInts (_mm_set1_epi32 (deviceArea.getBottom() - 1), _mm_sub_epi32 (belowBottom, _mm_set1_epi32 (1)));
+    return straight;
+}
+
+int TraceCanvas::takeLanesAlone (FourColumns& four, int taken, int lanes, const Stroke& stroke, int c, int first,
+                                 int last) const noexcept
+{
+    // The lanes taken four at a time and those taken one column at a time meet in arrays, lane by
+    // lane, and go back into the vectors.
+    alignas (16) float values[8][fourColumns];
+    alignas (16) int rows[4][fourColumns];
+    __m128* const vectors[] = { &four.top0,  &four.top1,     &four.bottom0,     &four.bottom1,
+                                &four.width, &four.topPerDu, &four.bottomPerDu, &four.span };
+    __m128i* const integers[] = { &four.belowTop, &four.aboveBottom, &four.firstRow, &four.lastRow };
+    if (taken != 0)
+    {
+        for (int v = 0; v < 8; ++v)
+            _mm_store_ps (values[v], *vectors[v]);
+        for (int v = 0; v < 4; ++v)
+            _mm_store_si128 (reinterpret_cast<__m128i*> (rows[v]), *integers[v]);
+    }
+    auto placed = taken;
     for (int j = 0; j < fourColumns; ++j)
     {
-        from = std::min (from, rows[j]->rowTop);
-        to = std::max (to, rows[j]->rowBottom);
-        lowestAboveBottom = std::min (lowestAboveBottom, rows[j]->aboveBottom);
-        highestBelowTop = std::max (highestBelowTop, rows[j]->belowTop);
+        if ((lanes & ~taken & (1 << j)) == 0)
+            continue;
+        // A column the stroke runs through from side to side and not in one straight piece bends.
+        const auto x0 = (float)(c + j);
+        if (stroke.extent.left < x0 && x0 + 1.0f < stroke.extent.right)
+            continue;
+        ColumnPieces column;
+        const auto reach = takeColumn (column, stroke, c + j, first, last);
+        const auto none = reach.rowTop > reach.rowBottom;
+        if (!none && column.count != 2)
+            continue; // several pieces: the column goes alone
+        const float value[] = { column.top[0],   column.top[1],      column.bottom[0],      column.bottom[1],
+                                column.width[0], column.topPerDu[0], column.bottomPerDu[0], reach.span };
+        for (int v = 0; v < 8; ++v)
+            values[v][j] = none ? 0.0f : value[v]; // a lane without rows draws nothing
+        const int row[] = { reach.belowTop, reach.aboveBottom, none ? 1 : reach.rowTop, none ? 0 : reach.rowBottom };
+        for (int v = 0; v < 4; ++v)
+            rows[v][j] = row[v];
+        placed |= 1 << j;
     }
-    for (int row = from; row <= to; ++row)
+    for (int v = 0; v < 8; ++v)
+        *vectors[v] = _mm_load_ps (values[v]);
+    for (int v = 0; v < 4; ++v)
+        *integers[v] = _mm_load_si128 (reinterpret_cast<const __m128i*> (rows[v]));
+    return placed;
+}
+
+void TraceCanvas::FourColumns::keepTo (int lanes) noexcept
+{
+    // A lane left out, or whose rows all lie outside the area, draws no row and keeps out of the
+    // rows worked through.
+    const auto bits = _mm_and_si128 (_mm_set1_epi32 (lanes), _mm_setr_epi32 (1, 2, 4, 8));
+    const auto out = _mm_or_si128 (_mm_cmpeq_epi32 (bits, _mm_setzero_si128()), _mm_cmpgt_epi32 (firstRow, lastRow));
+    const auto unless = [out] (__m128i v, int value)
+    { return _mm_or_si128 (_mm_and_si128 (out, _mm_set1_epi32 (value)), _mm_andnot_si128 (out, v)); };
+    constexpr auto most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    firstRow = unless (firstRow, most);
+    lastRow = unless (lastRow, least);
+    // The four reductions at once: the lanes turned so that each vector holds one lane of all
+    // four, highest ones as the lowest of their complements (which reverses the order).
+    const auto complement = _mm_set1_epi32 (-1);
+    auto a = _mm_castsi128_ps (firstRow), b = _mm_castsi128_ps (unless (aboveBottom, most)),
+         c = _mm_castsi128_ps (_mm_xor_si128 (lastRow, complement)),
+         d = _mm_castsi128_ps (_mm_xor_si128 (unless (belowTop, least), complement));
+    _MM_TRANSPOSE4_PS (a, b, c, d);
+    const auto lowest = minInts (minInts (_mm_castps_si128 (a), _mm_castps_si128 (b)),
+                                 minInts (_mm_castps_si128 (c), _mm_castps_si128 (d)));
+    alignas (16) int reduced[fourColumns];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (reduced), lowest);
+    from = reduced[0];
+    lowestAboveBottom = reduced[1];
+    to = ~reduced[2];
+    highestBelowTop = ~reduced[3];
+}
+
+template <int count>
+int TraceCanvas::fillFourColumns (const juce::Image::BitmapData& pixels, int c, int cHi, int first, int last)
+{
+    FourColumns four[count];
+    int straight[count];
+    auto together = 0xf;
+    for (int i = 0; i < count; ++i)
+        together &= straight[i] = takeFourColumns (four[i], strokes[(size_t)i], c);
+    // Columns past the strokes' last need nothing.
+    const auto reached = 0xf >> std::max (c + fourColumns - 1 - cHi, 0);
+    // A column where a stroke begins or ends in one straight piece goes with the others too.
+    if (count == 1 && together != reached && together != 0)
+        together = takeLanesAlone (four[0], straight[0], reached, strokes[0], c, first, last);
+    // Two columns or more go together; the others go alone, each with all its strokes in turn.
+    // Where fewer than two can go together at the strokes' end, they all go alone.
+    const auto alone = reached & ~together;
+    const auto fewerThanTwo = (together & (together - 1)) == 0;
+    if (fewerThanTwo && reached == 0xf)
+        return 0;
+    if (!fewerThanTwo)
+        for (auto& stroke : four)
+            stroke.keepTo (together);
+    for (int j = 0; j < fourColumns; ++j)
+        if ((fewerThanTwo ? reached : alone) & (1 << j))
+            fillColumn<juce::PixelRGB, count> (pixels, c + j, first, last);
+    if (fewerThanTwo)
+        return fourColumns;
+    // An opaque uppermost stroke replaces the rows it covers whole (every row between its edges,
+    // as the columns are crossed from side to side): the strokes under it skip them.
+    const auto& upper = four[count - 1];
+    const SkippedRows none { _mm_setzero_si128(), _mm_set1_epi32 (-1) };
+    auto replaced = none;
+    if (strokes[(size_t)count - 1].colour.getAlpha() == 255)
+        replaced = { maxInts (upper.belowTop, upper.firstRow),
+                     minInts (_mm_sub_epi32 (upper.aboveBottom, _mm_set1_epi32 (1)), upper.lastRow) };
+    auto* const line = pixels.getPixelPointer (c - deviceCorner.x, 0 - deviceCorner.y);
+    for (int i = 0; i + 1 < count; ++i)
+        blendFourColumns (line, pixels.lineStride, four[i], strokes[(size_t)i].colour, replaced);
+    blendFourColumns (line, pixels.lineStride, upper, strokes[(size_t)count - 1].colour, none);
+    return fourColumns;
+}
+
+TOVAN_WIDE_VECTORS void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four,
+                                                       juce::PixelARGB colour, const SkippedRows& left) noexcept
+{
+    const auto skipFirst = left.from, skipLast = left.to;
+    // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
+    // comes out the same to the bit.
+    const auto width = four.width, span = four.span;
+    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+    // rampArea, to the bit: 0 up to 0, then half u squared, then from 1 on u - 1/2, which is
+    // 1/2 + (u - 1): u - 1 is exact below 2^24 pixels, so both round alike.
+    const auto rampAreas = [&] (__m128 u)
     {
-        const auto r = _mm_set1_ps ((float)row);
-        const auto here = _mm_set1_epi32 (row);
-        // An edge that crosses none of the four columns at this row needs no working out.
-        auto underBottom = span, underTop = zero;
-        if (row >= lowestAboveBottom)
+        const auto within = _mm_min_ps (_mm_max_ps (u, zero), one);
+        return _mm_add_ps (_mm_mul_ps (_mm_mul_ps (half, within), within), _mm_max_ps (_mm_sub_ps (u, one), zero));
+    };
+    // areaAbove is worked out for a lane only at the rows its edge crosses (at the others the lane
+    // takes the whole span, nothing or no pixel), where the edge lies neither wholly above the row's
+    // top nor wholly below it: the one-column arithmetic's tests for those come out false there.
+    // Flat pieces are rare; four columns without one skip their test too.
+    const auto areaAbove = [&] (__m128 u0, __m128 u1, __m128 perDu, auto anyFlat)
+    {
+        const auto sloped = _mm_mul_ps (_mm_sub_ps (rampAreas (u1), rampAreas (u0)), perDu);
+        if constexpr (!decltype (anyFlat)::value)
+            return sloped;
+        const auto flat =
+            _mm_mul_ps (width, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
+        const auto isFlat = _mm_cmpeq_ps (perDu, zero);
+        return _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
+    };
+    // The colour's bytes as the three bytes of each of four pixels lie, widened: blue, green, red,
+    // blue, ... (the last four lanes of the second half are not used).
+    const auto blue = (short)colour.getBlue(), green = (short)colour.getGreen(), red = (short)colour.getRed();
+    const auto colourLow = _mm_setr_epi16 (blue, green, red, blue, green, red, blue, green);
+    const auto colourHigh = _mm_setr_epi16 (red, blue, green, red, 0, 0, 0, 0);
+    const auto alpha = (int)colour.getAlpha();
+
+    const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, unusedSpan, belowTop, aboveBottom,
+                firstRow, lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
+    juce::ignoreUnused (unusedWidth, unusedSpan);
+    const auto flatLanes = _mm_or_ps (_mm_cmpeq_ps (topPerDu, zero), _mm_cmpeq_ps (bottomPerDu, zero));
+    // Rows are skipped only under an opaque stroke drawn with others.
+    const auto skipsRows = _mm_movemask_epi8 (_mm_cmpgt_epi32 (skipFirst, skipLast)) != 0xffff;
+    const auto rowsOf = [&] (auto anyFlat, auto skipping)
+    {
+        auto r = _mm_set1_ps ((float)from);
+        auto here = _mm_set1_epi32 (from);
+        for (int row = from; row <= to; ++row, r = _mm_add_ps (r, one), here = _mm_add_epi32 (here, _mm_set1_epi32 (1)))
         {
-            const auto wholeSpan = _mm_castsi128_ps (_mm_cmplt_epi32 (here, aboveBottom));
-            const auto area = areaAbove (_mm_sub_ps (bottom0, r), _mm_sub_ps (bottom1, r), bottomPerDu);
-            underBottom = _mm_or_ps (_mm_and_ps (wholeSpan, span), _mm_andnot_ps (wholeSpan, area));
+            // An edge that crosses none of the four columns at this row needs no working out.
+            auto underBottom = span, underTop = zero;
+            if (row >= lowestAboveBottom)
+            {
+                const auto wholeSpan = _mm_castsi128_ps (_mm_cmplt_epi32 (here, aboveBottom));
+                const auto area = areaAbove (_mm_sub_ps (bottom0, r), _mm_sub_ps (bottom1, r), bottomPerDu, anyFlat);
+                underBottom = _mm_or_ps (_mm_and_ps (wholeSpan, span), _mm_andnot_ps (wholeSpan, area));
+            }
+            if (row < highestBelowTop)
+            {
+                const auto clearOfTop =
+                    _mm_castsi128_ps (_mm_cmpgt_epi32 (here, _mm_sub_epi32 (belowTop, _mm_set1_epi32 (1))));
+                underTop = _mm_andnot_ps (clearOfTop,
+                                          areaAbove (_mm_sub_ps (top0, r), _mm_sub_ps (top1, r), topPerDu, anyFlat));
+            }
+            const auto levels =
+                _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
+            // Lanes outside their column's rows, or skipped, draw nothing.
+            const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
+            auto notDrawn = outside;
+            if constexpr (decltype (skipping)::value)
+                notDrawn = _mm_or_si128 (notDrawn, _mm_andnot_si128 (_mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst),
+                                                                                   _mm_cmpgt_epi32 (here, skipLast)),
+                                                                     _mm_set1_epi32 (-1)));
+            const auto drawn = _mm_andnot_si128 (notDrawn, levels);
+            if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
+                continue; // no level: every pixel stays as it is
+            // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
+            // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
+            // the pixel as it is.
+            // In sixteen bits (a level never comes near their limits): none below 0, and 255 up to
+            // 256 (one more, where a level exceeds 254) and no further.
+            const auto levels16 = _mm_max_epi16 (_mm_packs_epi32 (drawn, drawn), _mm_setzero_si128()); // 0 to 3, again
+            const auto strengths16 = _mm_min_epi16 (
+                _mm_sub_epi16 (levels16, _mm_cmpgt_epi16 (levels16, _mm_set1_epi16 (254))), _mm_set1_epi16 (256));
+            const auto keeps16 = _mm_sub_epi16 (
+                _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
+            // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
+            // 0, 0, 0, 1, 1, 1, 2, 2, lanes 8 to 11 those of pixels 2, 3, 3, 3.
+            const auto spreadLow = [] (__m128i v) {
+                return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (1, 0, 0, 0)),
+                                            _MM_SHUFFLE (2, 2, 1, 1));
+            };
+            const auto spreadHigh = [] (__m128i v) { return _mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 2)); };
+            auto* pixel = rowZero + row * lineStride;
+            juce::uint32 lastFour;
+            std::memcpy (&lastFour, pixel + 8, sizeof (lastFour));
+            const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixel)),
+                                                   _mm_cvtsi32_si128 ((int)lastFour));
+            const auto blend = [] (__m128i underWide, __m128i colourWide, __m128i s, __m128i k)
+            {
+                return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (s, colourWide), 8),
+                                      _mm_srli_epi16 (_mm_mullo_epi16 (underWide, k), 8));
+            };
+            const auto low = blend (_mm_unpacklo_epi8 (under, _mm_setzero_si128()), colourLow, spreadLow (strengths16),
+                                    spreadLow (keeps16));
+            const auto high = blend (_mm_unpackhi_epi8 (under, _mm_setzero_si128()), colourHigh,
+                                     spreadHigh (strengths16), spreadHigh (keeps16));
+            const auto packed = _mm_packus_epi16 (low, high);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixel), packed);
+            lastFour = (juce::uint32)_mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+            std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
         }
-        if (row < highestBelowTop)
-        {
-            const auto clearOfTop =
-                _mm_castsi128_ps (_mm_cmpgt_epi32 (here, _mm_sub_epi32 (belowTop, _mm_set1_epi32 (1))));
-            underTop = _mm_andnot_ps (clearOfTop, areaAbove (_mm_sub_ps (top0, r), _mm_sub_ps (top1, r), topPerDu));
-        }
-        const auto levels = _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (underBottom, underTop), _mm_set1_ps (256.0f)));
-        // Lanes outside their column's rows, or skipped, draw nothing.
-        const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (here, firstRow), _mm_cmpgt_epi32 (here, lastRow));
-        const auto skipped = _mm_andnot_si128 (
-            _mm_or_si128 (_mm_cmplt_epi32 (here, skipFirst), _mm_cmpgt_epi32 (here, skipLast)), _mm_set1_epi32 (-1));
-        const auto drawn = _mm_andnot_si128 (_mm_or_si128 (outside, skipped), levels);
-        if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (drawn, _mm_setzero_si128())) == 0)
-            continue; // no level: every pixel stays as it is
-        // blendPixel's arithmetic, channel by channel: a level of 255 or more draws in full (and an
-        // opaque colour in full is the colour itself, as its alpha leaves a keep of 1); none leaves
-        // the pixel as it is.
-        const auto full = _mm_cmpgt_epi32 (drawn, _mm_set1_epi32 (254));
-        const auto positive = _mm_and_si128 (drawn, _mm_cmpgt_epi32 (drawn, _mm_setzero_si128()));
-        const auto strengths =
-            _mm_or_si128 (_mm_and_si128 (full, _mm_set1_epi32 (256)), _mm_andnot_si128 (full, positive));
-        const auto strengths16 = _mm_packs_epi32 (strengths, strengths); // lanes 0 to 3, and again
-        const auto keeps16 = _mm_sub_epi16 (
-            _mm_set1_epi16 (256), _mm_srli_epi16 (_mm_mullo_epi16 (strengths16, _mm_set1_epi16 ((short)alpha)), 8));
-        // Each pixel's value spread over its three bytes: lanes 0 to 7 are the bytes of pixels
-        // 0, 0, 0, 1, 1, 1, 2, 2, lanes 8 to 11 those of pixels 2, 3, 3, 3.
-        const auto spreadLow = [] (__m128i v)
-        { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (1, 0, 0, 0)), _MM_SHUFFLE (2, 2, 1, 1)); };
-        const auto spreadHigh = [] (__m128i v) { return _mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 2)); };
-        auto* pixel = rowZero + row * lineStride;
-        juce::uint32 lastFour;
-        std::memcpy (&lastFour, pixel + 8, sizeof (lastFour));
-        const auto under = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixel)),
-                                               _mm_cvtsi32_si128 ((int)lastFour));
-        const auto blend = [] (__m128i underWide, __m128i colourWide, __m128i s, __m128i k)
-        {
-            return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (s, colourWide), 8),
-                                  _mm_srli_epi16 (_mm_mullo_epi16 (underWide, k), 8));
-        };
-        const auto low = blend (_mm_unpacklo_epi8 (under, _mm_setzero_si128()), colourLow, spreadLow (strengths16),
-                                spreadLow (keeps16));
-        const auto high = blend (_mm_unpackhi_epi8 (under, _mm_setzero_si128()), colourHigh, spreadHigh (strengths16),
-                                 spreadHigh (keeps16));
-        const auto packed = _mm_packus_epi16 (low, high);
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixel), packed);
-        lastFour = (juce::uint32)_mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
-        std::memcpy (pixel + 8, &lastFour, sizeof (lastFour));
-    }
+    };
+    if (skipsRows)
+        rowsOf (std::true_type {}, std::true_type {});
+    else if (_mm_movemask_ps (flatLanes) != 0)
+        rowsOf (std::true_type {}, std::false_type {});
+    else
+        rowsOf (std::false_type {}, std::false_type {});
 }
 #endif
 

@@ -22,8 +22,9 @@ namespace tovan::onyx
 
     A path's strokes (a glow's layers) are drawn together, column by column, each in turn. Into an
     opaque RGB image, four neighbouring columns that every stroke crosses in one straight piece (most
-    columns of a smooth trace) are blended at once, lane by lane with the arithmetic of one column,
-    so that every pixel comes out the same whichever way it was drawn.
+    columns of a smooth trace, and where a lone stroke begins or ends) are taken and blended at once,
+    lane by lane with the arithmetic of one column, so that every pixel comes out the same whichever
+    way it was drawn; a group of four starts wherever two of them can go together.
 
     Use: `begin` with the context, its device grid and the area to paint, any number of strokes,
     then `flush` to put them on the context (and again before anything else is drawn over them).
@@ -129,13 +130,31 @@ private:
     void fillStrokes (const juce::Image::BitmapData& pixels, int count, int first, int last);
     template <typename Pixel, int count>
     void fillStrokes (const juce::Image::BitmapData& pixels, int first, int last);
+    /** Draws the strokes over one column. */
+    template <typename Pixel, int count>
+    void fillColumn (const juce::Image::BitmapData& pixels, int c, int first, int last);
     /** How many neighbouring columns are blended together where they can be. */
     static constexpr int fourColumns = 4;
-    /** blendRows for four neighbouring columns that the stroke crosses in one piece each, with
-        the rows skipped in each (pointers to four of each). */
-    static void blendFourColumns (juce::uint8* rowZero, int lineStride, const ColumnPieces* const* columns,
-                                  const ColumnRows* const* rows, juce::PixelARGB colour, const int* skipFrom,
-                                  const int* skipTo) noexcept;
+    /** One stroke over four neighbouring columns, and rows of theirs that a stroke skips. */
+    struct FourColumns;
+    struct SkippedRows;
+    /** Takes the stroke over the columns c to c + 3 where it crosses each in one straight piece;
+        returns the mask of those columns (bit j for column c + j). */
+    int takeFourColumns (FourColumns& four, const Stroke& stroke, int c) const noexcept;
+    /** Takes the stroke over the columns c + j of the mask `lanes` that `taken` (the mask
+        takeFourColumns gave) leaves out, one at a time, into the lanes of `four` where it crosses
+        them in one piece or not at all; returns the mask of the columns now taken. */
+    int takeLanesAlone (FourColumns& four, int taken, int lanes, const Stroke& stroke, int c, int first,
+                        int last) const noexcept;
+    /** Draws the strokes over the columns c to c + 3 (up to the last, cHi), together over those
+        that every stroke crosses in one straight piece, the others alone, and returns 4; where fewer
+        than two columns could go together, and c + 3 is not past cHi, it draws nothing and returns 0.
+        Into an opaque RGB image only. */
+    template <int count>
+    int fillFourColumns (const juce::Image::BitmapData& pixels, int c, int cHi, int first, int last);
+    /** blendRows for four neighbouring columns that the stroke crosses in one piece each. */
+    static void blendFourColumns (juce::uint8* rowZero, int lineStride, const FourColumns& four, juce::PixelARGB colour,
+                                  const SkippedRows& left) noexcept;
     /** Blends a stroke into the rows of a column it reaches but those from `skipFrom` to `skipTo`;
         `rowZero` is where row 0 of the column would lie. */
     template <typename Pixel>

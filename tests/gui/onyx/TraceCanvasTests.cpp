@@ -165,7 +165,8 @@ TEST (TraceCanvas, LooksAsJuceStrokesOfTheSameTracesAtEveryScale)
 /** Every case as the screen draws its traces: a plain trace beside a glowing one, and dashed right
     channel traces, each case in a band of its own, on a grid whose origin falls between device
     pixels (a component inside a scaled editor). */
-juce::Image paintSheet (float scale, bool composited, juce::Image::PixelFormat format = juce::Image::RGB)
+juce::Image paintSheet (float scale, bool composited, juce::Image::PixelFormat format = juce::Image::RGB,
+                        juce::Rectangle<int> part = {})
 {
     const auto all = cases();
     const auto rows = (int)all.size() * 2;
@@ -179,7 +180,7 @@ juce::Image paintSheet (float scale, bool composited, juce::Image::PixelFormat f
                         .scaled (scale)
                         .translated ((float)-corner.x, (float)-corner.y));
     TraceCanvas canvas;
-    const juce::Rectangle<int> area (0, 0, areaWidth, areaHeight * rows);
+    const auto area = part.isEmpty() ? juce::Rectangle<int> (0, 0, areaWidth, areaHeight * rows) : part;
     if (composited)
         canvas.begin (grid, area);
     else
@@ -230,6 +231,42 @@ TEST (TraceCanvas, AnOpaqueRgbImageGetsTheSamePixelsAsAnOpaqueArgbOne)
         const auto rgb = paintSheet (scale, false, juce::Image::RGB);
         const auto argb = paintSheet (scale, false, juce::Image::ARGB);
         EXPECT_EQ (deviationBetween (rgb, argb).largest, 0) << scale;
+    }
+}
+
+TEST (TraceCanvas, APartOfThePictureHasItsPixelsAsTheWholeOneAndNothingBeyond)
+{
+    // Columns go together four at a time from wherever a stroke or the area begins, and alone where
+    // they cannot: an area cut at any column and row must still get the whole picture's pixels.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto whole = paintSheet (scale, false);
+        for (int shift = 0; shift < 4; ++shift)
+        {
+            const juce::Rectangle<int> part (37 + shift, 30 + shift, 180 + 3 * shift, 900);
+            const auto cut = paintSheet (scale, false, juce::Image::RGB, part);
+            const DeviceGrid grid { scale, { 0.3f, 0.45f } };
+            const auto corner = juce::Point<int> (grid.deviceX (0.0f), grid.deviceY (0.0f));
+            const auto inside = juce::Rectangle<int>::leftTopRightBottom (
+                grid.deviceX ((float)part.getX()) - corner.x, grid.deviceY ((float)part.getY()) - corner.y,
+                grid.deviceX ((float)part.getRight()) - corner.x, grid.deviceY ((float)part.getBottom()) - corner.y);
+            int wrongInside = 0, drawnOutside = 0, drawnInside = 0;
+            for (int y = 0; y < cut.getHeight(); ++y)
+                for (int x = 0; x < cut.getWidth(); ++x)
+                {
+                    const auto p = cut.getPixelAt (x, y);
+                    if (!inside.reduced (1).contains (x, y))
+                        drawnOutside += !inside.expanded (1).contains (x, y) && p != ground ? 1 : 0;
+                    else
+                    {
+                        wrongInside += p != whole.getPixelAt (x, y) ? 1 : 0;
+                        drawnInside += p != ground ? 1 : 0;
+                    }
+                }
+            EXPECT_EQ (wrongInside, 0) << scale << " " << shift;
+            EXPECT_EQ (drawnOutside, 0) << scale << " " << shift;
+            EXPECT_GT (drawnInside, 1000) << scale << " " << shift;
+        }
     }
 }
 
