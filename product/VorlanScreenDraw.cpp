@@ -116,12 +116,8 @@ void strokeDashed (juce::Graphics& g, onyx::TraceCanvas& canvas, const screen::T
     if (canvas.strokeDashed (trace.path, width, dashLength, dashGap, onyx::colours::pearl.withAlpha (alpha)))
         return;
     canvas.flush (g);
-    const float dashes[] = { dashLength, dashGap };
-    juce::Path outline;
-    juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createDashedStroke (outline, trace.path, dashes, 2);
     g.setColour (onyx::colours::pearl.withAlpha (alpha));
-    g.fillPath (outline);
+    g.fillPath (onyx::dashedOutline (trace.path, width, dashLength, dashGap));
 }
 
 constexpr float solidWidth = 1.3f;

@@ -139,6 +139,44 @@ void paintDashedRule (juce::Graphics& g, juce::Line<float> line, float alpha, fl
 
 namespace
 {
+/** The path's dashes as open sub-paths: the pattern starts with a dash at the path's start and runs
+    on along its length, over gaps between sub-paths too, and a new sub-path always starts a new piece. */
+juce::Path dashesOf (const juce::Path& path, float dash, float gap)
+{
+    juce::Path dashes;
+    bool solid = true, drawing = false;
+    float left = dash; // of the current dash or gap
+    for (juce::PathFlatteningIterator it (path); it.next();)
+    {
+        const juce::Point<float> a (it.x1, it.y1), b (it.x2, it.y2);
+        if (it.subPathIndex == 0)
+            drawing = false;
+        if (solid && !drawing)
+        {
+            dashes.startNewSubPath (a);
+            drawing = true;
+        }
+        const auto length = a.getDistanceFrom (b);
+        float along = 0.0f;
+        while (left <= length - along)
+        {
+            along += left;
+            const auto p = a + (b - a) * (along / length);
+            if (solid)
+                dashes.lineTo (p);
+            else
+                dashes.startNewSubPath (p);
+            drawing = !solid;
+            solid = !solid;
+            left = solid ? dash : gap;
+        }
+        left -= length - along;
+        if (drawing)
+            dashes.lineTo (b);
+    }
+    return dashes;
+}
+
 /** The glowing trace's three strokes, outermost first: its glow's widths beyond the trace's own, and colours. */
 struct TraceLayer
 {
@@ -152,6 +190,15 @@ std::array<TraceLayer, 3> traceLayers()
     return { { { 2.4f, glow.withAlpha (0.04f) }, { 1.2f, glow.withAlpha (0.08f) }, { 0.0f, colours::pearlBright } } };
 }
 } // namespace
+
+juce::Path dashedOutline (const juce::Path& path, float width, float dash, float gap)
+{
+    juce::Path outline;
+    if (dash > 0.0f && gap > 0.0f)
+        juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (outline, dashesOf (path, dash, gap));
+    return outline;
+}
 
 void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width)
 {

@@ -39,6 +39,12 @@ void paintDottedLine (juce::Graphics& g, juce::Line<float> line, float alpha);
 /** A 1.2 px dashed pearl rule, starting with a dash. */
 void paintDashedRule (juce::Graphics& g, juce::Line<float> line, float alpha, float dash, float gap);
 
+/** The outline of a path's dashes (mitered joints, butt ends), as JUCE's dashed stroke makes it with
+    the lengths dash and gap, except across the gap between two sub-paths: the pattern runs on over it,
+    but no dash bridges it (JUCE's dashed stroke draws a straight line from where a dash is to the next
+    sub-path's start). */
+juce::Path dashedOutline (const juce::Path& path, float width, float dash, float gap);
+
 /** A pearl trace with a soft two-step glow around it. */
 void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width);
 

@@ -127,6 +127,57 @@ TEST (ScreenLines, DottedLinesStartWithADotEverySixPixels)
     EXPECT_EQ (image.getPixelAt (0, 5).withAlpha (1.0f), colours::pearl);
 }
 
+juce::Image filled (const juce::Path& outline)
+{
+    return test::paintImage (120, 40,
+                             [&] (juce::Graphics& g)
+                             {
+                                 g.setColour (juce::Colours::white);
+                                 g.fillPath (outline);
+                             });
+}
+
+TEST (DashedOutline, OneSubPathIsDashedAsJuceDashesIt)
+{
+    juce::Path zigzag;
+    zigzag.startNewSubPath (4.0f, 30.0f);
+    zigzag.lineTo (37.5f, 8.0f);
+    zigzag.lineTo (61.0f, 33.0f);
+    zigzag.lineTo (115.0f, 12.5f);
+    const float pattern[] = { 6.0f, 4.0f };
+    juce::Path juces;
+    juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (juces, zigzag, pattern, 2);
+    const auto ours = filled (dashedOutline (zigzag, 1.6f, 6.0f, 4.0f));
+    const auto theirs = filled (juces);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ (ours.getPixelAt (x, y).getARGB(), theirs.getPixelAt (x, y).getARGB()) << x << ", " << y;
+}
+
+TEST (DashedOutline, NoDashBridgesTheGapBetweenSubPathsAndThePatternRunsOn)
+{
+    // The first piece ends 3 px into a dash; the second starts 60 px further on, lower down.
+    juce::Path broken;
+    broken.startNewSubPath (2.0f, 10.5f);
+    broken.lineTo (15.0f, 10.5f); // 13 px: a dash, a gap, 3 px of the next dash
+    broken.startNewSubPath (75.0f, 30.5f);
+    broken.lineTo (115.0f, 30.5f);
+    const auto image = filled (dashedOutline (broken, 1.0f, 6.0f, 4.0f));
+
+    // Nothing between the two pieces, where JUCE's dashed stroke draws its bridging line.
+    EXPECT_TRUE (test::inkBounds (image.getClippedImage ({ 16, 0, 58, 40 }), 0).isEmpty());
+    // The dash that was running goes on for its last 3 px, then a 4 px gap, then a whole dash.
+    const auto inked = [&] (int x) { return image.getPixelAt (x, 30).getAlpha() > 128; };
+    for (int x = 75; x < 78; ++x)
+        EXPECT_TRUE (inked (x)) << x;
+    for (int x = 78; x < 82; ++x)
+        EXPECT_FALSE (inked (x)) << x;
+    for (int x = 82; x < 88; ++x)
+        EXPECT_TRUE (inked (x)) << x;
+    EXPECT_FALSE (inked (88));
+}
+
 TEST (ScreenLines, EdgeIsOneFaintPixelWide)
 {
     const auto image = test::paintImage (20, 20, [] (juce::Graphics& g) { paintScreenEdge (g, 5.0f, 2.0f, 12.0f); });
