@@ -1,5 +1,7 @@
 #include "gui/DesktopAhead.h"
 
+#include "gui/Fonts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -29,6 +31,10 @@ void DesktopAhead::timerCallback()
     juce::Desktop::getInstance();
     if (!artwork)
         return;
+    // The embedded typefaces too: parsing them, and JUCE's first look at the system's fonts that
+    // comes with the first, would otherwise fall into the editor's first paint.
+    for (int slot = 0; slot < FontCache::numSlots; ++slot)
+        FontCache::instance().typeface (slot);
     artworkAhead = std::make_unique<ArtworkAhead>();
     artworkAhead->start (artwork());
 }

@@ -12,7 +12,8 @@ namespace tovan
 {
 
 /** Has JUCE's desktop built a moment after it is made, ahead of the first editor, and has the
-    artwork that editor will want drawn then (ArtworkAhead); a processor holds one. Building the
+    typefaces made and the artwork that editor will want drawn then (ArtworkAhead); a processor
+    holds one. Building the
     desktop reads the displays' scale and the dark-mode setting; on an X display without a settings
     service JUCE starts `gsettings` for each and waits for it, which otherwise falls into the first
     opening of an editor (tens of milliseconds, more where starting a process is slow). Until an
