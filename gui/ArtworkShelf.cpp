@@ -60,6 +60,12 @@ juce::Image ArtworkShelf::take (const juce::String& key)
     return image;
 }
 
+bool ArtworkShelf::holds (const juce::String& key) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return std::any_of (items.begin(), items.end(), [&key] (const Item& item) { return item.key == key; });
+}
+
 void ArtworkShelf::clear()
 {
     items.clear();

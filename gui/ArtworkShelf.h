@@ -36,6 +36,9 @@ public:
     /** The image kept under key, which leaves the shelf; null when there is none. */
     juce::Image take (const juce::String& key);
 
+    /** Whether an image is kept under key. */
+    bool holds (const juce::String& key) const;
+
     size_t size() const noexcept { return items.size(); }
     size_t bytes() const noexcept { return heldBytes; }
     void clear();

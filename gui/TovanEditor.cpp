@@ -226,8 +226,10 @@ void TovanEditor::finishSetup()
     setConstrainer (&constrainer);
     setResizable (true, true);
 
-    content.setSize (designWidth, designHeight);
+    // The window's scale first: components laid out by the content's first layout start drawing
+    // their artwork ahead at the scale they then find above them.
     setScaledSize (juce::jlimit (minScale, maxScale, processorRef.getUiScale()));
+    content.setSize (designWidth, designHeight);
     settledSize = { getWidth(), getHeight() };
 }
 
@@ -292,6 +294,17 @@ juce::ThreadPool* TovanEditor::artworkThreadsFor (const juce::Component& compone
 void TovanEditor::setScaledSize (double scale)
 {
     setSize (juce::roundToInt (scale * designWidth), juce::roundToInt (scale * designHeight));
+}
+
+float TovanEditor::expectedDeviceScale (float interfaceScale, int designWidth, int designHeight)
+{
+    // As finishSetup sizes the window and resized scales the content into it.
+    const auto scale = static_cast<double> (juce::jlimit (minScale, maxScale, interfaceScale));
+    const auto dw = static_cast<float> (designWidth), dh = static_cast<float> (designHeight);
+    const auto content = std::min (static_cast<float> (juce::roundToInt (scale * designWidth)) / dw,
+                                   static_cast<float> (juce::roundToInt (scale * designHeight)) / dh);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return content * (display != nullptr ? static_cast<float> (display->scale) : 1.0f);
 }
 
 void TovanEditor::applyScale (float scale) { setScaledSize (juce::jlimit (minScale, maxScale, scale)); }

@@ -90,6 +90,11 @@ public:
     /** The number of editors open in the process. */
     static int openEditorCount();
 
+    /** The device scale at which the content of an editor opened at a stored interface scale will be
+        painted: the content's scale in the window of that size, times the primary display's scale.
+        For artwork drawn before the editor exists; needs JUCE's desktop. */
+    static float expectedDeviceScale (float interfaceScale, int designWidth, int designHeight);
+
     TovanProcessor& processorRef;
     const int designWidth, designHeight;
     Accent accent;

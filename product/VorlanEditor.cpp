@@ -28,6 +28,8 @@ constexpr int plateHeight = 150;
 constexpr int plateGap = 14;
 constexpr int plotTop = 10;
 constexpr int plotAbovePlate = 6;
+// The body on the onyx skin, the only one this editor wears: below the header, above the footer.
+const juce::Rectangle<int> onyxBody { 0, 52, VorlanEditor::designW, VorlanEditor::designH - 52 - 32 };
 
 constexpr const char* outputHelp = "Output: level after processing";
 constexpr const char* monoHelp = "Mono Check: hear the output summed to mono. Not for printing";
@@ -75,27 +77,51 @@ void VorlanEditor::addFinishMenu (juce::PopupMenu& menu)
                          });
 }
 
-void VorlanEditor::layoutBody (juce::Rectangle<int> body)
+VorlanEditor::Layout VorlanEditor::layoutFor (juce::Rectangle<int> body)
 {
+    Layout layout;
     const auto x = body.getX(), y = body.getY(), h = body.getHeight();
     const auto w = std::max (body.getWidth(), stripMargin);
     const auto sw = std::min (w - stripMargin, stripWidth);
     const auto sx = x + w - stripMargin - sw;
     const auto e = h - 2 * stripInset;
-    outputStrip.setBounds (sx, y + stripInset, sw, std::max (e, 0));
+    layout.strip = { sx, y + stripInset, sw, std::max (e, 0) };
+    layout.screen = { std::min (sx - screenGap, x), y, std::max (sx - screenGap - x, 0), h };
 
-    const juce::Rectangle<int> left (std::min (sx - screenGap, x), y, std::max (sx - screenGap - x, 0), h);
-    screen.setBounds (left);
-    plates.setBounds (left);
-
-    const auto pw = sx - left.getX() - plateShortOfStrip;
+    const auto pw = sx - layout.screen.getX() - plateShortOfStrip;
     const auto bottom = std::min (e, plateHeight);
     const auto gap = std::min (e - bottom, plateGap);
     const auto top = std::min (e - bottom - gap, plateHeight);
     const auto rest = e - bottom - gap - top;
-    plates.setPlates ({ plateLeft, rest + stripInset, pw, top }, { plateLeft, e - bottom + stripInset, pw, bottom });
-    screen.setPlotArea ({ plateLeft, std::min (rest + stripInset - plotAbovePlate, plotTop), pw,
-                          std::max (rest + stripInset - plotAbovePlate - plotTop, 0) });
+    layout.topPlate = { plateLeft, rest + stripInset, pw, top };
+    layout.bottomPlate = { plateLeft, e - bottom + stripInset, pw, bottom };
+    layout.plot = { plateLeft, std::min (rest + stripInset - plotAbovePlate, plotTop), pw,
+                    std::max (rest + stripInset - plotAbovePlate - plotTop, 0) };
+    return layout;
+}
+
+void VorlanEditor::layoutBody (juce::Rectangle<int> body)
+{
+    const auto layout = layoutFor (body);
+    outputStrip.setBounds (layout.strip);
+    screen.setBounds (layout.screen);
+    plates.setBounds (layout.screen);
+    plates.setPlates (layout.topPlate, layout.bottomPlate);
+    screen.setPlotArea (layout.plot);
+}
+
+std::vector<tovan::AheadImage> VorlanEditor::artworkAhead (const VorlanProcessor& owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto scale = tovan::TovanEditor::expectedDeviceScale (owner.getUiScale(), designW, designH);
+    const auto finish = onyx::finishOf (owner.apvts.state);
+    const auto layout = layoutFor (onyxBody);
+    const auto sizeOf = [] (juce::Rectangle<int> r) { return juce::Point<int> { r.getWidth(), r.getHeight() }; };
+    // In the order the first paint wants them: the screen's stone lies under everything.
+    return { VorlanScreen::backgroundAhead (sizeOf (layout.screen), scale),
+             VorlanPlates::plateAhead (sizeOf (layout.topPlate), scale, finish, VorlanPlates::PlateRow::top),
+             VorlanPlates::plateAhead (sizeOf (layout.bottomPlate), scale, finish, VorlanPlates::PlateRow::bottom),
+             onyx::OutputStrip::plateAhead (sizeOf (layout.strip), scale, finish) };
 }
 
 } // namespace vorlan

@@ -36,6 +36,18 @@ public:
 
     void layoutBody (juce::Rectangle<int> body) override;
 
+    /** Where the body's parts go, in design pixels. */
+    struct Layout
+    {
+        juce::Rectangle<int> strip, screen, topPlate, bottomPlate, plot;
+    };
+    static Layout layoutFor (juce::Rectangle<int> body);
+
+    /** The costly artwork an editor of this processor will want at its first paint, for the stored
+        interface scale and finish: the two control plates, the strip's plate and the screen's stone.
+        Drawn ahead of the editor (tovan::DesktopAhead); asked on the message thread. */
+    static std::vector<tovan::AheadImage> artworkAhead (const VorlanProcessor& owner);
+
     VorlanScreen screen;
     VorlanPlates plates;
     tovan::Knob outputKnob;

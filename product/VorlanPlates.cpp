@@ -219,6 +219,13 @@ bool VorlanPlates::hitTest (int x, int y) { return topPlate.contains (x, y) || b
 
 void VorlanPlates::parentHierarchyChanged() { preparePlates(); }
 
+tovan::AheadImage VorlanPlates::plateAhead (juce::Point<int> size, float physicalScale, tovan::onyx::Finish finish,
+                                            PlateRow row)
+{
+    return tovan::onyx::PlateCache::ahead (size, physicalScale, finish,
+                                           row == PlateRow::top ? topVariant : bottomVariant);
+}
+
 void VorlanPlates::preparePlates()
 {
     if (topPlate.isEmpty())

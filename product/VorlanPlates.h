@@ -71,6 +71,16 @@ public:
     /** Whether a plate drawn ahead of the first paint waits to be taken by a paint. */
     bool isDrawingPlates() const noexcept { return topCache.isRendering() || bottomCache.isRendering(); }
 
+    /** The top or the bottom plate of this size, as an image to draw before any plates exist (see
+        tovan::onyx::PlateCache::ahead). */
+    enum class PlateRow
+    {
+        top,
+        bottom
+    };
+    static tovan::AheadImage plateAhead (juce::Point<int> size, float physicalScale, tovan::onyx::Finish finish,
+                                         PlateRow row);
+
 private:
     VorlanProcessor& processor;
     juce::Rectangle<int> topPlate, bottomPlate;

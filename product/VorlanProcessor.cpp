@@ -19,6 +19,7 @@ ParameterType* lookUp (juce::AudioProcessorValueTreeState& apvts, const juce::St
 
 VorlanProcessor::VorlanProcessor()
     : tovan::TovanProcessor (createLayout(), "Vorlan", createPresets(), Options { false, true })
+    , desktopAhead (editorArtwork())
 {
     modeParam = lookUp<juce::AudioParameterChoice> (apvts, ids::mode);
     noteParam = lookUp<juce::AudioParameterChoice> (apvts, ids::note);
@@ -98,12 +99,18 @@ public:
 } // namespace
 
 juce::AudioProcessorEditor* VorlanProcessor::createEditor() { return new PlainEditor (*this); }
+tovan::DesktopAhead::ArtworkList VorlanProcessor::editorArtwork() const { return {}; }
 #else
 // The product's editor wears only the onyx skin: the lock keeps the user's skin choice away from it.
 juce::AudioProcessorEditor* VorlanProcessor::createEditor()
 {
     tovan::Theme::lockedSkin() = tovan::Skin::onyx;
     return new VorlanEditor (*this);
+}
+
+tovan::DesktopAhead::ArtworkList VorlanProcessor::editorArtwork() const
+{
+    return [this] { return VorlanEditor::artworkAhead (*this); };
 }
 #endif
 

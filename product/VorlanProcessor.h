@@ -95,7 +95,9 @@ private:
     juce::AudioParameterBool* syncParam = nullptr;
     juce::AudioParameterBool* monoCheckParam = nullptr;
     juce::AudioParameterInt* voicesParam = nullptr;
+    /** Builds the desktop and draws the editor's artwork a moment after the processor is made. */
     tovan::DesktopAhead desktopAhead;
+    tovan::DesktopAhead::ArtworkList editorArtwork() const;
 
     friend struct EngineInspector;
 

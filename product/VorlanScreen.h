@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ArtworkAhead.h"
 #include "gui/DevicePixels.h"
 #include "gui/ScrollingHistory.h"
 #include "gui/compat/FrameClock.h"
@@ -92,6 +93,9 @@ public:
     void parentHierarchyChanged() override;
     /** Whether a background drawn on a worker waits to be taken by a paint. */
     bool isDrawingBackground() const noexcept { return pendingBackground != nullptr; }
+    /** The stone background of a screen of this size, as an image to draw before any screen exists
+        (tovan::ArtworkAhead), under the key a screen looks for on the artwork shelf. */
+    static tovan::AheadImage backgroundAhead (juce::Point<int> size, float physicalScale);
 
     /** The texts of the handle group and the hover readout, for the settings and axis shown now. */
     juce::String depthText() const { return screen::depthText (settings); }

@@ -316,9 +316,17 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
     paintIn (bounds.withTop (inner.getY()).withBottom (inner.getBottom()).withLeft (inner.getRight()));
 }
 
+namespace
+{
+juce::String stoneKey (juce::Point<int> size, float scale)
+{
+    return juce::String (size.x) + "x" + juce::String (size.y) + "@" + juce::String (scale, 2);
+}
+} // namespace
+
 juce::String VorlanScreen::backgroundKeyFor (float scale) const
 {
-    return juce::String (getWidth()) + "x" + juce::String (getHeight()) + "@" + juce::String (scale, 2);
+    return stoneKey ({ getWidth(), getHeight() }, scale);
 }
 
 juce::String VorlanScreen::staticKeyFor() const
@@ -353,6 +361,14 @@ juce::Image paintStoneInto (juce::Image image, juce::Rectangle<int> bounds, floa
 }
 } // namespace
 
+tovan::AheadImage VorlanScreen::backgroundAhead (juce::Point<int> size, float physicalScale)
+{
+    const auto s = juce::jlimit (lowestCacheScale, highestCacheScale, physicalScale);
+    const juce::Rectangle<int> bounds (size.x, size.y);
+    return { "stone:" + stoneKey (size, s), [bounds, s] { return emptyBackground (bounds, s); },
+             [bounds, s] (juce::Image image, const std::atomic<bool>&) { return paintStoneInto (image, bounds, s); } };
+}
+
 void VorlanScreen::renderBackground (float scale)
 {
     background = paintStoneInto (emptyBackground (getLocalBounds(), scale), getLocalBounds(), scale);
@@ -373,6 +389,8 @@ void VorlanScreen::prepareBackground()
     if (wanted == backgroundKey || (pendingBackground != nullptr && wanted == pendingBackgroundKey))
         return;
     pendingBackground.reset();
+    if (tovan::ArtworkAhead::isUnderWay ("stone:" + wanted))
+        return; // drawn ahead: the paint takes it, waiting if need be
     if (takeKeptBackground (wanted))
     {
         backgroundKey = wanted;
@@ -389,7 +407,7 @@ void VorlanScreen::prepareBackground()
 
 bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
 {
-    auto kept = tovan::ArtworkShelf::instance().take ("stone:" + wanted);
+    auto kept = tovan::ArtworkAhead::take ("stone:" + wanted);
     if (!kept.isValid())
         return false;
     background = std::move (kept);

@@ -34,6 +34,9 @@ public:
     /** The image, once the work has ended (null when it was taken already). */
     juce::Image take();
 
+    /** Whether the work has ended, so that take would not wait. */
+    bool isDone() const { return done.wait (0); }
+
 private:
     struct Job : juce::ThreadPoolJob
     {

@@ -337,6 +337,11 @@ void OutputStrip::resized()
     animatedArea = animated.withTop (0.0f).getSmallestIntegerContainer();
 }
 
+AheadImage OutputStrip::plateAhead (juce::Point<int> size, float physicalScale, Finish finish)
+{
+    return PlateCache::ahead (size, physicalScale, finish, plateVariant);
+}
+
 void OutputStrip::parentHierarchyChanged() { plate.prepare (*this, getLocalBounds(), finishOr (finish), plateVariant); }
 
 //==================================================================================================

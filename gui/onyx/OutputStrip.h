@@ -89,6 +89,10 @@ public:
     /** Whether the plate drawn ahead of the first paint waits to be taken by a paint. */
     bool isDrawingPlate() const noexcept { return plate.isRendering(); }
 
+    /** The plate of a strip of this size, as an image to draw before any strip exists (see
+        PlateCache::ahead). */
+    static AheadImage plateAhead (juce::Point<int> size, float physicalScale, Finish finish);
+
 private:
     LevelMeterSource& source;
     std::vector<Knob*> knobs;

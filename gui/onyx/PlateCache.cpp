@@ -99,10 +99,21 @@ PlateCache::~PlateCache()
         ArtworkShelf::instance().put (PlateKey { size, scale, finish, variant }.shelfKey(), image);
 }
 
+AheadImage PlateCache::ahead (juce::Point<int> size, float physicalScale, Finish finish, int variant)
+{
+    const PlateKey plate { size, juce::jlimit (lowestPlateScale, highestPlateScale, physicalScale), finish, variant };
+    return { plate.shelfKey(), [plate] { return detail::emptyPlate (plate.size, plate.scale); },
+             [plate] (juce::Image image, const std::atomic<bool>& cancelled)
+             {
+                 return detail::renderPlate (image, plate.size, plate.scale, plate.finish, plate.variant,
+                                             glowFor (plate), chamferFor (plate), cancelled);
+             } };
+}
+
 bool PlateCache::takeFromShelf (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant)
 {
     const PlateKey plate { wantedSize, wantedScale, wanted, wantedVariant };
-    auto kept = ArtworkShelf::instance().take (plate.shelfKey());
+    auto kept = ArtworkAhead::take (plate.shelfKey());
     if (!kept.isValid())
         return false;
     image = std::move (kept);
@@ -130,7 +141,9 @@ void PlateCache::prepare (const juce::Component& component, juce::Rectangle<int>
     if (pending != nullptr && pending->key.serves (plate))
         return;
     pending.reset();
-    if (takeFromShelf (plate.size, plate.scale, plate.finish, plate.variant))
+    // A plate drawn ahead is taken at the paint, which waits for it if it is still under way.
+    if (ArtworkAhead::isUnderWay (plate.shelfKey()) ||
+        takeFromShelf (plate.size, plate.scale, plate.finish, plate.variant))
         return;
     pending = std::make_unique<PlateRender> (plate, TovanEditor::artworkThreadsFor (component));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ArtworkAhead.h"
 #include "gui/onyx/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,7 +28,8 @@ class PlateRender;
 
     A cache that goes leaves its plate on the artwork shelf (ArtworkShelf), and a cache that needs a
     plate looks there before it renders: an editor opened again shows its plates without drawing
-    them.
+    them. The first editor of a process may find its plates there too, drawn ahead (see ahead and
+    ArtworkAhead); a plate still under way there is waited for rather than rendered a second time.
 
     Message thread only (the worker is the cache's own business). */
 struct PlateCache
@@ -57,6 +59,10 @@ struct PlateCache
 
     /** Whether a render started by prepare is still to be adopted by a paint. */
     bool isRendering() const noexcept { return pending != nullptr; }
+
+    /** The plate that a paint at the device scale `physicalScale` would render, as an image to draw
+        ahead of the editor (ArtworkAhead): under the key this cache looks for on the shelf. */
+    static AheadImage ahead (juce::Point<int> size, float physicalScale, Finish finish, int variant);
 
 private:
     std::unique_ptr<PlateRender> pending;

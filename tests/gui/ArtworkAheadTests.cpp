@@ -1,0 +1,147 @@
+#include "gui/ArtworkAhead.h"
+#include "gui/ArtworkShelf.h"
+#include "gui/DesktopAhead.h"
+#include "support/StateTestProduct.h" // pumpMessages
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tovan
+{
+namespace
+{
+constexpr int waitLimitMs = 5000;
+
+/** Dispatches messages until the condition holds or the limit passes; whether it holds. */
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < waitLimitMs && !condition(); waited += 5)
+        test::pumpMessages (5);
+    return condition();
+}
+
+/** An image of one colour, drawn slowly enough to be caught under way. */
+AheadImage colourImage (const juce::String& key, juce::Colour colour, int drawMs = 30)
+{
+    return { key, [] { return juce::Image (juce::Image::ARGB, 16, 8, false); },
+             [colour, drawMs] (juce::Image image, const std::atomic<bool>&)
+             {
+                 std::this_thread::sleep_for (std::chrono::milliseconds (drawMs));
+                 image.clear (image.getBounds(), colour);
+                 return image;
+             } };
+}
+
+/** An image whose drawing lasts until it is cancelled (or a long while). */
+AheadImage endlessImage (const juce::String& key, std::atomic<int>& cancelledDraws)
+{
+    return { key, [] { return juce::Image (juce::Image::ARGB, 16, 8, false); },
+             [&cancelledDraws] (juce::Image image, const std::atomic<bool>& cancelled)
+             {
+                 for (int i = 0; i < 10000 && !cancelled; ++i)
+                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                 if (cancelled)
+                     ++cancelledDraws;
+                 return image;
+             } };
+}
+
+TEST (ArtworkAhead, PutsEachImageOnTheShelfUnderItsKeyOnceItEnds)
+{
+    auto& shelf = ArtworkShelf::instance();
+    const auto before = ArtworkAhead::started();
+    ArtworkAhead warmUp;
+    warmUp.start ({ colourImage ("a", juce::Colours::red), colourImage ("b", juce::Colours::blue),
+                    colourImage ("c", juce::Colours::green) });
+    EXPECT_EQ (ArtworkAhead::started() - before, 3);
+    EXPECT_TRUE (ArtworkAhead::isUnderWay ("c"));
+    EXPECT_FALSE (shelf.holds ("a")) << "nothing before it has been drawn";
+
+    ASSERT_TRUE (pumpUntil ([&] { return warmUp.underWay() == 0; }));
+    EXPECT_FALSE (ArtworkAhead::isUnderWay ("c"));
+    for (const auto& [key, colour] : { std::pair { "a", juce::Colours::red }, std::pair { "b", juce::Colours::blue },
+                                       std::pair { "c", juce::Colours::green } })
+    {
+        const auto image = shelf.take (key);
+        ASSERT_TRUE (image.isValid()) << key;
+        EXPECT_EQ (image.getPixelAt (5, 5), colour) << key;
+    }
+}
+
+TEST (ArtworkAhead, DrawsNothingTwiceInTheProcess)
+{
+    auto& shelf = ArtworkShelf::instance();
+    shelf.put ("kept", juce::Image (juce::Image::ARGB, 4, 4, true));
+    const auto before = ArtworkAhead::started();
+
+    ArtworkAhead first, second, later;
+    first.start ({ colourImage ("kept", juce::Colours::red), colourImage ("new", juce::Colours::red) });
+    EXPECT_EQ (ArtworkAhead::started() - before, 1) << "what the shelf holds is not drawn";
+    second.start ({ colourImage ("new", juce::Colours::red) });
+    EXPECT_EQ (ArtworkAhead::started() - before, 1) << "what another warm-up draws is not drawn again";
+    EXPECT_EQ (second.underWay(), 0u);
+
+    ASSERT_TRUE (pumpUntil ([&] { return first.underWay() == 0; }));
+    shelf.clear(); // an editor took the images and the shelf let them go since
+    later.start ({ colourImage ("kept", juce::Colours::red), colourImage ("new", juce::Colours::red) });
+    EXPECT_EQ (ArtworkAhead::started() - before, 2) << "a key once drawn ahead is not drawn ahead again";
+}
+
+TEST (ArtworkAhead, AnImageUnderWayIsTakenFromItsWarmUpAndNotShelvedAfter)
+{
+    auto& shelf = ArtworkShelf::instance();
+    ArtworkAhead warmUp;
+    warmUp.start ({ colourImage ("slow", juce::Colours::orange, 100) });
+    ASSERT_TRUE (ArtworkAhead::isUnderWay ("slow"));
+
+    const auto image = ArtworkAhead::take ("slow");
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colours::orange) << "waited for its end";
+    EXPECT_FALSE (ArtworkAhead::isUnderWay ("slow"));
+    EXPECT_FALSE (ArtworkAhead::take ("slow").isValid()) << "held once only";
+
+    test::pumpMessages (5 * ArtworkAhead::pollMs);
+    EXPECT_FALSE (shelf.holds ("slow"));
+    EXPECT_EQ (shelf.size(), 0u);
+
+    EXPECT_FALSE (ArtworkAhead::take ("never asked").isValid());
+}
+
+TEST (ArtworkAhead, AWarmUpThatGoesCancelsItsRendersAndShelvesNothing)
+{
+    std::atomic<int> cancelledDraws { 0 };
+    {
+        ArtworkAhead warmUp;
+        warmUp.start ({ endlessImage ("one", cancelledDraws), endlessImage ("two", cancelledDraws),
+                        endlessImage ("queued", cancelledDraws) });
+        std::this_thread::sleep_for (std::chrono::milliseconds (20)); // both workers have begun
+    }
+    EXPECT_EQ (cancelledDraws.load(), 2) << "the two begun were stopped and waited for; the queued one never ran";
+    EXPECT_FALSE (ArtworkAhead::isUnderWay ("one"));
+    test::pumpMessages (5 * ArtworkAhead::pollMs);
+    EXPECT_EQ (ArtworkShelf::instance().size(), 0u);
+}
+
+TEST (DesktopAhead, AsksForTheArtworkOnlyOnceItsMomentHasCome)
+{
+    int asked = 0;
+    const auto list = [&asked]
+    {
+        ++asked;
+        return std::vector<AheadImage> { colourImage ("desk", juce::Colours::white) };
+    };
+    {
+        DesktopAhead droppedEarly (list); // a host that only scans the plug-in makes it and drops it
+    }
+    test::pumpMessages (DesktopAhead::delayMs + 50);
+    EXPECT_EQ (asked, 0);
+
+    DesktopAhead kept (list);
+    ASSERT_TRUE (pumpUntil ([&] { return kept.warmUp() != nullptr && kept.warmUp()->underWay() == 0; }));
+    EXPECT_EQ (asked, 1);
+    EXPECT_TRUE (ArtworkShelf::instance().holds ("desk"));
+}
+
+} // namespace
+} // namespace tovan
