@@ -221,7 +221,7 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     if (area.isEmpty())
         return;
     if (frameLayer.getBounds() != staticLayer.getBounds())
-        frameLayer = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
+        frameLayer = tovan::makeLargeImage (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight());
     // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
     // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
     // brought up to date with the rest (the traces stay inside the plot).
