@@ -22,6 +22,18 @@ constexpr int noiseTileSize = 128;
 
 int openEditors = 0;
 
+/** The window of an editor at an interface scale: the design size times it. */
+juce::Point<int> windowSizeAt (double scale, int designWidth, int designHeight)
+{
+    return { juce::roundToInt (scale * designWidth), juce::roundToInt (scale * designHeight) };
+}
+
+/** The content's scale in a window of this size: the whole design fits into it. */
+float contentScaleIn (float width, float height, float designWidth, float designHeight)
+{
+    return std::min (width / designWidth, height / designHeight);
+}
+
 /** Tab moves through the focusable widgets, but nothing takes the focus when the editor opens. */
 class NoDefaultFocusTraverser : public juce::KeyboardFocusTraverser
 {
@@ -248,12 +260,17 @@ void TovanEditor::layoutContent (juce::Rectangle<int> bounds)
         content.caseArea = {};
     }
 
-    const auto x = working.getX(), y = working.getY(), w = working.getWidth(), h = working.getHeight();
-    const auto headerH = std::min (h, headerHeight);
-    const auto footerH = std::min (h - headerH, footerHeight);
-    header.setBounds (x, y, w, headerH);
-    footer.setBounds (x, y + h - footerH, w, footerH);
-    layoutBody ({ x, y + headerH, w, h - headerH - footerH });
+    const auto body = bodyWithin (working);
+    header.setBounds (working.withBottom (body.getY()));
+    footer.setBounds (working.withTop (body.getBottom()));
+    layoutBody (body);
+}
+
+juce::Rectangle<int> TovanEditor::bodyWithin (juce::Rectangle<int> area)
+{
+    const auto headerH = std::min (area.getHeight(), headerHeight);
+    const auto footerH = std::min (area.getHeight() - headerH, footerHeight);
+    return { area.getX(), area.getY() + headerH, area.getWidth(), area.getHeight() - headerH - footerH };
 }
 
 void TovanEditor::paint (juce::Graphics& g)
@@ -270,7 +287,7 @@ void TovanEditor::resized()
 {
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const auto dw = static_cast<float> (designWidth), dh = static_cast<float> (designHeight);
-    const auto scale = std::min (w / dw, h / dh);
+    const auto scale = contentScaleIn (w, h, dw, dh);
     content.setTransform (juce::AffineTransform::scale (scale).translated (std::floor ((w - scale * dw) / 2.0f),
                                                                            std::floor ((h - scale * dh) / 2.0f)));
     processorRef.setUiScale (scale);
@@ -293,16 +310,16 @@ juce::ThreadPool* TovanEditor::artworkThreadsFor (const juce::Component& compone
 
 void TovanEditor::setScaledSize (double scale)
 {
-    setSize (juce::roundToInt (scale * designWidth), juce::roundToInt (scale * designHeight));
+    const auto size = windowSizeAt (scale, designWidth, designHeight);
+    setSize (size.x, size.y);
 }
 
 float TovanEditor::expectedDeviceScale (float interfaceScale, int designWidth, int designHeight)
 {
     // As finishSetup sizes the window and resized scales the content into it.
-    const auto scale = static_cast<double> (juce::jlimit (minScale, maxScale, interfaceScale));
-    const auto dw = static_cast<float> (designWidth), dh = static_cast<float> (designHeight);
-    const auto content = std::min (static_cast<float> (juce::roundToInt (scale * designWidth)) / dw,
-                                   static_cast<float> (juce::roundToInt (scale * designHeight)) / dh);
+    const auto window = windowSizeAt (juce::jlimit (minScale, maxScale, interfaceScale), designWidth, designHeight);
+    const auto content = contentScaleIn (static_cast<float> (window.x), static_cast<float> (window.y),
+                                         static_cast<float> (designWidth), static_cast<float> (designHeight));
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     return content * (display != nullptr ? static_cast<float> (display->scale) : 1.0f);
 }

@@ -71,6 +71,9 @@ public:
 
     /** Places the product's components (children of `content`) inside the body, in design pixels. */
     virtual void layoutBody (juce::Rectangle<int> body) = 0;
+    /** The body of an area laid out as the content's: what the header above and the footer below
+        leave of it (on the dark skins the area is the whole content). */
+    static juce::Rectangle<int> bodyWithin (juce::Rectangle<int> area);
 
     /** Sets the window to the design size times the scale, clamped to minScale..maxScale. */
     void applyScale (float scale);

@@ -28,8 +28,6 @@ constexpr int plateHeight = 150;
 constexpr int plateGap = 14;
 constexpr int plotTop = 10;
 constexpr int plotAbovePlate = 6;
-// The body on the onyx skin, the only one this editor wears: below the header, above the footer.
-const juce::Rectangle<int> onyxBody { 0, 52, VorlanEditor::designW, VorlanEditor::designH - 52 - 32 };
 
 constexpr const char* outputHelp = "Output: level after processing";
 constexpr const char* monoHelp = "Mono Check: hear the output summed to mono. Not for printing";
@@ -115,7 +113,8 @@ std::vector<tovan::AheadImage> VorlanEditor::artworkAhead (const VorlanProcessor
     JUCE_ASSERT_MESSAGE_THREAD
     const auto scale = tovan::TovanEditor::expectedDeviceScale (owner.getUiScale(), designW, designH);
     const auto finish = onyx::finishOf (owner.apvts.state);
-    const auto layout = layoutFor (onyxBody);
+    // The onyx skin, the only one this editor wears, lays the body out in the whole content.
+    const auto layout = layoutFor (tovan::TovanEditor::bodyWithin ({ designW, designH }));
     const auto sizeOf = [] (juce::Rectangle<int> r) { return juce::Point<int> { r.getWidth(), r.getHeight() }; };
     // In the order the first paint wants them: the screen's stone lies under everything.
     return { VorlanScreen::backgroundAhead (sizeOf (layout.screen), scale),

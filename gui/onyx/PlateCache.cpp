@@ -57,6 +57,13 @@ juce::Image renderFor (const PlateKey& key)
     return renderPlate (key.size, key.scale, key.finish, key.variant, glowFor (key), chamferFor (key));
 }
 
+/** Draws the plate of this key into an image that detail::emptyPlate made for it. */
+juce::Image drawPlateInto (juce::Image image, const PlateKey& plate, const std::atomic<bool>& cancelled)
+{
+    return detail::renderPlate (image, plate.size, plate.scale, plate.finish, plate.variant, glowFor (plate),
+                                chamferFor (plate), cancelled);
+}
+
 float expectedPhysicalScale (const juce::Component& component)
 {
     auto scale = juce::Component::getApproximateScaleFactorForComponent (&component);
@@ -78,10 +85,7 @@ public:
               // The image is made here, on the thread that will free it: memory a worker took from
               // an allocator of its own would stay behind there when the editor closes.
               [plate, image = detail::emptyPlate (plate.size, plate.scale)] (const std::atomic<bool>& cancelled)
-              {
-                  return detail::renderPlate (image, plate.size, plate.scale, plate.finish, plate.variant,
-                                              glowFor (plate), chamferFor (plate), cancelled);
-              },
+              { return drawPlateInto (image, plate, cancelled); },
               pool)
     {
     }
@@ -104,10 +108,7 @@ AheadImage PlateCache::ahead (juce::Point<int> size, float physicalScale, Finish
     const PlateKey plate { size, juce::jlimit (lowestPlateScale, highestPlateScale, physicalScale), finish, variant };
     return { plate.shelfKey(), [plate] { return detail::emptyPlate (plate.size, plate.scale); },
              [plate] (juce::Image image, const std::atomic<bool>& cancelled)
-             {
-                 return detail::renderPlate (image, plate.size, plate.scale, plate.finish, plate.variant,
-                                             glowFor (plate), chamferFor (plate), cancelled);
-             } };
+             { return drawPlateInto (std::move (image), plate, cancelled); } };
 }
 
 bool PlateCache::takeFromShelf (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant)

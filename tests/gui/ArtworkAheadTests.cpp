@@ -143,5 +143,34 @@ TEST (DesktopAhead, AsksForTheArtworkOnlyOnceItsMomentHasCome)
     EXPECT_TRUE (ArtworkShelf::instance().holds ("desk"));
 }
 
+TEST (DesktopAhead, GoesFromAHostThreadWhileItsRendersRun)
+{
+    std::atomic<int> cancelledDraws { 0 };
+    auto ahead = std::make_unique<DesktopAhead> (
+        [&cancelledDraws]
+        {
+            return std::vector<AheadImage> { endlessImage ("host one", cancelledDraws),
+                                             endlessImage ("host two", cancelledDraws) };
+        });
+    ASSERT_TRUE (pumpUntil ([&] { return ahead->warmUp() != nullptr && ahead->warmUp()->underWay() == 2; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (20)); // both workers have begun
+
+    // The host drops its processor on a thread of its own; the message thread goes on dispatching.
+    std::atomic<bool> gone { false };
+    std::thread host (
+        [&]
+        {
+            ahead.reset();
+            gone = true;
+        });
+    const auto went = pumpUntil ([&] { return gone.load(); });
+    host.join();
+    ASSERT_TRUE (went);
+    EXPECT_EQ (cancelledDraws.load(), 2) << "both renders were stopped and waited for";
+    EXPECT_FALSE (ArtworkAhead::isUnderWay ("host one"));
+    test::pumpMessages (5 * ArtworkAhead::pollMs);
+    EXPECT_EQ (ArtworkShelf::instance().size(), 0u);
+}
+
 } // namespace
 } // namespace tovan
