@@ -70,20 +70,32 @@ int ceilToInt (float x) noexcept
     return x > (float)i ? i + 1 : i;
 }
 
+#if defined(__SSE2__)
+/** floorToInt and ceilToInt of four lanes, with their arithmetic. */
+__m128i floorLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmplt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+__m128i ceilLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+#endif
+
 /** floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d), worked out together. */
 std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexcept
 {
 #if defined(__SSE2__)
-    const auto held = _mm_min_ps (_mm_max_ps (_mm_setr_ps (a, b, c, d), _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
-    const auto truncated = _mm_cvttps_epi32 (held);
-    const auto back = _mm_cvtepi32_ps (truncated);
-    // Lanes 0 and 2 step down where truncation went up; lanes 1 and 3 step up where it went down.
-    const auto down = _mm_castps_si128 (_mm_cmplt_ps (held, back)), up = _mm_castps_si128 (_mm_cmpgt_ps (held, back));
-    const auto floorLanes = _mm_setr_epi32 (-1, 0, -1, 0);
-    const auto step = _mm_or_si128 (_mm_and_si128 (floorLanes, down),
-                                    _mm_andnot_si128 (floorLanes, _mm_sub_epi32 (_mm_setzero_si128(), up)));
+    const auto x = _mm_setr_ps (a, b, c, d);
+    const auto floorsHere = _mm_setr_epi32 (-1, 0, -1, 0);
     alignas (16) std::array<int, 4> result;
-    _mm_store_si128 (reinterpret_cast<__m128i*> (result.data()), _mm_add_epi32 (truncated, step));
+    _mm_store_si128 (
+        reinterpret_cast<__m128i*> (result.data()),
+        _mm_or_si128 (_mm_and_si128 (floorsHere, floorLanes (x)), _mm_andnot_si128 (floorsHere, ceilLanes (x))));
     return result;
 #else
     return { floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d) };
@@ -841,19 +853,6 @@ __m128i minInts (__m128i a, __m128i b) noexcept
 {
     const auto smaller = _mm_cmplt_epi32 (b, a);
     return _mm_or_si128 (_mm_and_si128 (smaller, b), _mm_andnot_si128 (smaller, a));
-}
-/** floorToInt and ceilToInt of four lanes, with their arithmetic. */
-__m128i floorLanes (__m128 x) noexcept
-{
-    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
-    const auto truncated = _mm_cvttps_epi32 (held);
-    return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmplt_ps (held, _mm_cvtepi32_ps (truncated))));
-}
-__m128i ceilLanes (__m128 x) noexcept
-{
-    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
-    const auto truncated = _mm_cvttps_epi32 (held);
-    return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
 }
 /** An edge's samples at the four columns' left sides (`atLeft`) and right sides (`atRight`), and
     whether each column's three inner samples lie on the line between those (as
