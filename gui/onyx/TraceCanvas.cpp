@@ -972,7 +972,9 @@ int TraceCanvas::takeLanesAlone (FourColumns& four, int taken, int lanes, const 
         const auto x0 = (float)(c + j);
         if (stroke.extent.left < x0 && x0 + 1.0f < stroke.extent.right)
             continue;
-        ColumnPieces column;
+        // Cleared, unlike a column's on the common path: a column without rows leaves its entries
+        // unwritten, and they are read below before being set aside.
+        ColumnPieces column {};
         const auto reach = takeColumn (column, stroke, c + j, first, last);
         const auto none = reach.rowTop > reach.rowBottom;
         if (!none && column.count != 2)
