@@ -1070,8 +1070,13 @@ TOVAN_WIDE_VECTORS void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int
                                                        juce::PixelARGB colour, const SkippedRows& left) noexcept
 {
     const auto skipFirst = left.from, skipLast = left.to;
-    const auto [top0, top1, bottom0, bottom1, topPerDu, bottomPerDu, span, belowTop, aboveBottom, firstRow, lastRow,
-                from, to, lowestAboveBottom, highestBelowTop] = four;
+    // Copies rather than a structured binding: C++17 lets the lambdas below capture variables, not bindings.
+    const auto top0 = four.top0, top1 = four.top1, bottom0 = four.bottom0, bottom1 = four.bottom1;
+    const auto topPerDu = four.topPerDu, bottomPerDu = four.bottomPerDu, span = four.span;
+    const auto belowTop = four.belowTop, aboveBottom = four.aboveBottom, firstRow = four.firstRow,
+               lastRow = four.lastRow;
+    const auto from = four.from, to = four.to, lowestAboveBottom = four.lowestAboveBottom,
+               highestBelowTop = four.highestBelowTop;
     // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
     // comes out the same to the bit.
     const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
