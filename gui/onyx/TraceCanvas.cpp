@@ -70,20 +70,32 @@ int ceilToInt (float x) noexcept
     return x > (float)i ? i + 1 : i;
 }
 
+#if defined(__SSE2__)
+/** floorToInt and ceilToInt of four lanes, with their arithmetic. */
+__m128i floorLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmplt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+__m128i ceilLanes (__m128 x) noexcept
+{
+    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
+    const auto truncated = _mm_cvttps_epi32 (held);
+    return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
+}
+#endif
+
 /** floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d), worked out together. */
 std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexcept
 {
 #if defined(__SSE2__)
-    const auto held = _mm_min_ps (_mm_max_ps (_mm_setr_ps (a, b, c, d), _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
-    const auto truncated = _mm_cvttps_epi32 (held);
-    const auto back = _mm_cvtepi32_ps (truncated);
-    // Lanes 0 and 2 step down where truncation went up; lanes 1 and 3 step up where it went down.
-    const auto down = _mm_castps_si128 (_mm_cmplt_ps (held, back)), up = _mm_castps_si128 (_mm_cmpgt_ps (held, back));
-    const auto floorLanes = _mm_setr_epi32 (-1, 0, -1, 0);
-    const auto step = _mm_or_si128 (_mm_and_si128 (floorLanes, down),
-                                    _mm_andnot_si128 (floorLanes, _mm_sub_epi32 (_mm_setzero_si128(), up)));
+    const auto x = _mm_setr_ps (a, b, c, d);
+    const auto floorsHere = _mm_setr_epi32 (-1, 0, -1, 0);
     alignas (16) std::array<int, 4> result;
-    _mm_store_si128 (reinterpret_cast<__m128i*> (result.data()), _mm_add_epi32 (truncated, step));
+    _mm_store_si128 (
+        reinterpret_cast<__m128i*> (result.data()),
+        _mm_or_si128 (_mm_and_si128 (floorsHere, floorLanes (x)), _mm_andnot_si128 (floorsHere, ceilLanes (x))));
     return result;
 #else
     return { floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d) };
@@ -842,19 +854,6 @@ __m128i minInts (__m128i a, __m128i b) noexcept
     const auto smaller = _mm_cmplt_epi32 (b, a);
     return _mm_or_si128 (_mm_and_si128 (smaller, b), _mm_andnot_si128 (smaller, a));
 }
-/** floorToInt and ceilToInt of four lanes, with their arithmetic. */
-__m128i floorLanes (__m128 x) noexcept
-{
-    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
-    const auto truncated = _mm_cvttps_epi32 (held);
-    return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmplt_ps (held, _mm_cvtepi32_ps (truncated))));
-}
-__m128i ceilLanes (__m128 x) noexcept
-{
-    const auto held = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-farOff)), _mm_set1_ps (farOff));
-    const auto truncated = _mm_cvttps_epi32 (held);
-    return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
-}
 /** An edge's samples at the four columns' left sides (`atLeft`) and right sides (`atRight`), and
     whether each column's three inner samples lie on the line between those (as
     ColumnPieces::innerSamplesOnTheLine decides it for one column), as a lane mask. */
@@ -897,8 +896,9 @@ __m128 perDuLanes (__m128 width, __m128 du) noexcept
     holding column j: what ColumnPieces and ColumnRows hold for one. */
 struct TraceCanvas::FourColumns
 {
-    __m128 top0, top1, bottom0, bottom1, width, topPerDu, bottomPerDu;
-    __m128 span; ///< the width of each column the stroke covers
+    __m128 top0, top1, bottom0, bottom1, topPerDu, bottomPerDu;
+    /** The width of each column the stroke covers: its one straight piece's width too. */
+    __m128 span;
     __m128i belowTop, aboveBottom, firstRow, lastRow;
     /** The rows any of the four covers, and the least of their rows below the top edge's reach and
         the most of those above the bottom edge's: of the lanes kept. */
@@ -932,13 +932,13 @@ TOVAN_WIDE_VECTORS int TraceCanvas::takeFourColumns (FourColumns& four, const St
     if (straight == 0)
         return 0;
     // The pieces' widths worked out as one column works them out, from its ends' x.
-    four.width = four.span = _mm_sub_ps (right, left);
+    four.span = _mm_sub_ps (right, left);
     four.top0 = top.atLeft;
     four.top1 = top.atRight;
     four.bottom0 = bottom.atLeft;
     four.bottom1 = bottom.atRight;
-    four.topPerDu = perDuLanes (four.width, _mm_sub_ps (top.atRight, top.atLeft));
-    four.bottomPerDu = perDuLanes (four.width, _mm_sub_ps (bottom.atRight, bottom.atLeft));
+    four.topPerDu = perDuLanes (four.span, _mm_sub_ps (top.atRight, top.atLeft));
+    four.bottomPerDu = perDuLanes (four.span, _mm_sub_ps (bottom.atRight, bottom.atLeft));
     const auto highestTopRow = floorLanes (_mm_min_ps (top.atLeft, top.atRight));
     four.belowTop = ceilLanes (_mm_max_ps (top.atLeft, top.atRight));
     four.aboveBottom = floorLanes (_mm_min_ps (bottom.atLeft, bottom.atRight));
@@ -954,18 +954,15 @@ int TraceCanvas::takeLanesAlone (FourColumns& four, int taken, int lanes, const 
 {
     // The lanes taken four at a time and those taken one column at a time meet in arrays, lane by
     // lane, and go back into the vectors.
-    alignas (16) float values[8][fourColumns];
+    alignas (16) float values[7][fourColumns];
     alignas (16) int rows[4][fourColumns];
-    __m128* const vectors[] = { &four.top0,  &four.top1,     &four.bottom0,     &four.bottom1,
-                                &four.width, &four.topPerDu, &four.bottomPerDu, &four.span };
+    __m128* const vectors[] = { &four.top0,     &four.top1,        &four.bottom0, &four.bottom1,
+                                &four.topPerDu, &four.bottomPerDu, &four.span };
     __m128i* const integers[] = { &four.belowTop, &four.aboveBottom, &four.firstRow, &four.lastRow };
-    if (taken != 0)
-    {
-        for (int v = 0; v < 8; ++v)
-            _mm_store_ps (values[v], *vectors[v]);
-        for (int v = 0; v < 4; ++v)
-            _mm_store_si128 (reinterpret_cast<__m128i*> (rows[v]), *integers[v]);
-    }
+    for (int v = 0; v < 7; ++v)
+        _mm_store_ps (values[v], *vectors[v]);
+    for (int v = 0; v < 4; ++v)
+        _mm_store_si128 (reinterpret_cast<__m128i*> (rows[v]), *integers[v]);
     auto placed = taken;
     for (int j = 0; j < fourColumns; ++j)
     {
@@ -975,21 +972,24 @@ int TraceCanvas::takeLanesAlone (FourColumns& four, int taken, int lanes, const 
         const auto x0 = (float)(c + j);
         if (stroke.extent.left < x0 && x0 + 1.0f < stroke.extent.right)
             continue;
-        ColumnPieces column;
+        // Cleared, unlike a column's on the common path: a column without rows leaves its entries
+        // unwritten, and they are read below before being set aside.
+        ColumnPieces column {};
         const auto reach = takeColumn (column, stroke, c + j, first, last);
         const auto none = reach.rowTop > reach.rowBottom;
         if (!none && column.count != 2)
             continue; // several pieces: the column goes alone
-        const float value[] = { column.top[0],   column.top[1],      column.bottom[0],      column.bottom[1],
-                                column.width[0], column.topPerDu[0], column.bottomPerDu[0], reach.span };
-        for (int v = 0; v < 8; ++v)
+        // One piece: its width is the span the column covers.
+        const float value[] = { column.top[0],      column.top[1],         column.bottom[0], column.bottom[1],
+                                column.topPerDu[0], column.bottomPerDu[0], reach.span };
+        for (int v = 0; v < 7; ++v)
             values[v][j] = none ? 0.0f : value[v]; // a lane without rows draws nothing
         const int row[] = { reach.belowTop, reach.aboveBottom, none ? 1 : reach.rowTop, none ? 0 : reach.rowBottom };
         for (int v = 0; v < 4; ++v)
             rows[v][j] = row[v];
         placed |= 1 << j;
     }
-    for (int v = 0; v < 8; ++v)
+    for (int v = 0; v < 7; ++v)
         *vectors[v] = _mm_load_ps (values[v]);
     for (int v = 0; v < 4; ++v)
         *integers[v] = _mm_load_si128 (reinterpret_cast<const __m128i*> (rows[v]));
@@ -1070,9 +1070,15 @@ TOVAN_WIDE_VECTORS void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int
                                                        juce::PixelARGB colour, const SkippedRows& left) noexcept
 {
     const auto skipFirst = left.from, skipLast = left.to;
+    // Copies rather than a structured binding: C++17 lets the lambdas below capture variables, not bindings.
+    const auto top0 = four.top0, top1 = four.top1, bottom0 = four.bottom0, bottom1 = four.bottom1;
+    const auto topPerDu = four.topPerDu, bottomPerDu = four.bottomPerDu, span = four.span;
+    const auto belowTop = four.belowTop, aboveBottom = four.aboveBottom, firstRow = four.firstRow,
+               lastRow = four.lastRow;
+    const auto from = four.from, to = four.to, lowestAboveBottom = four.lowestAboveBottom,
+               highestBelowTop = four.highestBelowTop;
     // Lane j is column j, worked out with the arithmetic blendRows gives it, so that every pixel
     // comes out the same to the bit.
-    const auto width = four.width, span = four.span;
     const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
     // rampArea, to the bit: 0 up to 0, then half u squared, then from 1 on u - 1/2, which is
     // 1/2 + (u - 1): u - 1 is exact below 2^24 pixels, so both round alike.
@@ -1091,7 +1097,7 @@ TOVAN_WIDE_VECTORS void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int
         if constexpr (!decltype (anyFlat)::value)
             return sloped;
         const auto flat =
-            _mm_mul_ps (width, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
+            _mm_mul_ps (span, _mm_min_ps (_mm_max_ps (_mm_mul_ps (half, _mm_add_ps (u0, u1)), zero), one));
         const auto isFlat = _mm_cmpeq_ps (perDu, zero);
         return _mm_or_ps (_mm_and_ps (isFlat, flat), _mm_andnot_ps (isFlat, sloped));
     };
@@ -1102,9 +1108,6 @@ TOVAN_WIDE_VECTORS void TraceCanvas::blendFourColumns (juce::uint8* rowZero, int
     const auto colourHigh = _mm_setr_epi16 (red, blue, green, red, 0, 0, 0, 0);
     const auto alpha = (int)colour.getAlpha();
 
-    const auto [top0, top1, bottom0, bottom1, unusedWidth, topPerDu, bottomPerDu, unusedSpan, belowTop, aboveBottom,
-                firstRow, lastRow, from, to, lowestAboveBottom, highestBelowTop] = four;
-    juce::ignoreUnused (unusedWidth, unusedSpan);
     const auto flatLanes = _mm_or_ps (_mm_cmpeq_ps (topPerDu, zero), _mm_cmpeq_ps (bottomPerDu, zero));
     // Rows are skipped only under an opaque stroke drawn with others.
     const auto skipsRows = _mm_movemask_epi8 (_mm_cmpgt_epi32 (skipFirst, skipLast)) != 0xffff;
