@@ -33,8 +33,9 @@ constexpr float rangeSlack = 1.0e-3f;
     [0, 1/8) of a pixel; a thirty-second of a pixel keeps a position computed in float on that side. */
 constexpr float blitNudge = 1.0f / 32.0f;
 constexpr float infinity = std::numeric_limits<float>::infinity();
-/** Samples kept past the last column's: three let the edges be held four samples at a time, twelve
-    more let four columns' samples be read at once from any column the stroke reaches. */
+/** Samples kept past the last column's, a few more than needed: four columns' samples read at once
+    from the last column the stroke reaches go twelve past it, and the edges are held four samples
+    at a time. */
 constexpr int spareSamples = 16;
 /** The busiest loops are compiled for AVX2 as well as the baseline, the one for this processor chosen
     when the library loads: the same arithmetic in fewer instructions (no fused multiply-adds), so both

@@ -11,7 +11,9 @@ namespace tovan
 {
 namespace
 {
-constexpr int waitLimitMs = 5000;
+// Generous: a sanitizer build with every core busy starts threads slowly. A wait ends as soon as
+// its condition holds.
+constexpr int waitLimitMs = 60000;
 
 /** Dispatches messages until the condition holds or the limit passes; whether it holds. */
 bool pumpUntil (const std::function<bool()>& condition)
@@ -33,16 +35,31 @@ AheadImage colourImage (const juce::String& key, juce::Colour colour, int drawMs
              } };
 }
 
+/** How many endless drawings have begun, and how many of them were cancelled. */
+struct EndlessDraws
+{
+    std::atomic<int> begun { 0 }, cancelled { 0 };
+
+    /** Waits (without pumping messages) until `count` drawings have begun. */
+    bool waitForBegun (int count) const
+    {
+        for (int waited = 0; waited < waitLimitMs && begun < count; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return begun >= count;
+    }
+};
+
 /** An image whose drawing lasts until it is cancelled (or a long while). */
-AheadImage endlessImage (const juce::String& key, std::atomic<int>& cancelledDraws)
+AheadImage endlessImage (const juce::String& key, EndlessDraws& draws)
 {
     return { key, [] { return juce::Image (juce::Image::ARGB, 16, 8, false); },
-             [&cancelledDraws] (juce::Image image, const std::atomic<bool>& cancelled)
+             [&draws] (juce::Image image, const std::atomic<bool>& cancelled)
              {
+                 ++draws.begun;
                  for (int i = 0; i < 10000 && !cancelled; ++i)
                      std::this_thread::sleep_for (std::chrono::milliseconds (1));
                  if (cancelled)
-                     ++cancelledDraws;
+                     ++draws.cancelled;
                  return image;
              } };
 }
@@ -110,14 +127,14 @@ TEST (ArtworkAhead, AnImageUnderWayIsTakenFromItsWarmUpAndNotShelvedAfter)
 
 TEST (ArtworkAhead, AWarmUpThatGoesCancelsItsRendersAndShelvesNothing)
 {
-    std::atomic<int> cancelledDraws { 0 };
+    EndlessDraws draws;
     {
         ArtworkAhead warmUp;
-        warmUp.start ({ endlessImage ("one", cancelledDraws), endlessImage ("two", cancelledDraws),
-                        endlessImage ("queued", cancelledDraws) });
-        std::this_thread::sleep_for (std::chrono::milliseconds (20)); // both workers have begun
+        warmUp.start ({ endlessImage ("one", draws), endlessImage ("two", draws), endlessImage ("queued", draws) });
+        ASSERT_TRUE (draws.waitForBegun (2));
     }
-    EXPECT_EQ (cancelledDraws.load(), 2) << "the two begun were stopped and waited for; the queued one never ran";
+    EXPECT_EQ (draws.begun.load(), 2);
+    EXPECT_EQ (draws.cancelled.load(), 2) << "the two begun were stopped and waited for; the queued one never ran";
     EXPECT_FALSE (ArtworkAhead::isUnderWay ("one"));
     test::pumpMessages (5 * ArtworkAhead::pollMs);
     EXPECT_EQ (ArtworkShelf::instance().size(), 0u);
@@ -145,15 +162,12 @@ TEST (DesktopAhead, AsksForTheArtworkOnlyOnceItsMomentHasCome)
 
 TEST (DesktopAhead, GoesFromAHostThreadWhileItsRendersRun)
 {
-    std::atomic<int> cancelledDraws { 0 };
+    EndlessDraws draws;
     auto ahead = std::make_unique<DesktopAhead> (
-        [&cancelledDraws]
-        {
-            return std::vector<AheadImage> { endlessImage ("host one", cancelledDraws),
-                                             endlessImage ("host two", cancelledDraws) };
+        [&draws] {
+            return std::vector<AheadImage> { endlessImage ("host one", draws), endlessImage ("host two", draws) };
         });
-    ASSERT_TRUE (pumpUntil ([&] { return ahead->warmUp() != nullptr && ahead->warmUp()->underWay() == 2; }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (20)); // both workers have begun
+    ASSERT_TRUE (pumpUntil ([&] { return draws.begun == 2; }));
 
     // The host drops its processor on a thread of its own; the message thread goes on dispatching.
     std::atomic<bool> gone { false };
@@ -166,7 +180,7 @@ TEST (DesktopAhead, GoesFromAHostThreadWhileItsRendersRun)
     const auto went = pumpUntil ([&] { return gone.load(); });
     host.join();
     ASSERT_TRUE (went);
-    EXPECT_EQ (cancelledDraws.load(), 2) << "both renders were stopped and waited for";
+    EXPECT_EQ (draws.cancelled.load(), 2) << "both renders were stopped and waited for";
     EXPECT_FALSE (ArtworkAhead::isUnderWay ("host one"));
     test::pumpMessages (5 * ArtworkAhead::pollMs);
     EXPECT_EQ (ArtworkShelf::instance().size(), 0u);

@@ -14,7 +14,9 @@ using tovan::ArtworkAhead;
 using tovan::ArtworkShelf;
 using tovan::onyx::Finish;
 
-constexpr int waitLimitMs = 10000;
+// Generous: a sanitizer build with every core busy draws the scale-3 artwork slowly. A wait ends as
+// soon as its condition holds.
+constexpr int waitLimitMs = 120000;
 constexpr size_t imagesAhead = 4; // the stone, the two control plates, the strip's plate
 
 bool pumpUntil (const std::function<bool()>& condition)
