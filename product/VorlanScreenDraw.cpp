@@ -322,6 +322,9 @@ juce::String stoneKey (juce::Point<int> size, float scale)
 {
     return juce::String (size.x) + "x" + juce::String (size.y) + "@" + juce::String (scale, 2);
 }
+
+/** The name of a stone background on the artwork shelf, from its key. */
+juce::String onShelf (const juce::String& stone) { return "stone:" + stone; }
 } // namespace
 
 juce::String VorlanScreen::backgroundKeyFor (float scale) const
@@ -365,7 +368,7 @@ tovan::AheadImage VorlanScreen::backgroundAhead (juce::Point<int> size, float ph
 {
     const auto s = juce::jlimit (lowestCacheScale, highestCacheScale, physicalScale);
     const juce::Rectangle<int> bounds (size.x, size.y);
-    return { "stone:" + stoneKey (size, s), [bounds, s] { return emptyBackground (bounds, s); },
+    return { onShelf (stoneKey (size, s)), [bounds, s] { return emptyBackground (bounds, s); },
              [bounds, s] (juce::Image image, const std::atomic<bool>&) { return paintStoneInto (image, bounds, s); } };
 }
 
@@ -389,7 +392,7 @@ void VorlanScreen::prepareBackground()
     if (wanted == backgroundKey || (pendingBackground != nullptr && wanted == pendingBackgroundKey))
         return;
     pendingBackground.reset();
-    if (tovan::ArtworkAhead::isUnderWay ("stone:" + wanted))
+    if (tovan::ArtworkAhead::isUnderWay (onShelf (wanted)))
         return; // drawn ahead: the paint takes it, waiting if need be
     if (takeKeptBackground (wanted))
     {
@@ -407,7 +410,7 @@ void VorlanScreen::prepareBackground()
 
 bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
 {
-    auto kept = tovan::ArtworkAhead::take ("stone:" + wanted);
+    auto kept = tovan::ArtworkAhead::take (onShelf (wanted));
     if (!kept.isValid())
         return false;
     background = std::move (kept);
@@ -417,7 +420,7 @@ bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
 void VorlanScreen::keepBackground() const
 {
     if (background.isValid())
-        tovan::ArtworkShelf::instance().put ("stone:" + backgroundKey, background);
+        tovan::ArtworkShelf::instance().put (onShelf (backgroundKey), background);
 }
 
 bool VorlanScreen::adoptBackground (const juce::String& wanted)
