@@ -1,5 +1,7 @@
 #include "plugin/MeterSources.h"
 
+#include "plugin/SampleLimit.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,15 +203,18 @@ void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToWrite (buffer.getNumSamples(), start1, size1, start2, size2);
 
+    // The output stream is the product's, which nothing has checked: only numbers go on. Each side
+    // is halved before the two are added (exactly, as h is a power of two), so that two huge numbers
+    // make a huge number rather than an infinity.
     auto write = [&] (int destination, int source, int count)
     {
         auto* out = samples + destination;
         if (right != nullptr)
             for (int i = 0; i < count; ++i)
-                out[i] = (left[source + i] + right[source + i]) * h;
+                out[i] = limitedSample (left[source + i] * h + right[source + i] * h);
         else
             for (int i = 0; i < count; ++i)
-                out[i] = left[source + i] * h;
+                out[i] = limitedSample (left[source + i] * h);
     };
 
     write (start1, 0, size1);
