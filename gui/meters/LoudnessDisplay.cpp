@@ -19,6 +19,8 @@ const char* const loudnessHelp = "Output loudness (EBU R128). Click the target t
 
 /** The four loudness readings are floored here before they are shown; range and true peak are not. */
 constexpr float loudnessFloor = -70.0f;
+/** No reading is larger than this: an infinity, or a measurement gone wrong, shows as the limit. */
+constexpr float largestReading = 120.0f;
 /** A true peak above this shows in the warning colour. */
 constexpr float truePeakWarning = -0.95f;
 /** Within this many LU of the target the box shows the positive colour. */
@@ -35,6 +37,15 @@ constexpr int bottomRow = 24;
 constexpr int tallestTarget = 44;
 constexpr int resetWidth = 64;
 constexpr float verdictGap = 8.0f;
+
+/** A reading as the display takes it: not a number is no reading (the meter's silence for a level,
+    0 for the range), and it is held within +-largestReading, so that it always prints as a number. */
+float levelReading (float value)
+{
+    return std::isnan (value) ? LoudnessMeter::silence : juce::jlimit (-largestReading, largestReading, value);
+}
+
+float rangeReading (float value) { return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, largestReading, value); }
 
 juce::String levelText (float value) { return value <= LoudnessDisplay::noReading ? "--.-" : juce::String (value, 1); }
 
@@ -99,14 +110,15 @@ void LoudnessDisplay::onFrame (double timestampSeconds) { frameHook.onFrame (tim
 void LoudnessDisplay::step (double dt)
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const auto floored = [] (float v) { return std::max (v, loudnessFloor); };
+    const auto floored = [] (const std::atomic<float>& v)
+    { return std::max (levelReading (v.load (relaxed)), loudnessFloor); };
     bool changed = false;
-    changed |= integrated.feed (floored (meter.integratedLufs.load (relaxed)), dt);
-    changed |= shortTerm.feed (floored (meter.shortTermLufs.load (relaxed)), dt);
-    changed |= momentary.feed (floored (meter.momentaryLufs.load (relaxed)), dt);
-    changed |= momentaryMax.feed (floored (meter.momentaryMaxLufs.load (relaxed)), dt);
-    changed |= range.feed (meter.loudnessRangeLu.load (relaxed), dt);
-    changed |= truePeak.feed (meter.truePeakMaxDb.load (relaxed), dt);
+    changed |= integrated.feed (floored (meter.integratedLufs), dt);
+    changed |= shortTerm.feed (floored (meter.shortTermLufs), dt);
+    changed |= momentary.feed (floored (meter.momentaryLufs), dt);
+    changed |= momentaryMax.feed (floored (meter.momentaryMaxLufs), dt);
+    changed |= range.feed (rangeReading (meter.loudnessRangeLu.load (relaxed)), dt);
+    changed |= truePeak.feed (levelReading (meter.truePeakMaxDb.load (relaxed)), dt);
     if (changed)
         repaint();
 }

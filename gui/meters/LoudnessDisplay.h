@@ -13,7 +13,8 @@ namespace tovan
 /** The loudness readout of a LoudnessMeter: the integrated loudness as a large number, then
     short-term, momentary, momentary maximum, loudness range and true-peak maximum, a box that
     compares the integrated loudness with a delivery target (a click steps through five), and a
-    reset key. Every number changes at most five times a second so that it stays readable.
+    reset key. Every number changes at most five times a second so that it stays readable. A reading
+    that is not a number shows as no reading; readings are held within +-120.
 
     Threads: message thread; the meter's atomics are loaded once per display frame and the reset
     request is the one thing written back. */
