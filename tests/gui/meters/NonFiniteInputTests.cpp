@@ -247,6 +247,15 @@ struct LoudnessRig final : Rig
     }
 
     std::vector<float> values() const override { return { display.integratedReadout().shown }; }
+
+    juce::StringArray texts() const override
+    {
+        juce::StringArray lines;
+        for (int r = 0; r < LoudnessDisplay::numRows; ++r)
+            lines.add (display.line ((LoudnessDisplay::Row)r).value);
+        return lines;
+    }
+
     juce::Component* view() override { return &display; }
     double settleSeconds() const override { return 1.0; }
 };
