@@ -86,6 +86,13 @@ struct Rig
     /** How long clean input takes to bring back the picture of a meter that never saw a bad value:
         its ballistics from the far end of its scale. */
     virtual double settleSeconds() const = 0;
+    /** A frame of clean input while the meter settles: one display frame, or a longer one where the
+        ballistics allow it and the frames are costly. Returns its length in seconds. */
+    virtual double settleFrame()
+    {
+        frame (Feed::clean());
+        return frameStep;
+    }
 };
 
 struct LevelRig final : Rig
@@ -293,10 +300,10 @@ struct ScopeRig final : Rig
     double settleSeconds() const override { return 2.0; }
 };
 
-std::vector<float> blockWith (Feed feed)
+std::vector<float> blockWith (Feed feed, int length = blockSize)
 {
-    std::vector<float> block ((size_t)blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    std::vector<float> block ((size_t)length);
+    for (int i = 0; i < length; ++i)
         block[(size_t)i] = cleanSample (i) + 0.05f * cleanSample (7 * i);
     if (feed.kind == Feed::Kind::value)
         block[(size_t)badIndex] = feed.value;
@@ -310,6 +317,10 @@ void addCurves (std::vector<float>& v, const SpectrumEngine& engine)
     const auto [hz, db] = engine.refinePeak (100.0f, 20000.0f, (float)rate, true);
     v.insert (v.end(), { engine.fade, hz, db });
 }
+
+/** Settling frames of a spectrum: the transforms are what costs, one a frame however long it is. */
+constexpr double longFrameSeconds = 0.125;
+constexpr int longFrameSamples = 6000;
 
 /** The spectrum view with a pre and a post trace, both streams carrying the bad sample (the road
     sanitises the input, but the post stream is the product's output), the hold line shown and the
@@ -329,12 +340,19 @@ struct SpectrumRig final : Rig
 
     void hover() { analyzer.setHoverX (analyzer.shownAxis().xForHz (480.0f, analyzer.getLocalBounds().toFloat())); }
 
-    void frame (Feed feed) override
+    void frame (Feed feed) override { analyse (blockWith (feed), frameStep); }
+
+    void analyse (const std::vector<float>& block, double seconds)
     {
-        const auto block = blockWith (feed);
         test::pushSignal (*fifos.pre, block);
         test::pushSignal (*fifos.post, block);
-        analyzer.frames (1, frameStep);
+        analyzer.frames (1, seconds);
+    }
+
+    double settleFrame() override
+    {
+        analyse (blockWith (Feed::clean(), longFrameSamples), longFrameSeconds);
+        return longFrameSeconds;
     }
 
     std::vector<float> values() const override
@@ -367,11 +385,18 @@ struct EngineRig final : Rig
 
     EngineRig() { engine->setPoints (200, 20.0f, 20000.0f); }
 
-    void frame (Feed feed) override
+    void frame (Feed feed) override { analyse (blockWith (feed), frameStep); }
+
+    void analyse (const std::vector<float>& block, double seconds)
     {
-        const auto block = blockWith (feed);
-        engine->push (block.data(), blockSize);
-        engine->advance ((float)frameStep, (float)rate, AnalyzerSettings::feel());
+        engine->push (block.data(), (int)block.size());
+        engine->advance ((float)seconds, (float)rate, AnalyzerSettings::feel());
+    }
+
+    double settleFrame() override
+    {
+        analyse (blockWith (Feed::clean(), longFrameSamples), longFrameSeconds);
+        return longFrameSeconds;
     }
 
     std::vector<float> values() const override
@@ -447,71 +472,85 @@ struct MeterCase
     Rule twin;
 };
 
+void PrintTo (const MeterCase& m, std::ostream* out) { *out << m.name; }
+
 template <typename R>
 std::function<std::unique_ptr<Rig>()> maker()
 {
     return [] { return std::make_unique<R>(); };
 }
 
-TEST (MetersWithNonFiniteInput, RecoverWithinAFrameAndDrawOnlyNumbers)
+const MeterCase meters[] = {
+    { "LevelMeter", maker<LevelRig>(), [] (float) { return std::optional<Feed>(); } },
+    { "GainReductionMeter", maker<GainRig>(), keptOrAtTheEnd },
+    { "DynamicsCurve", maker<CurveRig>(), keptOrAtTheEnd },
+    { "DynamicsGraph", maker<GraphRig>(), silentOrAtTheEnd },
+    { "LoudnessDisplay", maker<LoudnessRig>(), silentOrAtTheEnd },
+    { "Goniometer", maker<ScopeRig>(), pairLeftOut },
+    { "SpectrumView", maker<SpectrumRig>(), sampleLimited },
+    { "SpectrumEngine", maker<EngineRig>(), sampleLimited },
+};
+
+/** One row of the table of meters each: they run side by side. */
+class MetersWithNonFiniteInput : public ::testing::TestWithParam<MeterCase>
+{
+};
+
+TEST_P (MetersWithNonFiniteInput, RecoverWithinAFrameAndDrawOnlyNumbers)
 {
     test::ScopedSkin skin (Skin::dark);
-    const MeterCase meters[] = {
-        { "level meter", maker<LevelRig>(), [] (float) { return std::optional<Feed>(); } },
-        { "gain-reduction meter", maker<GainRig>(), keptOrAtTheEnd },
-        { "dynamics curve", maker<CurveRig>(), keptOrAtTheEnd },
-        { "dynamics graph", maker<GraphRig>(), silentOrAtTheEnd },
-        { "loudness display", maker<LoudnessRig>(), silentOrAtTheEnd },
-        { "goniometer", maker<ScopeRig>(), pairLeftOut },
-        { "spectrum view", maker<SpectrumRig>(), sampleLimited },
-        { "spectrum engine", maker<EngineRig>(), sampleLimited },
-    };
+    const auto& m = GetParam();
     constexpr int warmUpFrames = 40;
     // Long enough for a readout that changes five times a second to show a bad reading.
     constexpr int badFrames = 16;
 
-    for (const auto& m : meters)
-        for (const auto bad : { nan, inf, -inf, huge })
+    for (const auto bad : { nan, inf, -inf, huge })
+    {
+        const auto where = std::string (m.name) + " fed " + juce::String (bad).toStdString();
+        const auto rig = m.make(), twin = m.make(), reference = m.make();
+        const std::vector<Rig*> all { rig.get(), twin.get(), reference.get() };
+        const auto substitute = m.twin (bad);
+        const auto step = [&] (Feed forRig, Feed forTwin)
         {
-            const auto where = std::string (m.name) + " fed " + juce::String (bad).toStdString();
-            const auto rig = m.make(), twin = m.make(), reference = m.make();
-            const std::vector<Rig*> all { rig.get(), twin.get(), reference.get() };
-            const auto substitute = m.twin (bad);
-            const auto step = [&] (Feed forRig, Feed forTwin)
-            {
-                rig->frame (forRig);
-                twin->frame (forTwin);
-                reference->frame (Feed::clean());
-            };
+            rig->frame (forRig);
+            twin->frame (forTwin);
+            reference->frame (Feed::clean());
+        };
 
-            for (int f = 0; f < warmUpFrames; ++f)
-                step (Feed::clean(), Feed::clean());
-
-            for (int f = 0; f < badFrames; ++f)
-            {
-                step (Feed::of (bad), substitute.value_or (Feed::clean()));
-                expectSane (*rig, where + ", frame " + std::to_string (f));
-                if (substitute)
-                    expectSamePicture (*rig, *twin, 0, where + ", frame " + std::to_string (f));
-            }
-
+        for (int f = 0; f < warmUpFrames; ++f)
             step (Feed::clean(), Feed::clean());
-            expectSane (*rig, where + ", one clean frame later");
-            if (substitute)
-            {
-                expectSameValues (*rig, *twin, 0.0f, where + ", one clean frame later");
-                expectSamePicture (*rig, *twin, 0, where + ", one clean frame later");
-            }
 
-            const auto settle = (int)std::ceil (rig->settleSeconds() / frameStep);
-            for (int f = 0; f < settle; ++f)
-                step (Feed::clean(), Feed::clean());
-            for (auto* r : all)
-                r->clearLatches();
-            expectSameValues (*rig, *reference, 0.01f, where + ", settled");
-            expectSamePicture (*rig, *reference, 2, where + ", settled");
+        for (int f = 0; f < badFrames; ++f)
+        {
+            step (Feed::of (bad), substitute.value_or (Feed::clean()));
+            expectSane (*rig, where + ", frame " + std::to_string (f));
+            if (substitute)
+                expectSamePicture (*rig, *twin, 0, where + ", frame " + std::to_string (f));
         }
+
+        step (Feed::clean(), Feed::clean());
+        expectSane (*rig, where + ", one clean frame later");
+        if (substitute)
+        {
+            expectSameValues (*rig, *twin, 0.0f, where + ", one clean frame later");
+            expectSamePicture (*rig, *twin, 0, where + ", one clean frame later");
+        }
+
+        for (double settled = 0.0; settled < rig->settleSeconds();)
+        {
+            settled += rig->settleFrame();
+            twin->settleFrame();
+            reference->settleFrame();
+        }
+        for (auto* r : all)
+            r->clearLatches();
+        expectSameValues (*rig, *reference, 0.01f, where + ", settled");
+        expectSamePicture (*rig, *reference, 2, where + ", settled");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, MetersWithNonFiniteInput, ::testing::ValuesIn (meters),
+                          [] (const ::testing::TestParamInfo<MeterCase>& row) { return std::string (row.param.name); });
 
 } // namespace
 } // namespace tovan
