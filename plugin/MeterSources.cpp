@@ -1,5 +1,7 @@
 #include "plugin/MeterSources.h"
 
+#include "plugin/SampleLimit.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,8 +43,9 @@ struct Lanes
     float sums[kLanes] {};
 };
 
-/** On the measuring loop: compiled for AVX2 as well as the baseline, the one for this processor chosen
-    when the library loads. Both add each lane's squares in the same order, so they give the same sums. */
+/** On the measuring and mixing loops: compiled for AVX2 as well as the baseline, the one for this
+    processor chosen when the library loads. Both versions of the measuring loop add each lane's
+    squares in the same order, so they give the same sums. */
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
 #define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
@@ -106,6 +109,20 @@ TOVAN_WIDE_VECTORS void measureLanes (const float* const* channels, int numChann
                 lanes[c].sums[l] += x * x;
             }
 #endif
+}
+
+/** The mono mix of one or two channels, limited: the output stream is the product's, which nothing
+    has checked, and only numbers go on to a spectrum view. Each side is halved before the two are
+    added (exactly, as h is a power of two), so that two huge numbers make a huge number rather than
+    an infinity. */
+TOVAN_WIDE_VECTORS void mixLimited (float* out, const float* left, const float* right, float h, int count) noexcept
+{
+    if (right != nullptr)
+        for (int i = 0; i < count; ++i)
+            out[i] = limitedSample (left[i] * h + right[i] * h);
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = limitedSample (left[i] * h);
 }
 
 /** A channel's peak and sum of squares from its lanes and the tail after them, and the largest
@@ -201,17 +218,8 @@ void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToWrite (buffer.getNumSamples(), start1, size1, start2, size2);
 
-    auto write = [&] (int destination, int source, int count)
-    {
-        auto* out = samples + destination;
-        if (right != nullptr)
-            for (int i = 0; i < count; ++i)
-                out[i] = (left[source + i] + right[source + i]) * h;
-        else
-            for (int i = 0; i < count; ++i)
-                out[i] = left[source + i] * h;
-    };
-
+    const auto write = [&] (int destination, int source, int count)
+    { mixLimited (samples + destination, left + source, right != nullptr ? right + source : nullptr, h, count); };
     write (start1, 0, size1);
     write (start2, size1, size2);
     fifo.finishedWrite (size1 + size2);

@@ -1,9 +1,10 @@
 #include "plugin/TovanProcessor.h"
 
+#include "plugin/SampleLimit.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace tovan
 {
@@ -15,7 +16,6 @@ constexpr juce::uint32 kGapMs = 250;
 constexpr juce::uint32 kResumeWindowMs = 100;
 constexpr double kContinuityTolerance = 0.1;
 constexpr double kContinuitySlackSeconds = 0.15;
-constexpr float kSampleLimit = 1.0e6f;
 /** Samples after a ramp-in fresh start during which the product's latency changes are covered. */
 constexpr int kLatencyWindow = 65536;
 constexpr int kPhaseDryBlendSamples = 256;
@@ -53,15 +53,8 @@ void sanitise (juce::AudioBuffer<float>& buffer, int numSamples, int firstUnchec
             continue;
 
         auto* x = buffer.getWritePointer (c);
-
-        // Selects instead of branches, so that the loop vectorises; a NaN fails both comparisons.
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto v = x[i];
-            const auto magnitude = std::abs (v);
-            const auto limited = magnitude > kSampleLimit ? std::copysign (kSampleLimit, v) : v;
-            x[i] = magnitude < std::numeric_limits<float>::infinity() ? limited : 0.0f;
-        }
+            x[i] = limitedSample (x[i]);
     }
 }
 } // namespace
