@@ -46,7 +46,8 @@ struct Lanes
 /** On the measuring and mixing loops: compiled for AVX2 as well as the baseline, the one for this
     processor chosen when the library loads. Both versions of the measuring loop add each lane's
     squares in the same order, so they give the same sums. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
+    !defined(__SANITIZE_THREAD__)
 #define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define TOVAN_WIDE_VECTORS

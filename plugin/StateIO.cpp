@@ -96,12 +96,55 @@ juce::ValueTree takeABCompare (juce::ValueTree& state)
         state.removeChild (child, nullptr);
     return first;
 }
+
+/** Whether this thread may touch the live tree and the undo history: the message thread, a thread
+    that holds the message manager's lock, or any thread of a process without a message loop. */
+bool mayTouchTheLiveTree()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
+}
+
+/** The tree of a state: the extras as the message thread's tree holds them (or as a restore on
+    another thread left them) and an entry of each parameter at its current value. */
+juce::ValueTree currentStateTree (TovanProcessor& processor)
+{
+    auto state = processor.stateExtras.copy();
+    for (auto* parameter : rangedParameters (processor))
+        state.appendChild ({ stateIds::param, { { stateIds::id, parameter->paramID } } }, nullptr);
+    storeRealValues (processor, state);
+    return state;
+}
+
+/** The state of a blob read and repaired into a tree of its own, invalid when the blob is not one
+    of ours. */
+juce::ValueTree readState (TovanProcessor& processor, const void* data, int sizeInBytes)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName (stateIds::stateRoot.toString()))
+        return {};
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    if (!state.isValid())
+        return {};
+
+    // A version below 0 is damage, not history: it migrates like a versionless state.
+    for (auto version = juce::jmax (0, TovanProcessor::getStateVersion (state));
+         version < TovanProcessor::currentStateVersion; ++version)
+        processor.migrateState (state, version);
+
+    giveEveryParameterALegalEntry (processor, state);
+    ParameterSnapshot::applyAutoReleaseToTree (processor.apvts, state);
+    state.removeProperty (stateIds::stateVersion, nullptr);
+    state.removeProperty (stateIds::savedBy, nullptr);
+    return state;
+}
 } // namespace
 
+// Any thread. The live tree is never read here: the message thread writes it without a lock.
 void TovanProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
-    storeRealValues (*this, state);
+    auto state = currentStateTree (*this);
     ParameterSnapshot::deriveAutoRelease (apvts, state);
 
     LayoutOrder order { *this };
@@ -117,35 +160,58 @@ void TovanProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-// Nothing changes until the whole blob has been read and repaired into a separate tree, so a
-// blob that fails to parse leaves the instance exactly as it was.
+// Any thread. Nothing changes until the whole blob has been read and repaired into a separate tree,
+// so a blob that fails to parse leaves the instance exactly as it was. Off the message thread the
+// parameters take their values at once, as from a host's automation, and a state saved right after
+// holds the restored one; the live tree follows on the message thread.
 void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName (apvts.state.getType().toString()))
-        return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
+    auto state = readState (*this, data, sizeInBytes);
     if (!state.isValid())
         return;
-
-    // A version below 0 is damage, not history: it migrates like a versionless state.
-    for (auto version = juce::jmax (0, getStateVersion (state)); version < currentStateVersion; ++version)
-        migrateState (state, version);
-
-    giveEveryParameterALegalEntry (*this, state);
-    ParameterSnapshot::applyAutoReleaseToTree (apvts, state);
-    state.removeProperty (stateIds::stateVersion, nullptr);
-    state.removeProperty (stateIds::savedBy, nullptr);
     const auto abState = takeABCompare (state);
 
+    if (mayTouchTheLiveTree())
+    {
+        // A restore from another thread still on its way to the tree is older than this one.
+        restorePending.exchange (false);
+        installLiveTree (state);
+    }
+    else
+    {
+        stateExtras.take (state);
+        applyParameterValues (state);
+        restorePending.exchange (true);
+        triggerAsyncUpdate();
+    }
+
+    abCompare.fromState (abState);
+}
+
+void TovanProcessor::installLiveTree (const juce::ValueTree& state)
+{
     apvts.replaceState (state);
     // The tree's periodic update would otherwise write values it brought into range after the
     // history was cleared, and Undo would be offered right after a project opens.
     apvts.copyState();
     undoManager.clearUndoHistory();
+}
 
-    abCompare.fromState (abState);
+void TovanProcessor::applyParameterValues (const juce::ValueTree& state)
+{
+    for (auto* parameter : rangedParameters (*this))
+        if (const auto value =
+                ParameterSnapshot::readValue (state.getChildWithProperty (stateIds::id, parameter->paramID)))
+            if (const auto normalised = parameter->convertTo0to1 (*value); normalised != parameter->getValue())
+                parameter->setValueNotifyingHost (normalised);
+}
+
+// The tree a restore on another thread left waiting: its extras as they stand now (a resize since
+// then is kept) and the parameters' current values (a host or the user may have moved one since).
+void TovanProcessor::handleAsyncUpdate()
+{
+    if (restorePending.exchange (false))
+        installLiveTree (currentStateTree (*this));
 }
 
 int TovanProcessor::getStateVersion (const juce::ValueTree& state)
@@ -155,10 +221,14 @@ int TovanProcessor::getStateVersion (const juce::ValueTree& state)
 
 float TovanProcessor::getUiScale() const
 {
-    const auto scale = (double)apvts.state.getProperty (stateIds::uiScale, 1.0);
+    const auto scale = (double)stateExtras.getProperty (stateIds::uiScale, 1.0);
     return std::isfinite (scale) && scale > 0.0 ? (float)scale : 1.0f;
 }
 
-void TovanProcessor::setUiScale (float scale) { apvts.state.setProperty (stateIds::uiScale, (double)scale, nullptr); }
+void TovanProcessor::setUiScale (float scale)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    apvts.state.setProperty (stateIds::uiScale, (double)scale, nullptr);
+}
 
 } // namespace tovan

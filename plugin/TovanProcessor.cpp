@@ -2,6 +2,7 @@
 
 #include "plugin/Params.h"
 #include "plugin/Rounding.h"
+#include "plugin/StateIds.h"
 
 #include <cmath>
 
@@ -20,17 +21,22 @@ TovanProcessor::TovanProcessor (juce::AudioProcessorValueTreeState::ParameterLay
                                 const juce::String& shortName, std::vector<FactoryPreset> factoryPresets,
                                 Options options)
     : juce::AudioProcessor (makeBuses (options))
-    , apvts (*this, &undoManager, "TOVAN_STATE", withCommonParameters (std::move (layout)))
+    , apvts (*this, &undoManager, stateIds::stateRoot, withCommonParameters (std::move (layout)))
     , monoInputAllowed (options.monoInput)
     , presets (apvts, shortName, std::move (factoryPresets))
     , abCompare (apvts)
+    , stateExtras (apvts)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (params::ids::bypass));
     jassert (bypassParameter != nullptr);
     addListener (this);
 }
 
-TovanProcessor::~TovanProcessor() { removeListener (this); }
+TovanProcessor::~TovanProcessor()
+{
+    cancelPendingUpdate();
+    removeListener (this);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout
 TovanProcessor::withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout)

@@ -6,6 +6,7 @@
 #include "plugin/LoudnessMatch.h"
 #include "plugin/MeterSources.h"
 #include "plugin/PresetManager.h"
+#include "plugin/StateExtras.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,11 +25,14 @@ struct HeldReadingMeter;
     parameter tree with "bypass", undo, presets, A/B, the meter records and the per-block road
     (latency-aligned dry path, bypass, delta, loudness match) around the product's effect.
 
-    Threads: the audio thread runs processBlock and the hooks it calls; everything that touches
-    the parameter tree, undo, presets or A/B runs on the message thread. `reset` may come from any
-    thread and only raises a flag. The base starts no thread and takes no lock.
+    Threads: the audio thread runs processBlock and the hooks it calls, and takes no lock; the
+    parameter tree, undo, presets and A/B switching belong to the message thread. A host may save or
+    restore the state on any thread (StateIO.cpp): saving reads the parameters' atomics, a copy of the
+    tree's other parts (`StateExtras`) and the A/B memory under their own short locks; restoring off
+    the message thread sets the parameters at once and leaves the tree and the undo history to the
+    message thread. `reset` may come from any thread and only raises a flag. The base starts no thread.
 */
-class TovanProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
+class TovanProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener, private juce::AsyncUpdater
 {
 public:
     struct Options
@@ -72,9 +76,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     /** The editor scale stored in the state, 1.0 until one is stored (or when the stored one is
-        not a positive number). */
+        not a positive number). Any thread. */
     float getUiScale() const;
-    /** Stores the editor scale in the state, without undo; the editor clamps it first. */
+    /** Stores the editor scale in the state, without undo; the editor clamps it first. Message thread. */
     void setUiScale (float scale);
     /** A state tree's "stateVersion", 0 when absent. */
     static int getStateVersion (const juce::ValueTree& state);
@@ -114,6 +118,8 @@ public:
     ABCompare abCompare;
     LevelMeterSource inputLevels, outputLevels;
     AnalyzerFifo preAnalyzer, postAnalyzer;
+    /** What a state saved on any thread takes from the tree besides the parameters. */
+    StateExtras stateExtras;
 
     std::atomic<bool> deltaListen { false };
     std::atomic<bool> levelMatchEnabled { false };
@@ -163,6 +169,9 @@ protected:
     bool resumeContinuous = false;
 
 private:
+    /** Set by a state restored off the message thread until the message thread installs its tree. */
+    std::atomic<bool> restorePending { false };
+
     // Dry path (plugin/DryPath.cpp)
     void crossfadeDryDelayTo (int samples);
     void followImpliedLatencyWhileBypassed (int impliedLatency);
@@ -185,6 +194,11 @@ private:
     void applyDelta (juce::AudioBuffer<float>& main, int dryChannels);
     void applyDeclick (juce::AudioBuffer<float>& main, int dryChannels);
     void finishBlock (const juce::AudioBuffer<float>& main, int dryChannels, juce::int64 hostPosition);
+
+    // State (plugin/StateIO.cpp)
+    void installLiveTree (const juce::ValueTree& state);
+    void applyParameterValues (const juce::ValueTree& state);
+    void handleAsyncUpdate() override;
 
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;

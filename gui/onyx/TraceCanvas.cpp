@@ -40,7 +40,8 @@ constexpr int spareSamples = 16;
 /** The busiest loops are compiled for AVX2 as well as the baseline, the one for this processor chosen
     when the library loads: the same arithmetic in fewer instructions (no fused multiply-adds), so both
     give the same pixels. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
+    !defined(__SANITIZE_THREAD__)
 #define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define TOVAN_WIDE_VECTORS

@@ -10,8 +10,10 @@
 /** On functions that run the chunked loops: compiled twice, for AVX2 and for the baseline, with the
     one for this processor chosen when the library loads. AVX2 without FMA rounds every operation as
     the baseline does, so both give the same results; they differ in how many samples an instruction
-    takes. Everything they call is compiled into them. The sanitizer build keeps one version. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+    takes. Everything they call is compiled into them. The sanitizer builds keep one version: their
+    instrumentation cannot run in the resolver that chooses, before the sanitizer has started. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
+    !defined(__SANITIZE_THREAD__)
 #define VORLAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default"), flatten))
 #else
 #define VORLAN_WIDE_VECTORS __attribute__ ((flatten))

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace tovan
 {
@@ -321,6 +322,70 @@ TEST (State, AutoReleaseRule)
     ParameterSnapshot::setValue (product->param ("release"), 80.0f);
     xml = xmlOf (save (*product));
     EXPECT_EQ (xml->getChildByAttribute ("id", "autoRelease")->getDoubleAttribute ("value"), 0.0);
+}
+
+// A host's autosave or undo snapshot may restore on a thread of its own while the message thread
+// owns the tree: the parameters and a state saved right after hold the restored values at once, and
+// the tree, the preset name and the cleared undo history follow on the message thread.
+TEST (State, ARestoreOnAnotherThreadHoldsAtOnceAndReachesTheTreeOnTheMessageThread)
+{
+    auto source = std::make_unique<StateTestProduct>();
+    source->drag ("gain", { 7.5f });
+    source->abCompare.select (1);
+    source->drag ("freq", { 432.1f });
+    source->apvts.state.setProperty (stateIds::presetName, "Warm Wide", nullptr);
+    source->setUiScale (1.75f);
+    const auto blob = save (*source);
+
+    auto restored = std::make_unique<StateTestProduct>();
+    restored->drag ("voices", { 8.0f });
+    juce::MemoryBlock savedThere;
+    std::thread host (
+        [&]
+        {
+            load (*restored, blob);
+            savedThere = save (*restored);
+        });
+    host.join();
+
+    expectSameParameters (*restored, *source);
+    EXPECT_EQ (restored->abCompare.activeSlot.load(), 1);
+    EXPECT_FLOAT_EQ (restored->getUiScale(), 1.75f);
+    const auto there = xmlOf (savedThere);
+    EXPECT_EQ (there->getStringAttribute ("presetName"), "Warm Wide");
+    EXPECT_EQ (there->getDoubleAttribute ("uiScale"), 1.75);
+    EXPECT_NEAR (there->getChildByAttribute ("id", "freq")->getDoubleAttribute ("value"), 432.1, 1.0e-2);
+
+    restored->setUiScale (1.25f); // the editor resized before the message thread took the restore
+    test::pumpMessages (50);
+    EXPECT_EQ (restored->apvts.state[stateIds::presetName].toString(), "Warm Wide");
+    EXPECT_FLOAT_EQ (restored->getUiScale(), 1.25f) << "the resize made since the restore stays";
+    EXPECT_FALSE (restored->undoManager.canUndo());
+    test::pumpMessages (500);
+    EXPECT_FALSE (restored->undoManager.canUndo()) << "not even after the tree's periodic update";
+    expectSameParameters (*restored, *source);
+}
+
+TEST (State, ARestoreOnTheMessageThreadOvertakesOneFromAnotherThreadStillOnItsWay)
+{
+    const auto stateWith = [] (const char* name, float gain)
+    {
+        StateTestProduct source;
+        source.drag ("gain", { gain });
+        source.apvts.state.setProperty (stateIds::presetName, name, nullptr);
+        return save (source);
+    };
+    const auto older = stateWith ("Older", 3.0f), newer = stateWith ("Newer", -3.0f);
+
+    auto product = std::make_unique<StateTestProduct>();
+    std::thread host ([&] { load (*product, older); });
+    host.join();
+    load (*product, newer);
+    test::pumpMessages (50);
+
+    EXPECT_EQ (product->apvts.state[stateIds::presetName].toString(), "Newer");
+    EXPECT_EQ (xmlOf (save (*product))->getStringAttribute ("presetName"), "Newer");
+    EXPECT_FLOAT_EQ (product->realValue ("gain"), -3.0f);
 }
 
 } // namespace
