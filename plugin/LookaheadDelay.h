@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/AudioMemory.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace tovan
@@ -9,10 +11,16 @@ namespace tovan
     the dry copy) or moves with a raised-cosine crossfade, with one further change queued behind a
     running crossfade.
 
-    Audio thread, and prepareToPlay while no block runs. Only `prepare` allocates.
+    Audio thread, and prepareToPlay while no block runs. Only `prepare` allocates: the ring lies in
+    audio memory (plugin/AudioMemory.h), since it is written on every block, page after page.
 */
 struct LookaheadDelay
 {
+    LookaheadDelay() = default;
+    LookaheadDelay (const LookaheadDelay&) = delete;
+    LookaheadDelay& operator= (const LookaheadDelay&) = delete;
+
+    /** The channels over the ring's storage. */
     juce::AudioBuffer<float> ring;
     int size = 1;
     int writePos = 0;
@@ -48,6 +56,8 @@ struct LookaheadDelay
                   int numSamples) noexcept;
 
 private:
+    AudioVector<float> storage;
+
     void processSteady (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numChannels,
                         int start, int count) noexcept;
     void processFading (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numChannels,
