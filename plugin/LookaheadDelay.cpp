@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace tovan
 {
@@ -13,11 +12,7 @@ void LookaheadDelay::prepare (int numChannels, int maxDelay)
 
     if (newSize != size || ring.getNumSamples() != newSize || ring.getNumChannels() != numChannels)
     {
-        storage.assign ((size_t)numChannels * (size_t)newSize, 0.0f);
-        std::vector<float*> channels;
-        for (int c = 0; c < numChannels; ++c)
-            channels.push_back (storage.data() + (size_t)c * (size_t)newSize);
-        ring.setDataToReferTo (channels.data(), numChannels, newSize);
+        ring.setSize (numChannels, newSize);
         ringClear = false;
     }
 

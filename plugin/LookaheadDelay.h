@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AudioMemory.h"
+#include "plugin/AudioMemoryBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,12 +16,7 @@ namespace tovan
 */
 struct LookaheadDelay
 {
-    LookaheadDelay() = default;
-    LookaheadDelay (const LookaheadDelay&) = delete;
-    LookaheadDelay& operator= (const LookaheadDelay&) = delete;
-
-    /** The channels over the ring's storage. */
-    juce::AudioBuffer<float> ring;
+    AudioMemoryBuffer ring;
     int size = 1;
     int writePos = 0;
     /** The current delay; during a crossfade, the delay being faded in. */
@@ -56,8 +51,6 @@ struct LookaheadDelay
                   int numSamples) noexcept;
 
 private:
-    AudioVector<float> storage;
-
     void processSteady (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numChannels,
                         int start, int count) noexcept;
     void processFading (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numChannels,

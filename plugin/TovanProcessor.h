@@ -2,6 +2,7 @@
 
 #include "plugin/ABCompare.h"
 #include "plugin/AudioMemory.h"
+#include "plugin/AudioMemoryBuffer.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/LookaheadDelay.h"
 #include "plugin/LoudnessMatch.h"
@@ -137,9 +138,9 @@ protected:
 
     void resetDryDelay();
 
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> phaseDryBuffer;
-    juce::AudioBuffer<float> sidechainScratch;
+    AudioMemoryBuffer dryBuffer;
+    AudioMemoryBuffer phaseDryBuffer;
+    AudioMemoryBuffer sidechainScratch;
     LookaheadDelay dryDelay;
     int dryFadeLength = 441;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };

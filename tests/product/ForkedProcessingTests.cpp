@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +45,30 @@ class ForkedProcessing : public testing::TestWithParam<ModeCase>
 {
 };
 
+/** Runs a function on a thread whose stack lies in audio memory, as a careful host keeps its audio
+    thread's, so that the fork leaves the thread's own writes alone too, and waits for its end. */
+void runOnAThreadAForkLeavesAlone (const std::function<void()>& function)
+{
+    constexpr std::size_t stackBytes = 1 << 20;
+    void* stack = tovan::audioMemory::allocate (stackBytes);
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstack (&attributes, stack, stackBytes);
+    pthread_t thread {};
+    const auto started = pthread_create (
+        &thread, &attributes,
+        [] (void* f) -> void*
+        {
+            (*static_cast<const std::function<void()>*> (f))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*> (&function));
+    pthread_attr_destroy (&attributes);
+    ASSERT_EQ (started, 0);
+    pthread_join (thread, nullptr);
+    tovan::audioMemory::release (stack, stackBytes);
+}
+
 TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -50,32 +76,39 @@ TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 #endif
     Engine e (kRate);
     e.set (ids::mode, (float)GetParam().mode).set (ids::feedback, 50.0f).set (ids::voices, 4.0f).prepare (kBlock);
-    // The host's block, in memory a fork leaves alone as well, so that only the processor's writes count.
+    // The host's samples, in memory a fork leaves alone as well, and the buffer over them on the
+    // thread's stack, so that only the processor's writes count.
     tovan::AudioVector<float> samples (2 * kBlock);
-    float* channels[] = { samples.data(), samples.data() + kBlock };
-    juce::AudioBuffer<float> block (channels, 2, kBlock);
-    juce::MidiBuffer midi;
-    juce::Random random (7);
-    const auto processOne = [&]
+    const auto processBlocks = [&] (int count, std::uint32_t seed)
     {
-        for (auto& s : samples)
-            s = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-        e.processor->processBlock (block, midi);
+        float* channels[] = { samples.data(), samples.data() + kBlock };
+        juce::AudioBuffer<float> block (channels, 2, kBlock);
+        juce::MidiBuffer midi;
+        juce::Random random ((juce::int64)seed);
+        for (int i = 0; i < count; ++i)
+        {
+            for (auto& s : samples)
+                s = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+            e.processor->processBlock (block, midi);
+        }
     };
-    for (int i = 0; i < 8; ++i)
-        processOne();
+    runOnAThreadAForkLeavesAlone ([&] { processBlocks (8, 1); });
 
     const auto child = fork();
     ASSERT_GE (child, 0);
     if (child == 0)
         _exit (0);
     waitpid (child, nullptr, 0);
-    processOne(); // the test's own stack, which the fork made read-only too, is written again here
 
-    const auto faults = pageFaultsOfThisThread();
-    for (int i = 0; i < kBlocks; ++i)
-        processOne();
-    EXPECT_EQ (pageFaultsOfThisThread() - faults, 0);
+    long faults = -1;
+    runOnAThreadAForkLeavesAlone (
+        [&]
+        {
+            const auto before = pageFaultsOfThisThread();
+            processBlocks (kBlocks, 2);
+            faults = pageFaultsOfThisThread() - before;
+        });
+    EXPECT_EQ (faults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryMode, ForkedProcessing,
