@@ -2,6 +2,7 @@
 
 #include "plugin/SampleLimit.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,7 +22,16 @@ constexpr int kLatencyWindow = 65536;
 constexpr int kPhaseDryBlendSamples = 256;
 constexpr int kPhaseDryCounterLimit = 1 << 30;
 
-juce::uint32 millisecondsSince (juce::uint32 then) noexcept { return juce::Time::getMillisecondCounter() - then; }
+/** The monotonic clock in milliseconds, wrapping at 2^32 like juce::Time::getMillisecondCounter, which
+    also writes a counter of JUCE's that every thread shares: after a fork in the host the audio thread
+    would fault on that page. This one only reads the clock. */
+juce::uint32 millisecondCounter() noexcept
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return (juce::uint32)std::chrono::duration_cast<std::chrono::milliseconds> (now).count();
+}
+
+juce::uint32 millisecondsSince (juce::uint32 then) noexcept { return millisecondCounter() - then; }
 
 /** Whether any of the samples is NaN, infinite or beyond kSampleLimit. The magnitudes' bit patterns
     order like the magnitudes, and those of NaN and infinities lie above that of any finite float, so
@@ -218,7 +228,7 @@ void TovanProcessor::widenMonoInput (juce::AudioBuffer<float>& main, juce::Audio
         if (sidechainScratch.getNumChannels() < juce::jmax (2, channels) ||
             sidechainScratch.getNumSamples() < numSamples)
             sidechainScratch.setSize (juce::jmax (2, channels, sidechainScratch.getNumChannels()),
-                                      juce::jmax (numSamples, sidechainScratch.getNumSamples()), false, false, true);
+                                      juce::jmax (numSamples, sidechainScratch.getNumSamples()));
 
         for (int c = 0; c < channels; ++c)
             sidechainScratch.copyFrom (c, 0, sidechain, c, 0, numSamples);
@@ -235,8 +245,8 @@ void TovanProcessor::growDryBuffers (int numSamples)
     if (numSamples <= dryBuffer.getNumSamples())
         return;
 
-    dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples, false, false, true);
-    phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples, false, false, true);
+    dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples);
+    phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples);
 }
 
 void TovanProcessor::setWetTarget (float target)
@@ -479,7 +489,7 @@ void TovanProcessor::finishBlock (const juce::AudioBuffer<float>& main, int dryC
             lastOutput[c] = main.getSample (c, numSamples - 1);
 
         // 0 means that no block has run yet.
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto now = millisecondCounter();
         lastBlockMs = now == 0 ? 1 : now;
     }
 
