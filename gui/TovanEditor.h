@@ -5,6 +5,7 @@
 #include "gui/LookAndFeel.h"
 #include "gui/Theme.h"
 #include "gui/ToggleChip.h"
+#include "gui/compat/HostKeyboardFocus.h"
 #include "gui/compat/TimedCallback.h"
 #include "plugin/TovanProcessor.h"
 
@@ -140,6 +141,8 @@ private:
     int savedRenderingEngine = -1;
     compat::TimedCallback resizeSettled, hostResync;
     juce::Point<int> lastHostSize;
+    /** Clicks leave the host's keyboard with the host (JUCE's X11 peer would take it). */
+    compat::HostKeyboardFocus hostKeyboard { *this };
 
     void setupChips();
     void chooseSkin (Skin chosen);
