@@ -147,6 +147,9 @@ private:
     void setupChips();
     void chooseSkin (Skin chosen);
     void layoutContent (juce::Rectangle<int> bounds);
+    /** How far into the content, in design pixels, the resize corner can reach from the right edge:
+        the footer's last chip ends before it at every scale. */
+    int resizeCornerReach() const;
     void setScaledSize (double scale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovanEditor)
