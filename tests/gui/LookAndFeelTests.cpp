@@ -259,6 +259,10 @@ juce::Image lookAndFeelSheet (float scale)
 
 TEST (LookAndFeel, SheetInEverySkin)
 {
+    // The sheet's alert box is a juce::AlertWindow, which JUCE sizes from the display's metrics.
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << "no display: the sheet's alert box is an alert window, which needs one";
+
     for (const float scale : { 1.0f, 2.0f })
     {
         const auto w = juce::roundToInt (300 * scale);
