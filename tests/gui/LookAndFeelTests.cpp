@@ -29,6 +29,7 @@ TEST (LookAndFeel, ColourIdsFollowEachSkin)
             { juce::TextEditor::backgroundColourId, t.base },
             { juce::TextEditor::textColourId, t.text },
             { juce::TextEditor::highlightColourId, accent.withAlpha (0.35f) },
+            { juce::TextEditor::highlightedTextColourId, t.text },
             { juce::TextEditor::outlineColourId, t.outline },
             { juce::TextEditor::focusedOutlineColourId, accent },
             { juce::CaretComponent::caretColourId, light ? t.text : t.accent.primary },
