@@ -1,3 +1,6 @@
+#include "gui/ChoiceBox.h"
+#include "gui/SegmentedChoice.h"
+#include "plugin/Params.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/KnobTestSupport.h"
 
@@ -452,6 +455,56 @@ TEST (KnobText, TypedTextAcceptanceAndRejection)
         EXPECT_EQ (rig.gestures.begins, c.accepted ? 1 : 0);
         EXPECT_EQ (rig.gestures.ends, rig.gestures.begins);
     }
+}
+
+// With Sync on, Rate is a choice of note values: JUCE's choice parser gives the first choice (1/64)
+// for a text it does not know, so a typo, a pasted "0.60 Hz" or a fraction that is no choice would
+// set the fastest sweep. Typing, pasting and accessibility, on the knob and on the choice controls,
+// take one rule: the text must name a choice, whatever its letter case and blanks.
+TEST (KnobText, AChoiceTakesOnlyATextThatNamesOneOfItsChoices)
+{
+    juce::AudioParameterChoice note (juce::ParameterID { "note", 1 }, "Note", notes::names(),
+                                     notes::names().indexOf ("1/4"));
+    Knob knob (note, nullptr, "Rate");
+    ChoiceBox box (note, nullptr, "Rate");
+    SegmentedChoice segments (note, nullptr);
+
+    struct Case
+    {
+        const char* text;
+        const char* choice; // nullptr: refused, the value stays at 1/4
+    };
+    const Case cases[] = {
+        { "1/4d", "1/4D" }, { "1/4 D", "1/4D" },    { " 1/8T ", "1/8T" },   { "2/1", "2/1" },     { "1/3", nullptr },
+        { "4", nullptr },   { "quarter", nullptr }, { "0.60 Hz", nullptr }, { "1/4DD", nullptr },
+    };
+    using Road = std::function<bool (const juce::String&)>; // false: the road reports a refusal
+    const auto byAccessibility = [] (auto& c)
+    {
+        return [component = &c] (const juce::String& text)
+        {
+            component->createAccessibilityHandler()->getValueInterface()->setValueAsString (text);
+            return true;
+        };
+    };
+    const std::pair<const char*, Road> roads[] = {
+        { "typed", [&knob] (const juce::String& text) { return knob.applyTypedText (text); } },
+        { "knob accessibility", byAccessibility (knob) },
+        { "choice box accessibility", byAccessibility (box) },
+        { "segments accessibility", byAccessibility (segments) },
+    };
+    for (const auto& [road, apply] : roads)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (road) + " '" + c.text + "'");
+            note.setValueNotifyingHost (note.convertTo0to1 (static_cast<float> (notes::names().indexOf ("1/4"))));
+            const auto answered = apply (c.text);
+            if (juce::String (road) == "typed")
+            {
+                EXPECT_EQ (answered, c.choice != nullptr);
+            }
+            EXPECT_EQ (note.getCurrentChoiceName(), c.choice != nullptr ? c.choice : "1/4");
+        }
 }
 
 TEST (KnobText, InfinityReachesTheParser)
