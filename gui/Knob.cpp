@@ -603,9 +603,13 @@ void Knob::showTextEntry()
     editor.selectAll();
     editor.setTitle (label);
 
+    // Centred on the value, but inside the knob: a child is cut at its parent's edges, and the onyx
+    // glass at the very bottom of the knob is a pixel shorter than the field.
     const auto w = std::min (getWidth(), entryMaxWidth);
-    editor.setBounds (valueArea.getX() + (valueArea.getWidth() - w) / 2,
-                      valueArea.getY() + (valueArea.getHeight() - entryHeight) / 2, w, entryHeight);
+    const auto x = valueArea.getX() + (valueArea.getWidth() - w) / 2;
+    const auto y = valueArea.getY() + (valueArea.getHeight() - entryHeight) / 2;
+    editor.setBounds (juce::jlimit (0, std::max (getWidth() - w, 0), x),
+                      juce::jlimit (0, std::max (getHeight() - entryHeight, 0), y), w, entryHeight);
 
     const juce::Component::SafePointer<Knob> safeThis (this);
     const auto closeLater = [safeThis, generation]

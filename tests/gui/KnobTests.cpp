@@ -564,6 +564,66 @@ TEST (KnobText, EntryOpensOverTheValueWithTheTextSelected)
     EXPECT_EQ (rig.knob.getTextEntry(), nullptr);
 }
 
+// A child is cut at its parent's edges: the value field must lie inside the knob for its outline to
+// show whole. The onyx sizes are the plates' knobs (90 x 120) and the output strip's (60 x 86), where
+// the glass ends at the knob's bottom edge and is a pixel shorter than the field.
+TEST (KnobText, TheValueFieldLiesInsideTheKnobWithItsWholeOutline)
+{
+    struct Case
+    {
+        const char* what;
+        Skin skin;
+        int width, height;
+        bool readoutOnly;
+    };
+    const Case cases[] = {
+        { "onyx plate knob", Skin::onyx, 90, 120, false },
+        { "onyx output knob", Skin::onyx, 60, 86, false },
+        { "onyx gallery knob", Skin::onyx, 72, 100, false },
+        { "onyx readout", Skin::onyx, 64, 22, true },
+        { "light", Skin::light, 86, 110, false },
+        { "dark", Skin::dark, 80, 110, false },
+    };
+    for (const auto& c : cases)
+    {
+        test::ScopedSkin skin (c.skin);
+        KnobRig rig ("gain", Knob::Style::unipolar, c.width, c.height);
+        rig.knob.readoutOnly = c.readoutOnly;
+        rig.knob.resized();
+        rig.knob.showTextEntry();
+        auto* field = rig.knob.getTextEntry();
+        ASSERT_NE (field, nullptr);
+        const auto bounds = field->getBounds();
+        EXPECT_TRUE (rig.knob.getLocalBounds().contains (bounds)) << c.what << ": " << bounds.toString();
+        const auto valueCentre = rig.knob.getValueArea().getCentreY();
+        EXPECT_LE (std::abs (bounds.getCentreY() - valueCentre), 1) << c.what << ": over the value";
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (scale) + "x");
+            const auto knobImage = rig.knob.createComponentSnapshot (rig.knob.getLocalBounds(), true, scale);
+            const auto fieldImage = field->createComponentSnapshot (field->getLocalBounds(), true, scale);
+            const auto w = fieldImage.getWidth(), h = fieldImage.getHeight();
+            // The middle of each side of the outline, as the field paints it alone and within the knob.
+            const juce::Point<int> sides[] = { { w / 2, 0 }, { w / 2, h - 1 }, { 0, h / 2 }, { w - 1, h / 2 } };
+            const auto origin = (bounds.getPosition().toFloat() * scale).roundToInt();
+            for (const auto side : sides)
+            {
+                const auto alone = fieldImage.getPixelAt (side.x, side.y);
+                const auto within = knobImage.getPixelAt (origin.x + side.x, origin.y + side.y);
+                ASSERT_EQ (alone.getAlpha(), 255) << "the outline lies over the field's own fill";
+                EXPECT_LE (
+                    std::abs (alone.getRed() - within.getRed()) + std::abs (alone.getGreen() - within.getGreen()) +
+                        std::abs (alone.getBlue() - within.getBlue()) + std::abs (alone.getAlpha() - within.getAlpha()),
+                    6)
+                    << "side at " << side.toString().toStdString() << ": " << alone.toString() << " vs "
+                    << within.toString();
+            }
+        }
+        rig.knob.closeTextEntry();
+    }
+}
+
 TEST (KnobText, ReturnAppliesAndClosesEscapeOnlyCloses)
 {
     KnobRig rig ("gain");
