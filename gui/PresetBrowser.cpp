@@ -370,11 +370,12 @@ void PresetBrowser::performAction (int action, int entry)
         break;
     case renamePreset:
     {
+        // Closing may lead the owner to destroy this browser: nothing of it is touched after.
         const auto rename = onRename;
         close();
         if (rename != nullptr)
             rename (entry);
-        break;
+        return;
     }
     case deletePreset:
         presets.deleteUserPreset (entry);
@@ -394,11 +395,15 @@ void PresetBrowser::performAction (int action, int entry)
             folder.createDirectory();
         if (folder.isDirectory() && onRevealFolder != nullptr)
             onRevealFolder (folder);
-        break;
+        return;
     }
     default:
-        break;
+        return;
     }
+
+    // The list changes with the model (the model tells of a new list at once too); a new user
+    // default changes what the Revert key reverts to.
+    rebuild();
 }
 
 //==================================================================================================
@@ -575,6 +580,11 @@ void PresetBrowser::paintHeaderRow (juce::Graphics& g, const PresetManager::Brow
 
 void PresetBrowser::paintPresetRow (juce::Graphics& g, int entry, int w, int h) const
 {
+    // The rows follow the model in the call that changes it; this only keeps a row that somehow
+    // outlived its entry from reading past the list.
+    if (!juce::isPositiveAndBelow (entry, (int)model().entries.size()))
+        return;
+
     const auto& theme = Theme::get();
     const auto light = theme.skin == Skin::light;
     const auto accent = Theme::skinAccent();
