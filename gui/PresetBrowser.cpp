@@ -259,8 +259,7 @@ void PresetBrowser::rebuild()
     hover = -1;
     list.updateContent();
     list.repaint();
-    if (highlightRow >= 0)
-        list.scrollToEnsureRowIsOnscreen (highlightRow);
+    scrollToShowHighlight();
 
     // Only here, not while parameters move: the key follows the list's rebuilds.
     const auto modified = model().isModified();
@@ -289,8 +288,25 @@ void PresetBrowser::moveHighlight (int delta)
     highlightRow = presetRows[(size_t)target];
     highlight = rows[(size_t)highlightRow].entryIndex;
     hover = -1;
-    list.scrollToEnsureRowIsOnscreen (highlightRow);
+    scrollToShowHighlight();
     list.repaint();
+}
+
+void PresetBrowser::scrollToShowHighlight()
+{
+    auto& viewport = *list.getViewport();
+    const auto visibleHeight = viewport.getMaximumVisibleHeight();
+    // Before the first layout the list shows nothing, and any row would seem out of view: resized
+    // asks again once it knows the list's height.
+    if (!isPresetRow (highlightRow) || visibleHeight <= 0)
+        return;
+
+    const auto top = highlightRow * rowHeight, bottom = top + rowHeight;
+    const auto viewTop = viewport.getViewPositionY();
+    if (top < viewTop)
+        viewport.setViewPosition (viewport.getViewPositionX(), top);
+    else if (bottom > viewTop + visibleHeight)
+        viewport.setViewPosition (viewport.getViewPositionX(), bottom - visibleHeight);
 }
 
 void PresetBrowser::chooseHighlighted()
@@ -513,6 +529,7 @@ void PresetBrowser::resized()
     const auto k = std::min (rest, keyHeight);
     const auto listHeight = (rest - k) - std::min (rest - k, listGapAboveKeys);
     list.setBounds (left, top, f, listHeight);
+    scrollToShowHighlight();
 
     const auto keyY = top + rest - k;
     const auto keyWidth = (f - (keyCount - 1) * keyGap) / keyCount;

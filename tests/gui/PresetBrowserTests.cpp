@@ -482,6 +482,39 @@ TEST_F (Browser, APaintedRowWhoseEntryIsGoneDrawsNothing)
 }
 
 //==================================================================================================
+TEST_F (Browser, OpensScrolledOnlyAsFarAsTheHighlightedRowNeeds)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (product.presets.saveUserPreset ("User " + juce::String (i).paddedLeft ('0', 2), {}));
+    const auto viewTop = [this] { return browser->list.getViewport()->getViewPositionY(); };
+    const auto visible = [this] { return browser->list.getViewport()->getMaximumVisibleHeight(); };
+
+    // "Default" names no entry: the first preset row is highlighted, and it shows as the list opens.
+    product.presets.loadDefault();
+    open();
+    ASSERT_EQ (browser->rowOfEntry (browser->getHighlight()), 1);
+    EXPECT_EQ (viewTop(), 0) << "the first header shows";
+    test::pumpMessages (5);
+    EXPECT_EQ (viewTop(), 0);
+    browser.reset();
+
+    // A preset further down than the list reaches: its row's bottom meets the list's bottom.
+    ASSERT_TRUE (product.presets.load (entryNamed ("User 15")));
+    open();
+    test::pumpMessages (5);
+    const auto row = browser->rowOfEntry (entryNamed ("User 15"));
+    ASSERT_GT ((row + 1) * PresetBrowser::rowHeight, visible()) << "the row lies below the first page";
+    EXPECT_EQ (viewTop(), (row + 1) * PresetBrowser::rowHeight - visible());
+
+    // A row that already shows does not scroll the list.
+    const auto before = viewTop();
+    press (juce::KeyPress::upKey);
+    EXPECT_EQ (viewTop(), before);
+    browser->rebuild();
+    EXPECT_EQ (viewTop(), before);
+}
+
+//==================================================================================================
 TEST_F (Browser, ClosesOnAClickElsewhereInItsWindowOnly)
 {
     open();
