@@ -455,8 +455,8 @@ TEST_F (Browser, RowsFollowEveryChangeOfTheListBeforeAnyMessageArrives)
         browser.reset();
         test::pumpMessages (5);
         product.presets.getUserDirectory().deleteRecursively();
-        product.presets.getPluginDirectory().getChildFile ("Favourites.txt").deleteFile();
-        product.presets.clearUserDefault();
+        product.presets.getFavouritesFile().deleteFile();
+        product.presets.getUserDefaultFile().deleteFile();
         product.presets.loadInit();
         product.presets.rescan();
         product.presets.loadFavourites();
