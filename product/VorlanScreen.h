@@ -257,7 +257,11 @@ private:
     bool mouseInside = false;
     juce::Point<float> dragLast;
     juce::Point<float> mousePos;
+    /** The plot y of the edge the drag moves (beyond the axis where the drawn edge is held at its
+        end), where it started, and the depth it started from. */
     float dragEdgeY = 0.0f;
+    float dragStartEdgeY = 0.0f;
+    float dragStartDepth = 0.0f;
     juce::Image background;
     juce::String backgroundKey;
     juce::Image gridLayer;

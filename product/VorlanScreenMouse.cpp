@@ -10,6 +10,7 @@
 #include "product/VorlanProcessor.h"
 #include "product/VorlanScreen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlan
@@ -79,7 +80,13 @@ void VorlanScreen::mouseDown (const juce::MouseEvent& e)
 
     dragging = true;
     dragLast = e.position;
-    dragEdgeY = yFor (sweepEdge());
+    // The drag moves the edge where the depth puts it, which lies beyond the axis where the Phaser's
+    // band is held at 20 kHz: starting from the drawn handle instead would set, at the first event,
+    // the depth that puts the edge at 20 kHz, whatever the depth was.
+    dragEdgeY = yFor (screen::freeSweepEdge (settings));
+    dragStartEdgeY = dragEdgeY;
+    const auto& depth = processor.parameter (ids::depth);
+    dragStartDepth = depth.convertFrom0to1 (depth.getValue());
     beginGestures();
 }
 
@@ -93,9 +100,17 @@ void VorlanScreen::mouseDrag (const juce::MouseEvent& e)
     const auto delta = e.position - dragLast;
     dragLast = e.position;
 
-    // The axis and window hold still during the drag, so valueFor keeps the pointer on the handle.
-    dragEdgeY = juce::jlimit (-dragAbove, plotHeight() + dragBelow, dragEdgeY + gearing * delta.y);
-    setParam (ids::depth, depthForEdge (valueFor (dragEdgeY)));
+    // The axis and window hold still during the drag, so valueFor keeps the pointer on the edge.
+    // Only vertical movement touches the depth, and an edge brought back to where it started gives
+    // back the very depth it started from (the mapping there and back is not exact in floats).
+    const auto edgeY =
+        juce::jlimit (std::min (-dragAbove, dragStartEdgeY), std::max (plotHeight() + dragBelow, dragStartEdgeY),
+                      dragEdgeY + gearing * delta.y);
+    if (edgeY != dragEdgeY)
+    {
+        dragEdgeY = edgeY;
+        setParam (ids::depth, edgeY == dragStartEdgeY ? dragStartDepth : depthForEdge (valueFor (edgeY)));
+    }
 
     const auto sideways = gearing * delta.x;
     if (rateInGesture && !settings.sync && sideways != 0.0f)
