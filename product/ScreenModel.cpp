@@ -214,15 +214,19 @@ Axis fitAxis (const Settings& s) noexcept
     const auto mid = (r.lo + r.hi) / 2.0f;
     for (const auto span : axisSpans)
     {
-        if (need > span)
-            continue;
         const auto tick = span / 4.0f;
         const auto margin = span / 16.0f;
         const auto offset = std::max (roundAway ((mid - span / 2.0f) / tick) * tick, 0.0f);
-        // Nothing lies below 0 ms, so an axis that starts there needs no room beneath the sweep: a
-        // flanger swept down to its floor shows on the span that holds its top.
-        const auto roomBelow = offset > 0.0f ? margin : 0.0f;
-        if (r.lo >= offset + roomBelow && r.hi <= offset + span - margin)
+        // Nothing lies below 0 ms, so an axis that starts there needs neither a margin nor room
+        // beneath the sweep: it is the narrowest that holds the sweep's top clear of its own. A
+        // flanger swept down to its floor, or a through-zero sweep from 0 ms, shows on it.
+        if (offset == 0.0f)
+        {
+            if (r.lo >= 0.0f && r.hi <= span - margin)
+                return { false, 0.0f, span, tick };
+            continue;
+        }
+        if (need <= span && r.lo >= offset + margin && r.hi <= offset + span - margin)
             return { false, offset, offset + span, tick };
     }
     return fallbackAxis;

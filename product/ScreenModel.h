@@ -119,8 +119,8 @@ float depthForEdge (const Settings& s, float value) noexcept;
 inline constexpr float axisSpans[] = { 2.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f, 40.0f, 80.0f };
 
 /** The narrowest axis that holds the reach with room around it (1.6 times its width, and a
-    sixteenth of the span clear at each end, except below an axis that starts at 0 ms), on a
-    quarter-span grid; 0 to 80 ms when none does. */
+    sixteenth of the span clear at each end), on a quarter-span grid, or from 0 ms, where only the
+    sixteenth above counts; 0 to 80 ms when none does. */
 Axis fitAxis (const Settings& s) noexcept;
 /** Whether an axis may stay while the user turns knobs: the sweep still lies inside it and has not
     shrunk to less than 30 % of it. Growing within the axis keeps it. */

@@ -111,10 +111,10 @@ TEST (ScreenModel, FittedAxes)
           { false, 0.0f, 4.0f, 1.0f } },
         { "Flanger, 12 ms at 91 %", settingsOf (flanger, 91.0f), { false, 0.0f, 20.0f, 5.0f } },
         { "Flanger, 12 ms at 100 %", settingsOf (flanger, 100.0f), { false, 0.0f, 20.0f, 5.0f } },
-        { "Chorus at its shortest delay", settingsOf (chorus, 50.0f, 0.3f), { false, 0.0f, 6.0f, 1.5f } },
-        { "Through-Zero, 20 ms, 100 %, drift 100 %: 0 to 16 ms with room for 1.6 times it",
+        { "Chorus at its shortest delay", settingsOf (chorus, 50.0f, 0.3f), { false, 0.0f, 4.0f, 1.0f } },
+        { "Through-Zero, 20 ms, 100 %, drift 100 %: held to 0 to 16 ms",
           settingsOf (throughZero, 100.0f, 20.0f, 100.0f),
-          { false, 0.0f, 40.0f, 10.0f } },
+          { false, 0.0f, 20.0f, 5.0f } },
         { "Flanger at 40 ms and full depth: only the widest span holds it",
           settingsOf (flanger, 100.0f, 40.0f),
           { false, 0.0f, 80.0f, 20.0f } },
@@ -137,16 +137,18 @@ TEST (ScreenModel, FittedAxes)
     }
 }
 
-/** Whether a span of the axis ladder holds a reach at some offset on its quarter grid: with room for
-    1.6 times the reach, and a sixteenth of the span clear above it and, unless the axis starts at
-    0 ms, below it. */
+/** Whether a span of the axis ladder holds a reach at some offset on its quarter grid: from 0 ms
+    with a sixteenth of the span clear above it, or higher with room for 1.6 times the reach and a
+    sixteenth clear at either end. */
 bool someOffsetHolds (float span, Span r)
 {
     const auto tick = span / 4.0f, margin = span / 16.0f;
+    if (r.lo >= 0.0f && r.hi <= span - margin)
+        return true;
     if (1.6f * (r.hi - r.lo) > span)
         return false;
-    for (float offset = 0.0f; offset <= r.hi; offset += tick)
-        if (r.lo >= offset + (offset > 0.0f ? margin : 0.0f) && r.hi <= offset + span - margin)
+    for (float offset = tick; offset <= r.hi; offset += tick)
+        if (r.lo >= offset + margin && r.hi <= offset + span - margin)
             return true;
     return false;
 }
