@@ -33,6 +33,9 @@ constexpr float pixelsPerOctave = 120.0f;
 /** How far above the plot's top and below its bottom the dragged edge may go, in pixels. */
 constexpr float dragAbove = 18.0f;
 constexpr float dragBelow = 10.0f;
+/** A dragged edge this close to where it started is back there: the steps of a drag there and back
+    add up to its start only to within the rounding of floats. */
+constexpr float sameEdge = 1.0e-3f;
 
 } // namespace
 
@@ -102,14 +105,15 @@ void VorlanScreen::mouseDrag (const juce::MouseEvent& e)
 
     // The axis and window hold still during the drag, so valueFor keeps the pointer on the edge.
     // Only vertical movement touches the depth, and an edge brought back to where it started gives
-    // back the very depth it started from (the mapping there and back is not exact in floats).
+    // back the very depth it started from (the mapping from depth to edge and back is not exact).
     const auto edgeY =
         juce::jlimit (std::min (-dragAbove, dragStartEdgeY), std::max (plotHeight() + dragBelow, dragStartEdgeY),
                       dragEdgeY + gearing * delta.y);
     if (edgeY != dragEdgeY)
     {
         dragEdgeY = edgeY;
-        setParam (ids::depth, edgeY == dragStartEdgeY ? dragStartDepth : depthForEdge (valueFor (edgeY)));
+        const auto backAtStart = std::abs (edgeY - dragStartEdgeY) < sameEdge;
+        setParam (ids::depth, backAtStart ? dragStartDepth : depthForEdge (valueFor (edgeY)));
     }
 
     const auto sideways = gearing * delta.x;
