@@ -8,10 +8,8 @@
 #include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
 #include "gui/LargeImage.h"
-#include "gui/Theme.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
-#include "gui/compat/StringBounds.h"
 #include "gui/onyx/Palette.h"
 #include "gui/onyx/PlateCache.h"
 #include "gui/onyx/ScreenDraw.h"
@@ -25,7 +23,6 @@ namespace vorlan
 {
 namespace
 {
-using tovan::Weight;
 using Rect = juce::Rectangle<float>;
 namespace onyx = tovan::onyx;
 
