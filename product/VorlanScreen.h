@@ -8,6 +8,7 @@
 #include "gui/onyx/ScreenTextCache.h"
 #include "gui/onyx/TraceCanvas.h"
 #include "product/ModulationHistory.h"
+#include "product/ScreenLayout.h"
 #include "product/ScreenModel.h"
 #include "product/ScreenText.h"
 #include "product/ScreenTraces.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlan
 {
@@ -104,6 +106,11 @@ public:
 
     /** The voice traces as the next paint draws them, in plot coordinates. */
     screen::Traces traces() const;
+
+    /** Every text the next paint draws, in plot coordinates: the value and time labels, the unit
+        caption, the reference chip, the RATE and DEPTH texts, the channel labels of the traces
+        and, while it shows, the readout under the mouse. */
+    std::vector<screen::PlacedText> textsShown() const;
 
     /** How many times the cached stone background and the cached static plot layer were drawn. */
     int backgroundRenders() const noexcept { return backgroundRenderCount; }
@@ -222,6 +229,12 @@ private:
     float xForSecondsAgo (float seconds) const noexcept;
     /** What the traces are drawn against now. */
     screen::TraceView traceView() const noexcept;
+    /** Where the texts of the moving group stand now. */
+    screen::Reference referenceNow() const noexcept;
+    screen::HandleGroup handleGroupNow() const noexcept;
+
+    /** The readout's text and place for the mouse where it is, when it shows (in screen coordinates). */
+    std::optional<screen::PlacedText> readoutShown() const;
     /** The traces of the frames shown now, built once for the frame that asks for its repaint and
         the paint that follows it. */
     const screen::Traces& shownTraces();
@@ -257,7 +270,11 @@ private:
     bool mouseInside = false;
     juce::Point<float> dragLast;
     juce::Point<float> mousePos;
+    /** The plot y of the edge the drag moves (beyond the axis where the drawn edge is held at its
+        end), where it started, and the depth it started from. */
     float dragEdgeY = 0.0f;
+    float dragStartEdgeY = 0.0f;
+    float dragStartDepth = 0.0f;
     juce::Image background;
     juce::String backgroundKey;
     juce::Image gridLayer;
@@ -269,6 +286,9 @@ private:
     /** The handle group's texts, which follow the handle wherever the depth puts it: enough for a
         sweep across every depth a host automates, in both states of the handle. */
     tovan::onyx::ScreenTextCache handleTexts { 64 };
+    /** The glyph widths of the channel labels, measured once: a frame places the labels without
+        measuring text. */
+    float leftLabelGlyphs = 0.0f, rightLabelGlyphs = 0.0f;
     /** The static layer with the latest traces on it, where the window's scale is the cache's. */
     juce::Image frameLayer;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */
