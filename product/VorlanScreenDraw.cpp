@@ -192,15 +192,14 @@ void VorlanScreen::paint (juce::Graphics& g)
     const auto clip = g.getClipBounds();
     const auto grid = tovan::DeviceGrid::of (g, *this);
     if (grid.scale == s)
-        paintPlotPixelForPixel (g, shown, grid);
-    else
-        paintPlotResampled (g, shown, grid, s);
+        deviceLayer = {}; // nothing to stretch at this scale
+    paintPlotPixelForPixel (g, shown, grid, grid.scale == s ? staticLayer : deviceLayerFor (grid, s));
     noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
 }
 
 void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown,
-                                           const tovan::DeviceGrid& grid)
+                                           const tovan::DeviceGrid& grid, const juce::Image& layer)
 {
     // The static layer's pixels are the window's: the traces are drawn onto a copy of the part
     // under the clip, which then goes to the window in one copy. Nothing is composited twice.
@@ -213,19 +212,19 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
                    (r.getRight() + grid.offset.x) * grid.scale, (r.getBottom() + grid.offset.y) * grid.scale)
             .getSmallestIntegerContainer()
             .translated (-corner.x, -corner.y)
-            .getIntersection (staticLayer.getBounds());
+            .getIntersection (layer.getBounds());
     };
     const auto clip = g.getClipBounds();
     const auto clipped = clip.getIntersection (plotArea).toFloat();
     const auto area = onLayer (clipped);
     if (area.isEmpty())
         return;
-    if (frameLayer.getBounds() != staticLayer.getBounds())
-        frameLayer = tovan::makeLargeImage (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight());
+    if (frameLayer.getBounds() != layer.getBounds())
+        frameLayer = tovan::makeLargeImage (juce::Image::RGB, layer.getWidth(), layer.getHeight());
     // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
     // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
     // brought up to date with the rest (the traces stay inside the plot).
-    copyPixels (staticLayer, frameLayer, onLayer (clip.toFloat()));
+    copyPixels (layer, frameLayer, onLayer (clip.toFloat()));
     {
         auto plotGrid = grid;
         plotGrid.offset += plotCorner;
@@ -240,18 +239,44 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     onyx::drawPixelExact (g, *this, frameLayer, plotCorner, grid.scale);
 }
 
-void VorlanScreen::paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
-                                       float scale)
+const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, float scale)
 {
-    // The cached layer is stretched to the context's scale; the traces go over it at that scale.
-    onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), scale);
-    auto plotGrid = grid;
-    plotGrid.offset += plotArea.getPosition().toFloat();
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (plotArea);
-    g.setOrigin (plotArea.getPosition());
-    canvas.begin (plotGrid, g.getClipBounds());
-    paintTraces (g, shown);
+    // What a frame would draw by stretching the cache onto the window: the stone under the plot's
+    // outermost pixels (which the stretch fades), then the cache. Drawn here through a context that
+    // maps the screen's coordinates as the window's does, less the whole device pixel of the plot's
+    // corner, so every pixel comes out as the window would have it.
+    const auto plot = plotArea.toFloat();
+    const juce::Point<int> corner { grid.deviceX (plot.getX()), grid.deviceY (plot.getY()) };
+    const auto width = std::max (grid.deviceX (plot.getRight()) - corner.x, 1);
+    const auto height = std::max (grid.deviceY (plot.getBottom()) - corner.y, 1);
+    if (deviceLayer.getWidth() != width || deviceLayer.getHeight() != height || deviceLayerGrid.scale != grid.scale ||
+        deviceLayerGrid.offset != grid.offset)
+    {
+        deviceLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
+        deviceLayerGrid = grid;
+        staticChanges = staticLayer.getBounds();
+    }
+    if (staticChanges.isEmpty())
+        return deviceLayer;
+
+    // A stretched pixel reads the cache's pixels around its own: each change reaches a pixel further.
+    constexpr int reach = 2;
+    juce::RectangleList<int> stale;
+    for (const auto& r : staticChanges)
+        stale.add (((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
+                       .getSmallestIntegerContainer()
+                       .translated (-corner.x, -corner.y)
+                       .expanded (reach)
+                       .getIntersection (deviceLayer.getBounds()));
+    staticChanges.clear();
+    juce::Graphics g (deviceLayer);
+    g.reduceClipRegion (stale);
+    g.addTransform (juce::AffineTransform::translation (grid.offset)
+                        .scaled (grid.scale)
+                        .translated ((float)-corner.x, (float)-corner.y));
+    paintBackground (g, scale);
+    onyx::drawPixelExact (g, *this, staticLayer, plot.getPosition(), scale);
+    return deviceLayer;
 }
 
 void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
@@ -469,6 +494,8 @@ void VorlanScreen::render (float scale)
     ++staticRenderCount;
     if (area.isEmpty())
         return;
+    if (deviceLayer.isValid())
+        staticChanges.add (area);
 
     layGridAndBand (area, group, scale, layerWasWhole);
     // The reference and the handle group are drawn only where the area reaches them: a band edge
