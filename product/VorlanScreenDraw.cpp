@@ -259,15 +259,19 @@ const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, 
     if (staticChanges.isEmpty())
         return deviceLayer;
 
-    // A stretched pixel reads the cache's pixels around its own: each change reaches a pixel further.
+    // A stretched pixel reads the cache's pixels around its own: each change reaches a pixel
+    // further. The stretch also comes out a level apart where a run of pixels starts elsewhere in a
+    // row, so whole rows are drawn, as a stretch of the whole layer draws them.
     constexpr int reach = 2;
     juce::RectangleList<int> stale;
     for (const auto& r : staticChanges)
-        stale.add (((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
-                       .getSmallestIntegerContainer()
-                       .translated (-corner.x, -corner.y)
-                       .expanded (reach)
-                       .getIntersection (deviceLayer.getBounds()));
+    {
+        const auto rows = ((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
+                              .getSmallestIntegerContainer()
+                              .translated (-corner.x, -corner.y)
+                              .expanded (0, reach);
+        stale.add (deviceLayer.getBounds().getIntersection (rows.withX (0).withWidth (deviceLayer.getWidth())));
+    }
     staticChanges.clear();
     juce::Graphics g (deviceLayer);
     g.reduceClipRegion (stale);
