@@ -190,7 +190,9 @@ private:
         wanted one; keepBackground leaves this one's there. */
     bool takeKeptBackground (const juce::String& wanted);
     void keepBackground() const;
-    void paintBackground (juce::Graphics& g, float scale) const;
+    /** The stone around the plot, in bands that reach a pixel into it; without `ring` (the plot's
+        layer covers every pixel of it) a band is left out where the clip meets it on the plot alone. */
+    void paintBackground (juce::Graphics& g, float scale, bool ring) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);
     /** Redraws the grid layer under it: stone, value and time grids with their labels, axis line. */

@@ -177,7 +177,18 @@ void VorlanScreen::paint (juce::Graphics& g)
         backgroundKey = wantedBackground;
         staticKey.clear();
     }
-    paintBackground (g, s);
+    // Where the plot's edges lie on whole device pixels its layer covers every pixel of it, the
+    // stretched one too (its own ring holds the stone there): no stone goes under it.
+    const auto grid = tovan::DeviceGrid::of (g, *this);
+    const auto onWholePixels = [&grid] (float x, float offset)
+    {
+        const auto device = (x + offset) * grid.scale;
+        return device == std::round (device);
+    };
+    const auto plot = plotArea.toFloat();
+    paintBackground (g, s,
+                     !(onWholePixels (plot.getX(), grid.offset.x) && onWholePixels (plot.getRight(), grid.offset.x) &&
+                       onWholePixels (plot.getY(), grid.offset.y) && onWholePixels (plot.getBottom(), grid.offset.y)));
     // Repaints of the controls over the screen reach it too; the plot is left alone when they miss it.
     if (plotArea.isEmpty() || !g.clipRegionIntersects (plotArea))
         return;
@@ -190,7 +201,6 @@ void VorlanScreen::paint (juce::Graphics& g)
     }
     const auto& shown = shownTraces();
     const auto clip = g.getClipBounds();
-    const auto grid = tovan::DeviceGrid::of (g, *this);
     if (grid.scale == s)
         deviceLayer = {}; // nothing to stretch at this scale
     paintPlotPixelForPixel (g, shown, grid, grid.scale == s ? staticLayer : deviceLayerFor (grid, s));
@@ -278,7 +288,7 @@ const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, 
     g.addTransform (juce::AffineTransform::translation (grid.offset)
                         .scaled (grid.scale)
                         .translated ((float)-corner.x, (float)-corner.y));
-    paintBackground (g, scale);
+    paintBackground (g, scale, true);
     onyx::drawPixelExact (g, *this, staticLayer, plot.getPosition(), scale);
     return deviceLayer;
 }
@@ -309,7 +319,7 @@ juce::Rectangle<int> VorlanScreen::inkOf (const screen::TraceExtent& extent) con
         .getIntersection (plotArea);
 }
 
-void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
+void VorlanScreen::paintBackground (juce::Graphics& g, float scale, bool ring) const
 {
     // The static layer is opaque and starts with the plot's own part of the stone, so the stone
     // under it need not be copied as well: a frame then costs one copy of the plot, not two. A
@@ -323,6 +333,11 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
     const auto paintIn = [&] (juce::Rectangle<int> band)
     {
         if (band.isEmpty() || !g.clipRegionIntersects (band))
+            return;
+        // A band whose part under the clip lies wholly on the plot would only draw its ring, which
+        // the plot's layer covers; drawn with a narrower clip it would come out a level apart where
+        // the stretched stone's rows end.
+        if (!ring && plotArea.contains (band.getIntersection (g.getClipBounds())))
             return;
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band);
