@@ -334,9 +334,10 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale, bool ring) c
     {
         if (band.isEmpty() || !g.clipRegionIntersects (band))
             return;
-        // A band whose part under the clip lies wholly on the plot would only draw its ring, which
-        // the plot's layer covers; drawn with a narrower clip it would come out a level apart where
-        // the stretched stone's rows end.
+        // A band whose part under the clip lies wholly on the plot would draw only its ring there,
+        // which the plot's layer then covers (a frame's repaint never leaves the plot). The bands
+        // keep their extent: a stretched stone drawn under a narrower clip could come out a level
+        // apart where its rows end.
         if (!ring && plotArea.contains (band.getIntersection (g.getClipBounds())))
             return;
         const juce::Graphics::ScopedSaveState saved (g);
