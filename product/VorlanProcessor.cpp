@@ -81,7 +81,11 @@ namespace
 {
 /** For measuring what opening an editor costs without ours (the host, its window and JUCE alone):
     one colour at the size the real editor takes at the stored scale. Built only into a bundle made
-    with the CMake option TOVAN_PLAIN_EDITOR_FOR_TIMING, never into the product. */
+    with the CMake option TOVAN_PLAIN_EDITOR_FOR_TIMING, never into the product.
+
+    While open it repaints, on every display frame, a band of the plot as wide as the plot and about
+    as tall as the default sweep's traces, which is about what our screen asks for in a frame: what
+    JUCE's own repaint of such an area costs, with nothing drawn but one colour. */
 class PlainEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -89,12 +93,25 @@ public:
         : juce::AudioProcessorEditor (owner)
     {
         setOpaque (true);
-        const auto scale =
-            juce::jlimit (tovan::TovanEditor::minScale, tovan::TovanEditor::maxScale, owner.getUiScale());
+        scale = juce::jlimit (tovan::TovanEditor::minScale, tovan::TovanEditor::maxScale, owner.getUiScale());
         setSize (juce::roundToInt (scale * VorlanEditor::designW), juce::roundToInt (scale * VorlanEditor::designH));
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff5a5a66)); }
+
+private:
+    /** The band, in the editor's design coordinates: the plot's width, the rows from 46 to 136 of its
+        188 (the plot lies at (22, 62) below the header). */
+    static constexpr int bandX = 22, bandY = 62 + 46, bandW = 682, bandH = 90;
+
+    float scale = 1.0f;
+    juce::VBlankAttachment frames { this, [this]
+                                    {
+                                        repaint (juce::Rectangle<float> ((float)bandX, (float)bandY, (float)bandW,
+                                                                         (float)bandH)
+                                                     .transformedBy (juce::AffineTransform::scale (scale))
+                                                     .getSmallestIntegerContainer());
+                                    } };
 };
 } // namespace
 

@@ -143,7 +143,18 @@ void VorlanScreen::paint (juce::Graphics& g)
         backgroundKey = wantedBackground;
         staticKey.clear();
     }
-    paintBackground (g, s);
+    // Where the plot's edges lie on whole device pixels its layer covers every pixel of it, the
+    // stretched one too (its own ring holds the stone there): no stone goes under it.
+    const auto grid = tovan::DeviceGrid::of (g, *this);
+    const auto onWholePixels = [&grid] (float x, float offset)
+    {
+        const auto device = (x + offset) * grid.scale;
+        return device == std::round (device);
+    };
+    const auto plot = plotArea.toFloat();
+    paintBackground (g, s,
+                     !(onWholePixels (plot.getX(), grid.offset.x) && onWholePixels (plot.getRight(), grid.offset.x) &&
+                       onWholePixels (plot.getY(), grid.offset.y) && onWholePixels (plot.getBottom(), grid.offset.y)));
     // Repaints of the controls over the screen reach it too; the plot is left alone when they miss it.
     if (plotArea.isEmpty() || !g.clipRegionIntersects (plotArea))
         return;
@@ -156,17 +167,15 @@ void VorlanScreen::paint (juce::Graphics& g)
     }
     const auto& shown = shownTraces();
     const auto clip = g.getClipBounds();
-    const auto grid = tovan::DeviceGrid::of (g, *this);
     if (grid.scale == s)
-        paintPlotPixelForPixel (g, shown, grid);
-    else
-        paintPlotResampled (g, shown, grid, s);
+        deviceLayer = {}; // nothing to stretch at this scale
+    paintPlotPixelForPixel (g, shown, grid, grid.scale == s ? staticLayer : deviceLayerFor (grid, s));
     noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
 }
 
 void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown,
-                                           const tovan::DeviceGrid& grid)
+                                           const tovan::DeviceGrid& grid, const juce::Image& layer)
 {
     // The static layer's pixels are the window's: the traces are drawn onto a copy of the part
     // under the clip, which then goes to the window in one copy. Nothing is composited twice.
@@ -179,19 +188,19 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
                    (r.getRight() + grid.offset.x) * grid.scale, (r.getBottom() + grid.offset.y) * grid.scale)
             .getSmallestIntegerContainer()
             .translated (-corner.x, -corner.y)
-            .getIntersection (staticLayer.getBounds());
+            .getIntersection (layer.getBounds());
     };
     const auto clip = g.getClipBounds();
     const auto clipped = clip.getIntersection (plotArea).toFloat();
     const auto area = onLayer (clipped);
     if (area.isEmpty())
         return;
-    if (frameLayer.getBounds() != staticLayer.getBounds())
-        frameLayer = tovan::makeLargeImage (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight());
+    if (frameLayer.getBounds() != layer.getBounds())
+        frameLayer = tovan::makeLargeImage (juce::Image::RGB, layer.getWidth(), layer.getHeight());
     // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
     // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
     // brought up to date with the rest (the traces stay inside the plot).
-    copyPixels (staticLayer, frameLayer, onLayer (clip.toFloat()));
+    copyPixels (layer, frameLayer, onLayer (clip.toFloat()));
     {
         auto plotGrid = grid;
         plotGrid.offset += plotCorner;
@@ -206,18 +215,48 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     onyx::drawPixelExact (g, *this, frameLayer, plotCorner, grid.scale);
 }
 
-void VorlanScreen::paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
-                                       float scale)
+const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, float scale)
 {
-    // The cached layer is stretched to the context's scale; the traces go over it at that scale.
-    onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), scale);
-    auto plotGrid = grid;
-    plotGrid.offset += plotArea.getPosition().toFloat();
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (plotArea);
-    g.setOrigin (plotArea.getPosition());
-    canvas.begin (plotGrid, g.getClipBounds());
-    paintTraces (g, shown);
+    // What a frame would draw by stretching the cache onto the window: the stone under the plot's
+    // outermost pixels (which the stretch fades), then the cache. Drawn here through a context that
+    // maps the screen's coordinates as the window's does, less the whole device pixel of the plot's
+    // corner, so every pixel comes out as the window would have it.
+    const auto plot = plotArea.toFloat();
+    const juce::Point<int> corner { grid.deviceX (plot.getX()), grid.deviceY (plot.getY()) };
+    const auto width = std::max (grid.deviceX (plot.getRight()) - corner.x, 1);
+    const auto height = std::max (grid.deviceY (plot.getBottom()) - corner.y, 1);
+    if (deviceLayer.getWidth() != width || deviceLayer.getHeight() != height || deviceLayerGrid.scale != grid.scale ||
+        deviceLayerGrid.offset != grid.offset)
+    {
+        deviceLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
+        deviceLayerGrid = grid;
+        staticChanges = staticLayer.getBounds();
+    }
+    if (staticChanges.isEmpty())
+        return deviceLayer;
+
+    // A stretched pixel reads the cache's pixels around its own: each change reaches a pixel
+    // further. The stretch also comes out a level apart where a run of pixels starts elsewhere in a
+    // row, so whole rows are drawn, as a stretch of the whole layer draws them.
+    constexpr int reach = 2;
+    juce::RectangleList<int> stale;
+    for (const auto& r : staticChanges)
+    {
+        const auto rows = ((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
+                              .getSmallestIntegerContainer()
+                              .translated (-corner.x, -corner.y)
+                              .expanded (0, reach);
+        stale.add (deviceLayer.getBounds().getIntersection (rows.withX (0).withWidth (deviceLayer.getWidth())));
+    }
+    staticChanges.clear();
+    juce::Graphics g (deviceLayer);
+    g.reduceClipRegion (stale);
+    g.addTransform (juce::AffineTransform::translation (grid.offset)
+                        .scaled (grid.scale)
+                        .translated ((float)-corner.x, (float)-corner.y));
+    paintBackground (g, scale, true);
+    onyx::drawPixelExact (g, *this, staticLayer, plot.getPosition(), scale);
+    return deviceLayer;
 }
 
 void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
@@ -246,7 +285,7 @@ juce::Rectangle<int> VorlanScreen::inkOf (const screen::TraceExtent& extent) con
         .getIntersection (plotArea);
 }
 
-void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
+void VorlanScreen::paintBackground (juce::Graphics& g, float scale, bool ring) const
 {
     // The static layer is opaque and starts with the plot's own part of the stone, so the stone
     // under it need not be copied as well: a frame then costs one copy of the plot, not two. A
@@ -260,6 +299,12 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
     const auto paintIn = [&] (juce::Rectangle<int> band)
     {
         if (band.isEmpty() || !g.clipRegionIntersects (band))
+            return;
+        // A band whose part under the clip lies wholly on the plot would draw only its ring there,
+        // which the plot's layer then covers (a frame's repaint never leaves the plot). The bands
+        // keep their extent: a stretched stone drawn under a narrower clip could come out a level
+        // apart where its rows end.
+        if (!ring && plotArea.contains (band.getIntersection (g.getClipBounds())))
             return;
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band);
@@ -435,6 +480,8 @@ void VorlanScreen::render (float scale)
     ++staticRenderCount;
     if (area.isEmpty())
         return;
+    if (deviceLayer.isValid())
+        staticChanges.add (area);
 
     layGridAndBand (area, group, scale, layerWasWhole);
     // The reference and the handle group are drawn only where the area reaches them: a band edge

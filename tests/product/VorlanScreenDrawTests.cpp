@@ -341,8 +341,7 @@ TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndG
                     largestRepaint = std::max (largestRepaint, paintWhatWasAsked (kept, scale, requests));
                     if (n % 8 == 0)
                     {
-                        const auto tolerance = scale == 2.0f ? 0 : 1;
-                        EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), tolerance), 0)
+                        EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), 0), 0)
                             << c.what << ", frame " << n << " at " << scale;
                     }
                 }
@@ -440,15 +439,16 @@ TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
     };
     run (100);
     // A scale of 2.25 puts the band's right end inside a pixel column of the layer, and the plot's
-    // edges inside pixel columns and rows of the window.
-    for (const auto scale : { 2.0f, 2.25f })
+    // edges inside pixel columns and rows of the window. Below 2 the layer is stretched to the
+    // window once and then brought up to date where it changes, as the layer itself is.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f, 2.25f })
     {
         paintScreen (screen, scale);
         for (const auto& s : steps)
         {
             s.action();
             const auto inParts = paintScreen (screen, scale);
-            paintScreen (screen, scale + 1.0f);
+            paintScreen (screen, scale + 2.0f);
             EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, scale), 0), 0)
                 << s.what << " at " << scale;
         }
