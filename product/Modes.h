@@ -134,6 +134,20 @@ struct ModeScreen
 /** One mode's row. */
 struct ModeInfo
 {
+    constexpr ModeInfo (Mode m, const char* modeName, const char* modeHelp, Path modePath, ModeControls acting,
+                        Latency modeLatency, MixLaw law, Adoption taken, ModeScreen shown) noexcept
+        : mode (m)
+        , name (modeName)
+        , help (modeHelp)
+        , path (modePath)
+        , controls (acting)
+        , latency (modeLatency)
+        , mixLaw (law)
+        , adoption (taken)
+        , screen (shown)
+    {
+    }
+
     Mode mode;
     /** The "mode" parameter's choice text. */
     const char* name;
@@ -147,52 +161,24 @@ struct ModeInfo
     ModeScreen screen;
 };
 
+// A row: the mode, its name and help, its signal path, the controls that act in it, its latency, mix
+// law and switching, and what the screen shows.
 inline constexpr ModeInfo modeTable[] = {
-    { Mode::chorus,
-      "Chorus",
-      "thickens with detuned voices",
-      Path::delayLine,
-      acts::voices | acts::delay | acts::mix,
-      Latency::none,
-      MixLaw::equalPower,
-      Adoption::afterFade,
-      { Unit::milliseconds, Reference::setDelay, "DELAY", Edge::upper } },
-    { Mode::flanger,
-      "Flanger",
-      "jet-like comb sweep",
-      Path::delayLine,
-      acts::delay | acts::feedback | acts::mix,
-      Latency::none,
-      MixLaw::equalPower,
-      Adoption::afterFade,
-      { Unit::milliseconds, Reference::setDelay, "DELAY", Edge::lower } },
-    { Mode::phaser,
-      "Phaser",
-      "moving notches",
-      Path::allpassCascade,
-      acts::stages | acts::centre | acts::feedback | acts::mix,
-      Latency::none,
-      MixLaw::linear,
-      Adoption::afterFade,
-      { Unit::hertz, Reference::centreFrequency, "CENTER", Edge::upper } },
-    { Mode::vibrato,
-      "Vibrato",
-      "pitch wobble (wet only, 8 ms latency reported to the host)",
-      Path::delayLine,
-      acts::nothing,
-      Latency::centreTap,
-      MixLaw::equalPower,
-      Adoption::afterFade,
-      { Unit::milliseconds, Reference::centreTap, "LATENCY", Edge::upper } },
-    { Mode::throughZero,
-      "Through-Zero",
-      "tape flange, null where the taps cross",
-      Path::throughZero,
-      acts::delay | acts::feedback | acts::mix,
-      Latency::centreTap,
-      MixLaw::equalPower,
-      Adoption::atOnce,
-      { Unit::milliseconds, Reference::centreTap, "ZERO", Edge::upper } },
+    ModeInfo (Mode::chorus, "Chorus", "thickens with detuned voices", Path::delayLine,
+              acts::voices | acts::delay | acts::mix, Latency::none, MixLaw::equalPower, Adoption::afterFade,
+              ModeScreen { Unit::milliseconds, Reference::setDelay, "DELAY", Edge::upper }),
+    ModeInfo (Mode::flanger, "Flanger", "jet-like comb sweep", Path::delayLine,
+              acts::delay | acts::feedback | acts::mix, Latency::none, MixLaw::equalPower, Adoption::afterFade,
+              ModeScreen { Unit::milliseconds, Reference::setDelay, "DELAY", Edge::lower }),
+    ModeInfo (Mode::phaser, "Phaser", "moving notches", Path::allpassCascade,
+              acts::stages | acts::centre | acts::feedback | acts::mix, Latency::none, MixLaw::linear,
+              Adoption::afterFade, ModeScreen { Unit::hertz, Reference::centreFrequency, "CENTER", Edge::upper }),
+    ModeInfo (Mode::vibrato, "Vibrato", "pitch wobble (wet only, 8 ms latency reported to the host)", Path::delayLine,
+              acts::nothing, Latency::centreTap, MixLaw::equalPower, Adoption::afterFade,
+              ModeScreen { Unit::milliseconds, Reference::centreTap, "LATENCY", Edge::upper }),
+    ModeInfo (Mode::throughZero, "Through-Zero", "tape flange, null where the taps cross", Path::throughZero,
+              acts::delay | acts::feedback | acts::mix, Latency::centreTap, MixLaw::equalPower, Adoption::atOnce,
+              ModeScreen { Unit::milliseconds, Reference::centreTap, "ZERO", Edge::upper }),
 };
 
 inline constexpr int modeCount = (int)std::size (modeTable);
