@@ -75,7 +75,7 @@ struct ScreenRig
     ModulationHistory::Frame next()
     {
         ModulationHistory::Frame f;
-        f.mode = VorlanProcessor::chorus;
+        f.mode = vorlan::indexOf (vorlan::Mode::chorus);
         f.voices = voices;
         f.channels = 2;
         const auto phase = juce::MathConstants<double>::twoPi * rate * (double)produced++ / 240.0;

@@ -1,6 +1,7 @@
 #include "plugin/MeterSources.h"
 
 #include "plugin/SampleLimit.h"
+#include "plugin/WideVectors.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,15 +44,8 @@ struct Lanes
     float sums[kLanes] {};
 };
 
-/** On the measuring and mixing loops: compiled for AVX2 as well as the baseline, the one for this
-    processor chosen when the library loads. Both versions of the measuring loop add each lane's
-    squares in the same order, so they give the same sums. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
-    !defined(__SANITIZE_THREAD__)
-#define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define TOVAN_WIDE_VECTORS
-#endif
+/* The measuring and mixing loops are marked for wide vectors (plugin/WideVectors.h). Both copies of
+   the measuring loop add each lane's squares in the same order, so they give the same sums. */
 
 /** Lanes of up to two channels in one pass, so that the two channels' sums, each a chain from one
     group of lanes to the next, run side by side. */

@@ -8,6 +8,24 @@ namespace vorlan
 {
 namespace
 {
+/** The "mode" parameter's choices: the modes' names, in the table's order. */
+juce::StringArray modeNames()
+{
+    juce::StringArray names;
+    for (const auto& m : modeTable)
+        names.add (m.name);
+    return names;
+}
+
+/** The "stages" parameter's choices: the stage counts. */
+juce::StringArray stageNames()
+{
+    juce::StringArray names;
+    for (const auto count : formulas::stageCounts)
+        names.add (juce::String (count));
+    return names;
+}
+
 template <typename ParameterType>
 ParameterType* lookUp (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
 {
@@ -51,7 +69,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (choice (ids::mode, "Mode", { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" }, 0));
+    layout.add (choice (ids::mode, "Mode", modeNames(), indexOf (Mode::chorus)));
     layout.add (params::frequency (ids::rate, "Rate", 0.01f, 10.0f, 0.6f));
     layout.add (toggle (ids::sync, "Sync"));
     layout.add (choice (ids::note, "Note", notes::names(), 17));
@@ -59,8 +77,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     layout.add (params::percent (ids::feedback, "Feedback", -95.0f, 95.0f, 0.0f));
     layout.add (params::timeMs (ids::delay, "Delay", 0.3f, 40.0f, 12.0f));
     layout.add (params::frequency (ids::centre, "Center", 100.0f, 8000.0f, 800.0f));
-    layout.add (choice (ids::stages, "Stages", { "2", "4", "6", "8", "12" }, 1));
-    layout.add (std::make_unique<params::IntParam> (juce::ParameterID { ids::voices, 1 }, "Voices", 1, 4, 2));
+    layout.add (choice (ids::stages, "Stages", stageNames(), formulas::stagesIndexOf (4)));
+    layout.add (
+        std::make_unique<params::IntParam> (juce::ParameterID { ids::voices, 1 }, "Voices", 1, formulas::maxVoices, 2));
     layout.add (params::percent (ids::spread, "Spread", 0.0f, 100.0f, 50.0f));
     layout.add (params::percent (ids::mix, "Mix", 0.0f, 100.0f, 50.0f));
     layout.add (params::decibels (ids::output, "Output", -24.0f, 24.0f, 0.0f, 0.0f));

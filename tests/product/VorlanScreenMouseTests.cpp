@@ -191,7 +191,7 @@ TEST_F (ScreenMouse, TheEdgeStopsEighteenPixelsAboveThePlotAndMovesBackAtOnce)
 
 TEST_F (ScreenMouse, TheFlangersHandleIsOnTheLowerEdgeSoDraggingDownDeepens)
 {
-    setParameter (processor, ids::mode, (float)VorlanProcessor::flanger);
+    setParameter (processor, ids::mode, valueOf (Mode::flanger));
     setParameter (processor, ids::delay, 2.0f);
     open();
     EXPECT_FLOAT_EQ (screen->handleCentre().y, screen->yFor (1.05f));
@@ -279,10 +279,10 @@ TEST_F (ScreenMouse, TheAxisAndWindowStayStillDuringADrag)
 {
     press (handle());
     dragBy ({ 0.0f, -5.0f });
-    setParameter (processor, ids::mode, (float)VorlanProcessor::vibrato);
+    setParameter (processor, ids::mode, valueOf (Mode::vibrato));
     setParameter (processor, ids::rate, 5.0f);
     frame();
-    EXPECT_EQ (screen->currentSettings().mode, (int)VorlanProcessor::vibrato) << "the settings follow";
+    EXPECT_EQ (screen->currentSettings().mode, indexOf (Mode::vibrato)) << "the settings follow";
     EXPECT_FLOAT_EQ (screen->currentAxis().lo, 10.5f);
     EXPECT_FLOAT_EQ (screen->currentAxis().hi, 16.5f);
     EXPECT_FLOAT_EQ (screen->currentWindow(), 10.0f / 3.0f);
