@@ -6,6 +6,7 @@
 
 #include "plugin/AudioMemory.h"
 #include "product/EngineFixture.h"
+#include "product/Modes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ long pageFaultsOfThisThread()
 
 struct ModeCase
 {
-    int mode;
+    Mode mode;
     const char* name;
 };
 
@@ -75,7 +76,7 @@ TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
     GTEST_SKIP() << "the thread sanitizer writes shadow memory beside every write, which a fork copies too";
 #endif
     Engine e (kRate);
-    e.set (ids::mode, (float)GetParam().mode).set (ids::feedback, 50.0f).set (ids::voices, 4.0f).prepare (kBlock);
+    e.set (ids::mode, valueOf (GetParam().mode)).set (ids::feedback, 50.0f).set (ids::voices, 4.0f).prepare (kBlock);
     // The host's samples, in memory a fork leaves alone as well, and the buffer over them on the
     // thread's stack, so that only the processor's writes count.
     tovan::AudioVector<float> samples (2 * kBlock);
@@ -112,11 +113,11 @@ TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryMode, ForkedProcessing,
-                          testing::Values (ModeCase { VorlanProcessor::chorus, "Chorus" },
-                                           ModeCase { VorlanProcessor::flanger, "Flanger" },
-                                           ModeCase { VorlanProcessor::phaser, "Phaser" },
-                                           ModeCase { VorlanProcessor::vibrato, "Vibrato" },
-                                           ModeCase { VorlanProcessor::throughZero, "ThroughZero" }),
+                          testing::Values (ModeCase { Mode::chorus, "Chorus" },
+                                           ModeCase { Mode::flanger, "Flanger" },
+                                           ModeCase { Mode::phaser, "Phaser" },
+                                           ModeCase { Mode::vibrato, "Vibrato" },
+                                           ModeCase { Mode::throughZero, "ThroughZero" }),
                           [] (const testing::TestParamInfo<ModeCase>& c) { return std::string (c.param.name); });
 } // namespace
 } // namespace vorlan
