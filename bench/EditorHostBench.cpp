@@ -4,10 +4,15 @@
 // the host's message thread opens the editor in a real window and pumps the message loop, as a DAW
 // does. Measured:
 //   - opening: the first open in a fresh process, at stored interface scale 1 and 2 (each a process
-//     of its own, so fonts, caches and the look-and-feel are built as after a project loads), and a
-//     reopen in the same instance; "visible" is the time from the host's request until the screen
-//     shows the editor's plates (read back from the display), "settled" the end of the last busy
-//     message (over 4 ms of CPU) within a second after it;
+//     of its own, so fonts, caches and the look-and-feel are built as after a project loads), long
+//     after the instance was made (half a second: the plug-in's warm-up has built JUCE's desktop and
+//     drawn the artwork) and right after it (20 ms, before the warm-up, as a host that opens the
+//     editor on insertion does), and a reopen in the same instance; "visible" is the time from the
+//     host's request until the screen shows the editor's plates (read back from the display),
+//     "settled" the end of the last busy message (over 4 ms of CPU) within a second after it;
+//   - the floor of each opening, with --floor: the same openings of a bundle whose editor is one
+//     plain colour of our editor's size (what the host, its window and JUCE take alone), measured in
+//     turn with ours, printed beside ours with how far our median lies above it;
 //   - the open editor's cost on the message thread while the screen sweeps: CPU time of the message
 //     thread over several seconds, less the same host without the editor, per screen update (updates
 //     counted by the X server's DAMAGE reports) and as a share of one core at the measured update
@@ -16,19 +21,26 @@
 //     where no counter can be read, so the longest single message on the message thread in the
 //     steady state stands for it (a plate render at scale 2 alone takes tens of milliseconds; see
 //     bench/PlateBench.cpp).
-// Goals: first open at scale 2 <= 150 ms, reopen <= 100 ms, the open editor <= 10% of one core at
-// scale 2.
-// Run (the window at scale 2 is 1640 x 1240, so the screen must be larger than 1920 x 1080):
+// Goals: the editor's CPU per screen update at most 0.8 ms in every steady row at scale 1 and 2, scale
+// 1 no dearer than scale 2; each first open (long after insertion or right after it) at most 20 ms
+// above the floor's, each reopen at most 10 ms above it (medians).
+// Run (the window at scale 2 is 1640 x 1240, so the screen must be larger than 1920 x 1080), with the
+// floor's bundle built in a build tree of its own (see below):
 //   xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" taskset -c 4,5 build/bench/tovan_editor_bench
+//       --floor build-floor/KaldenDezerador_artefacts/Release/VST3/"Kalden Dezerador.vst3"
+//   (one command line)
 // Options: --bundle <path>, --repetitions <n> (fresh processes per scale, 5), --reopens <n> (8),
 //   --seconds <s> (per steady measurement, 5), --steady-repetitions <n> (the least busy counts, 3),
-//   --screenshots <folder> (PNGs of the window as measured). It takes about four minutes.
+//   --screenshots <folder> (PNGs of the window as measured), --floor <bundle>. It takes about four
+//   minutes, eight with the floor.
+// One first open in this process: --first-open <scale> [--after-insertion <ms>] (the fresh processes
+//   of the main run are started so).
 // For the opening alone: --opening <scale> opens once in this process and reopens --reopens times,
 //   printing each; --timeline adds every dispatch of the message loop until the editor is seen (wall
 //   and CPU time, page faults), and the X server's CPU time.
 // The floor, what the host, its window and JUCE take without our editor: configure a build folder of
 //   its own with -DTOVAN_PLAIN_EDITOR_FOR_TIMING=ON, build KaldenDezerador_VST3 there, and pass that
-//   bundle with --bundle (its editor is one colour at our editor's size).
+//   bundle with --floor (or alone with --bundle); its editor is one colour at our editor's size.
 
 #include "DisplayProbe.h"
 #include "EditorHosting.h"
@@ -73,6 +85,14 @@ constexpr double kSettleWindowMs = 1000.0;
     default rate). Steady states are measured once they do. */
 constexpr double kScreenFillMs = 4000.0;
 constexpr double kFrameRateOfATypicalDisplay = 60.0;
+/** A first open long after the plug-in was inserted (its warm-up has drawn the artwork), and one
+    right after it, as a host that opens the editor on insertion does (before the warm-up). */
+constexpr double kLongAfterInsertionMs = 500.0;
+constexpr double kRightAfterInsertionMs = 20.0;
+/** The goals: the editor's CPU per screen update, and how far above the floor's each opening may be. */
+constexpr double kGoalMsPerUpdate = 0.8;
+constexpr double kGoalFirstOpenAboveFloorMs = 20.0;
+constexpr double kGoalReopenAboveFloorMs = 10.0;
 
 double millisecondsSince (Clock::time_point start)
 {
@@ -496,6 +516,12 @@ struct Options
     juce::String automation = "still"; ///< the profiled steady state's automation
     double openingScale = 0.0;         ///< a first open and reopens alone, in this process
     bool timeline = false;             ///< print each opening's dispatches
+    /** How long after the instance is made a first open comes: long after by default (the warm-up
+        has run), or right after insertion. */
+    double afterInsertionMs = kLongAfterInsertionMs;
+    /** The bundle whose editor is one plain colour, measured beside ours when given. */
+    juce::File floor;
+    double steadyScale = 0.0; ///< the steady rows alone, in this process, at this scale
 };
 
 Options parse (const juce::StringArray& arguments)
@@ -525,6 +551,12 @@ Options parse (const juce::StringArray& arguments)
             options.automation = value;
         else if (name == "--opening")
             options.openingScale = value.getDoubleValue();
+        else if (name == "--after-insertion")
+            options.afterInsertionMs = juce::jmax (0.0, value.getDoubleValue());
+        else if (name == "--steady")
+            options.steadyScale = value.getDoubleValue();
+        else if (name == "--floor")
+            options.floor = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--timeline")
         {
             options.timeline = true;
@@ -562,13 +594,14 @@ void printTimeline (const HostLoop& loop, double xServerMsBefore)
 int firstOpenInThisProcess (const Options& options)
 {
     auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
+    const auto made = Clock::now();
     auto& plugin = *loaded.instance;
     setStoredInterfaceScale (plugin, options.firstOpenScale);
     RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
     audio.start();
     HostHeartbeat heartbeat;
     HostLoop loop (audio);
-    loop.run (500.0);
+    loop.run (std::max (0.0, options.afterInsertionMs - millisecondsSince (made)));
 
     Timeline timeline;
     if (options.timeline)
@@ -682,19 +715,103 @@ int profileOnce (const Options& options)
     return opened.seen ? 0 : 1;
 }
 
-std::vector<OpenResult> firstOpensInFreshProcesses (const Options& options, double scale)
+LoopStats leastBusyOf (HostLoop& loop, const Options& options);
+
+/** The steady rows of the bundle's open editor in this process, at one scale: one line for each
+    scenario, with the message thread's CPU time, the wall time and the screen updates of its least
+    busy run (the floor's are measured so, beside ours). */
+int steadyInThisProcess (const Options& options)
 {
-    juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                "--bundle", options.bundle.getFullPathName(), "--first-open", juce::String (scale) };
+    auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
+    auto& plugin = *loaded.instance;
+    setStoredInterfaceScale (plugin, options.steadyScale);
+    RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
+    audio.start();
+    HostHeartbeat heartbeat;
+    HostLoop loop (audio);
+    loop.run (kLongAfterInsertionMs);
+    OpenResult opened;
+    auto window = openAndMeasure (plugin, loop, opened);
+    loop.run (kScreenFillMs);
+    for (const auto& scenario : scenarios())
+    {
+        playScenario (audio, plugin, scenario);
+        loop.run (300.0);
+        const auto stats = leastBusyOf (loop, options);
+        std::cout << "steady " << juce::String (scenario.name).replace (" ", "-") << " main=" << stats.mainCpuMs
+                  << " wall=" << stats.wallMs << " updates=" << stats.updates << std::endl;
+    }
+    window.reset();
+    loop.run (100.0);
+    audio.stop();
+    return opened.seen ? 0 : 1;
+}
+
+/** The output of this program run again in a fresh process with the arguments. */
+juce::String runFreshProcess (const juce::StringArray& arguments)
+{
+    juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
+    command.addArray (arguments);
     juce::ChildProcess child;
     if (!child.start (command, juce::ChildProcess::wantStdOut))
-        throw std::runtime_error ("cannot start a fresh process for the first open");
+        throw std::runtime_error ("cannot start a fresh process");
     const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (30000);
+    child.waitForProcessToFinish (60000);
+    return output;
+}
+
+/** A first open of the bundle's editor in a fresh process, the given time after the instance is made. */
+std::vector<OpenResult> firstOpenInFreshProcess (const juce::File& bundle, double scale, double afterInsertionMs)
+{
+    const auto output = runFreshProcess ({ "--bundle", bundle.getFullPathName(), "--first-open", juce::String (scale),
+                                           "--after-insertion", juce::String (afterInsertionMs) });
     if (const auto result = OpenResult::parse (output))
         return { *result };
     std::cerr << "a fresh process reported no first open:\n" << output << std::endl;
     return {};
+}
+
+/** The steady rows of the bundle's editor at a scale, measured in a fresh process: the message
+    thread's CPU time, wall time and updates of each scenario by name. */
+std::map<juce::String, LoopStats> steadyInFreshProcess (const Options& options, const juce::File& bundle, double scale)
+{
+    const auto output = runFreshProcess ({ "--bundle", bundle.getFullPathName(), "--steady", juce::String (scale),
+                                           "--seconds", juce::String (options.seconds), "--steady-repetitions",
+                                           juce::String (options.steadyRepetitions) });
+    std::map<juce::String, LoopStats> rows;
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (!line.startsWith ("steady "))
+            continue;
+        const auto tokens = juce::StringArray::fromTokens (line, " ", {});
+        std::map<juce::String, double> values;
+        for (const auto& token : tokens)
+            values[token.upToFirstOccurrenceOf ("=", false, false)] =
+                token.fromFirstOccurrenceOf ("=", false, false).getDoubleValue();
+        LoopStats stats;
+        stats.mainCpuMs = values["main"];
+        stats.wallMs = values["wall"];
+        stats.updates = (int)values["updates"];
+        rows[tokens[1].replace ("-", " ")] = stats;
+    }
+    if (rows.empty())
+        std::cerr << "a fresh process reported no steady rows:\n" << output << std::endl;
+    return rows;
+}
+
+/** Reopens of the bundle's editor in one fresh process, after its first open there. */
+std::vector<OpenResult> reopensInFreshProcess (const juce::File& bundle, double scale, int reopens)
+{
+    const auto output = runFreshProcess ({ "--bundle", bundle.getFullPathName(), "--opening", juce::String (scale),
+                                           "--reopens", juce::String (reopens) });
+    std::vector<OpenResult> results;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("reopen "))
+            if (const auto result = OpenResult::parse (line.fromFirstOccurrenceOf ("reopen ", false, false)))
+                results.push_back (*result);
+    if (results.empty())
+        std::cerr << "a fresh process reported no reopen:\n" << output << std::endl;
+    return results;
 }
 
 /** The steady state measured a few times; the run whose message thread was least busy stands for it,
@@ -749,50 +866,113 @@ std::string cell (const char* format, double a)
     return text;
 }
 
+/** Whether the table has the floor's columns beside ours. */
+bool withFloor = false;
+
+/** A row of the table: its label, a cell for each column (ours at scale 1 and 2, then, when it was
+    measured, the floor's at scale 1 and 2) and the goal. Missing cells stay blank. */
+void row (const std::string& label, std::vector<std::string> cells, const std::string& goal = {})
+{
+    cells.resize (withFloor ? 4 : 2);
+    std::printf ("  %-46s", label.c_str());
+    for (const auto& c : cells)
+        std::printf (" %15s", c.c_str());
+    std::printf ("   %s\n", goal.c_str());
+}
+
 void row (const std::string& label, const std::string& one, const std::string& two, const std::string& goal = {})
 {
-    std::printf ("  %-46s %18s %18s   %s\n", label.c_str(), one.c_str(), two.c_str(), goal.c_str());
+    row (label, std::vector<std::string> { one, two }, goal);
 }
+
+/** The openings of one bundle at scale 1 and 2. */
+struct Openings
+{
+    std::map<int, std::vector<OpenResult>> firstOpens, rightAfterInsertion, reopens;
+};
 
 struct ScaleRun
 {
-    std::vector<OpenResult> firstOpens, reopens;
     OpenResult inProcessFirst;
     std::vector<LoopStats> steady; ///< one per scenario
 };
 
-/** The table of one opening measure: best and median of each phase. */
-void openingRows (const char* title, const std::vector<OpenResult>& one, const std::vector<OpenResult>& two,
-                  const std::string& goal)
+/** The table of one opening measure: best and median of each phase, ours and the floor's, and how
+    far our median lies above the floor's. */
+void openingRows (const char* title, const std::map<int, std::vector<OpenResult>>& ours,
+                  const std::map<int, std::vector<OpenResult>>& floor, const std::string& goal)
 {
-    const auto both = [&] (const char* label, auto field, const std::string& goalText = {})
+    const auto at = [] (const std::map<int, std::vector<OpenResult>>& results, int scale)
+    { return results.count (scale) > 0 ? results.at (scale) : std::vector<OpenResult>(); };
+    const auto bestAndMedian = [] (const std::vector<OpenResult>& results, auto field)
     {
-        row (label, cell ("%.0f / %.0f", best (column (one, field)), median (column (one, field))),
-             cell ("%.0f / %.0f", best (column (two, field)), median (column (two, field))), goalText);
+        return results.empty() ? std::string()
+                               : cell ("%.0f / %.0f", best (column (results, field)), median (column (results, field)));
     };
-    std::printf (" %s (n = %zu and %zu)\n", title, one.size(), two.size());
-    both (
-        "visible: request to plates on the screen", [] (const OpenResult& r) { return r.visibleMs; }, goal);
-    both ("  createEditorIfNeeded", [] (const OpenResult& r) { return r.createMs; });
-    both ("  into the host's window (attach)", [] (const OpenResult& r) { return r.showMs; });
-    both ("  until the first frame is seen", [] (const OpenResult& r) { return r.visibleMs - r.createMs - r.showMs; });
-    both ("  message-thread CPU until visible", [] (const OpenResult& r) { return r.cpuMs; });
-    both ("settled: end of the last busy message", [] (const OpenResult& r) { return r.settledMs; });
+    const auto phase = [&] (const char* label, auto field, const std::string& goalText = {})
+    {
+        row (label,
+             { bestAndMedian (at (ours, 1), field), bestAndMedian (at (ours, 2), field),
+               bestAndMedian (at (floor, 1), field), bestAndMedian (at (floor, 2), field) },
+             goalText);
+    };
+    std::printf (" %s (n = %zu and %zu)\n", title, at (ours, 1).size(), at (ours, 2).size());
+    const auto visible = [] (const OpenResult& r) { return r.visibleMs; };
+    phase ("visible: request to plates on the screen", visible);
+    phase ("  createEditorIfNeeded", [] (const OpenResult& r) { return r.createMs; });
+    phase ("  into the host's window (attach)", [] (const OpenResult& r) { return r.showMs; });
+    phase ("  until the first frame is seen", [] (const OpenResult& r) { return r.visibleMs - r.createMs - r.showMs; });
+    phase ("  message-thread CPU until visible", [] (const OpenResult& r) { return r.cpuMs; });
+    phase ("settled: end of the last busy message", [] (const OpenResult& r) { return r.settledMs; });
+    if (withFloor)
+    {
+        const auto above = [&] (int scale)
+        {
+            return at (ours, scale).empty() || at (floor, scale).empty()
+                       ? std::string()
+                       : cell ("%+.0f", median (column (at (ours, scale), visible)) -
+                                            median (column (at (floor, scale), visible)));
+        };
+        row ("visible, our median above the floor's", { above (1), above (2) }, goal);
+    }
 }
 
 int runBenchmark (const Options& options)
 {
     if (!options.bundle.isDirectory())
         throw std::runtime_error ("no bundle at " + options.bundle.getFullPathName().toStdString());
+    withFloor = options.floor != juce::File();
+    if (withFloor && !options.floor.isDirectory())
+        throw std::runtime_error ("no floor bundle at " + options.floor.getFullPathName().toStdString());
     const auto loadBefore = loadAverage();
-    std::printf ("Measuring; the first opens run in fresh processes (%d per scale)...\n", options.repetitions);
+    std::printf ("Measuring; the first opens run in fresh processes (%d per scale and kind%s)...\n",
+                 options.repetitions, withFloor ? ", ours and the floor's in turn" : "");
     std::fflush (stdout);
 
-    std::map<int, ScaleRun> runs;
+    // Ours and the floor's in turn, so that a busy spell of the machine falls on both alike.
+    Openings ours, floor;
     for (int i = 0; i < options.repetitions; ++i)
         for (int scale : { 1, 2 })
-            for (const auto& result : firstOpensInFreshProcesses (options, scale))
-                runs[scale].firstOpens.push_back (result);
+            for (const auto after : { kLongAfterInsertionMs, kRightAfterInsertionMs })
+                for (auto* bundle : { &options.bundle, &options.floor })
+                {
+                    if (*bundle == juce::File())
+                        continue;
+                    auto& openings = bundle == &options.bundle ? ours : floor;
+                    auto& results = after == kRightAfterInsertionMs ? openings.rightAfterInsertion[scale]
+                                                                    : openings.firstOpens[scale];
+                    for (const auto& result : firstOpenInFreshProcess (*bundle, scale, after))
+                        results.push_back (result);
+                }
+    std::map<int, std::map<juce::String, LoopStats>> floorSteady;
+    if (withFloor)
+        for (int scale : { 1, 2 })
+        {
+            floor.reopens[scale] = reopensInFreshProcess (options.floor, scale, options.reopens);
+            floorSteady[scale] = steadyInFreshProcess (options, options.floor, scale);
+        }
+
+    std::map<int, ScaleRun> runs;
 
     auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
     auto& plugin = *loaded.instance;
@@ -835,7 +1015,7 @@ int runBenchmark (const Options& options)
             loop.run (300.0);
             OpenResult reopen;
             window = openAndMeasure (plugin, loop, reopen, true);
-            run.reopens.push_back (reopen);
+            ours.reopens[scale].push_back (reopen);
         }
         window.reset();
         loop.run (300.0);
@@ -858,6 +1038,9 @@ int runBenchmark (const Options& options)
         "on noise)\n",
         kSampleRate / 1000.0, kBlockSize, 1000.0 * kBlockSize / kSampleRate);
     std::printf ("bundle: %s\n", options.bundle.getFullPathName().toRawUTF8());
+    if (withFloor)
+        std::printf ("floor: %s (its editor one plain colour of our editor's size)\n",
+                     options.floor.getFullPathName().toRawUTF8());
     std::printf ("machine: %d cores, this process on CPUs %s; load average %s before, %s after\n",
                  juce::SystemStats::getNumCpus(),
                  juce::File ("/proc/self/status")
@@ -873,10 +1056,14 @@ int runBenchmark (const Options& options)
     std::printf (
         "automation: still = none; knobs = mix and feedback swept (4 and 5 s periods); depth = depth swept (4 s),\n"
         "which changes the screen's settings on every block\n\n");
-    row ("", "scale 1", "scale 2", "goal");
+    row ("", { "scale 1", "scale 2", "floor, scale 1", "floor, scale 2" }, "goal");
     row ("window", size (one), size (two));
-    openingRows ("First open, each in a fresh process", one.firstOpens, two.firstOpens, "<= 150 at scale 2");
-    openingRows ("Reopen, same instance", one.reopens, two.reopens, "<= 100");
+    const auto aboveFloor = [] (double ms) { return cell ("<= %+.0f", ms); };
+    openingRows ("First open, each in a fresh process, long after insertion", ours.firstOpens, floor.firstOpens,
+                 aboveFloor (kGoalFirstOpenAboveFloorMs));
+    openingRows ("Open right after insertion (20 ms), each in a fresh process", ours.rightAfterInsertion,
+                 floor.rightAfterInsertion, aboveFloor (kGoalFirstOpenAboveFloorMs));
+    openingRows ("Reopen, same instance", ours.reopens, floor.reopens, aboveFloor (kGoalReopenAboveFloorMs));
 
     for (size_t s = 0; s < allScenarios.size(); ++s)
     {
@@ -888,13 +1075,21 @@ int runBenchmark (const Options& options)
         { return 100.0 * (st.share (st.mainCpuMs) - base.share (base.mainCpuMs)); };
         const auto perUpdate = [&] (const LoopStats& st)
         { return st.updates > 0 ? net (st) / 100.0 * st.wallMs / st.updates : 0.0; };
-        row ("message thread, editor's share (net of host)", cell ("%.1f", net (a)), cell ("%.1f", net (b)),
-             "<= 10 at scale 2");
+        row ("message thread, editor's share (net of host)", cell ("%.1f", net (a)), cell ("%.1f", net (b)));
         row ("message thread, whole", cell ("%.1f", 100.0 * a.share (a.mainCpuMs)),
              cell ("%.1f", 100.0 * b.share (b.mainCpuMs)));
         row ("screen updates per second (measured)", cell ("%.1f", a.updatesPerSecond()),
              cell ("%.1f", b.updatesPerSecond()));
-        row ("editor's CPU per update, ms", cell ("%.2f", perUpdate (a)), cell ("%.2f", perUpdate (b)));
+        const auto floorPerUpdate = [&] (int scale)
+        {
+            if (floorSteady[scale].count (allScenarios[s].name) == 0)
+                return std::string();
+            const auto& st = floorSteady[scale].at (allScenarios[s].name);
+            return st.updates > 0 ? cell ("%.2f", perUpdate (st)) : std::string ("no updates");
+        };
+        row ("editor's CPU per update, ms",
+             { cell ("%.2f", perUpdate (a)), cell ("%.2f", perUpdate (b)), floorPerUpdate (1), floorPerUpdate (2) },
+             cell ("<= %.1f, scale 1 <= scale 2", kGoalMsPerUpdate));
         row ("the same at 60 updates per second", cell ("%.1f", perUpdate (a) * kFrameRateOfATypicalDisplay / 10.0),
              cell ("%.1f", perUpdate (b) * kFrameRateOfATypicalDisplay / 10.0));
         row ("longest single message, ms CPU", cell ("%.1f", a.longestMessageMs), cell ("%.1f", b.longestMessageMs),
@@ -957,6 +1152,8 @@ int main (int argc, char** argv)
         const auto options = parse (juce::StringArray (argv, argc));
         if (options.profileScale > 0.0)
             return profileOnce (options);
+        if (options.steadyScale > 0.0)
+            return steadyInThisProcess (options);
         if (options.openingScale > 0.0)
         {
             auto opening = options;

@@ -65,14 +65,12 @@ Automation automationOf (juce::AudioPluginInstance& plugin, Automated automated)
 
 void ours (benchmark::State& state, const Case& c, const Mode& m)
 {
-    static const char* const modeTexts[] = { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" };
-    static const char* const stageTexts[] = { "2", "4", "6", "8", "12" };
-
     auto loaded = tovan::host::loadVst3Plugin (builtBundle(), kRate, kBlock);
     auto& plugin = *loaded.instance;
-    setText (plugin, "mode", modeTexts[m.mode]);
+    // The parameters' own texts: the mode's name and the stage count.
+    setText (plugin, "mode", vorlan::infoOf (m.mode).name);
     setText (plugin, "voices", juce::String (m.voices));
-    setText (plugin, "stages", stageTexts[m.stagesIndex]);
+    setText (plugin, "stages", juce::String (m.stages));
     setText (plugin, "feedback", juce::String (feedbackPercentOf (c, m)));
     setText (plugin, "drift", juce::String (c.driftPercent));
     plugin.prepareToPlay (kRate, kBlock);

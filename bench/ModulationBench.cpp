@@ -40,9 +40,9 @@ void ours (benchmark::State& state, const Case& c, const Mode& m)
 {
     auto processor = std::make_unique<vorlan::VorlanProcessor>();
     auto& apvts = processor->apvts;
-    setRealValue (apvts, vorlan::ids::mode, (float)m.mode);
+    setRealValue (apvts, vorlan::ids::mode, vorlan::valueOf (m.mode));
     setRealValue (apvts, vorlan::ids::voices, (float)m.voices);
-    setRealValue (apvts, vorlan::ids::stages, (float)m.stagesIndex);
+    setRealValue (apvts, vorlan::ids::stages, (float)vorlan::formulas::stagesIndexOf (m.stages));
     setRealValue (apvts, vorlan::ids::feedback, feedbackPercentOf (c, m));
     setRealValue (apvts, vorlan::ids::drift, c.driftPercent);
     processor->prepareToPlay (kRate, kBlock);

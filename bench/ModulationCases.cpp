@@ -54,7 +54,7 @@ void configurePeer (Effect& effect, const Mode& m, const Case& c)
     if constexpr (std::is_same_v<Effect, juce::dsp::Phaser<float>>)
         effect.setCentreFrequency (800.0f);
     else
-        effect.setCentreDelay (m.peerHasFeedback ? 2.0f : 12.0f);
+        effect.setCentreDelay (vorlan::infoOf (m.mode).controls.feedback ? 2.0f : 12.0f);
 }
 
 template <typename Effect>
@@ -213,11 +213,12 @@ std::vector<Case> cases()
 
 std::vector<Mode> modes()
 {
+    using Our = vorlan::Mode;
     return {
-        { "Chorus4", 0, 4, 1, false, 4, false, 0.5 },    { "Chorus1", 0, 1, 1, false, 1, false, 1.0 },
-        { "Flanger", 1, 2, 1, false, 1, true, 1.0 },     { "Vibrato", 3, 2, 1, false, 1, false, 1.0 },
-        { "ThroughZero", 4, 2, 1, false, 1, true, 1.0 }, { "Phaser6", 2, 2, 2, true, 1, true, 0.5 },
-        { "Phaser12", 2, 2, 4, true, 1, true, 0.8 },
+        { "Chorus4", Our::chorus, 4, 4, false, 4, 0.5 },          { "Chorus1", Our::chorus, 1, 4, false, 1, 1.0 },
+        { "Flanger", Our::flanger, 2, 4, false, 1, 1.0 },         { "Vibrato", Our::vibrato, 2, 4, false, 1, 1.0 },
+        { "ThroughZero", Our::throughZero, 2, 4, false, 1, 1.0 }, { "Phaser6", Our::phaser, 2, 6, true, 1, 0.5 },
+        { "Phaser12", Our::phaser, 2, 12, true, 1, 0.8 },
     };
 }
 
@@ -235,7 +236,10 @@ float automatedMixPercent (int block) { return (float)(50.0 + 20.0 * automationS
 float automatedDepthPercent (int block) { return (float)(50.0 + 20.0 * automationSine (block)); }
 float automatedRateHz (int block) { return (float)(0.6 * std::exp2 (0.5 * automationSine (block))); }
 
-float feedbackPercentOf (const Case& c, const Mode& m) { return m.peerHasFeedback ? c.feedbackPercent : 0.0f; }
+float feedbackPercentOf (const Case& c, const Mode& m)
+{
+    return vorlan::infoOf (m.mode).controls.feedback ? c.feedbackPercent : 0.0f;
+}
 
 void countFrames (benchmark::State& state)
 {

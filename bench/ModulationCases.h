@@ -5,6 +5,8 @@
 // is used (input level, drift, a control automated every block, feedback), each column a mode beside
 // its JUCE peer at matching settings, 48 kHz stereo, block 512.
 
+#include "product/Modes.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -39,21 +41,21 @@ struct Case
     float peak;
     float driftPercent;
     Automated automated;
-    /** Feedback in the modes that have it (Chorus and Vibrato have none). */
+    /** Feedback in the modes that have it (see the mode table). */
     float feedbackPercent;
 };
 
-/** One column: a mode of ours with its voice or stage count and its peer. */
+/** One column: a mode of ours with its voice and stage counts and its peer. The peer runs with
+    feedback where the mode has it, and so does ours. */
 struct Mode
 {
     const char* name;
-    int mode;
+    vorlan::Mode mode;
     int voices;
-    int stagesIndex;
+    int stages;
     /** The JUCE effect it is compared with: a chorus (instances of it) or a phaser. */
     bool peerIsPhaser;
     int peerInstances;
-    bool peerHasFeedback;
     /** The most our time may be of the peer's. */
     double target;
 };
@@ -69,7 +71,7 @@ float automatedMixPercent (int block);
 float automatedDepthPercent (int block);
 float automatedRateHz (int block);
 
-/** The feedback of a mode in a case, in percent (0 in Chorus and Vibrato). */
+/** The feedback of a mode in a case, in percent (0 in the modes without feedback). */
 float feedbackPercentOf (const Case& c, const Mode& m);
 
 /** Sets the frame counter every run reports. */

@@ -1,6 +1,7 @@
 // What one steady display frame of the modulation screen costs on the message thread: four new
 // history frames pulled, the clock advanced, and the plot repainted into a window of device scale 2
-// (the two cached layers copied, the traces rebuilt and stroked). The screen stands where the
+// (the two cached layers copied, the traces rebuilt and stroked), or of scale 1 ("@1": the cache,
+// drawn at scale 2, is stretched to the window once and copied from then on). The screen stands where the
 // product editor puts it (716 x 536, plot 682 x 188), painting into an opaque window's backing image
 // (RGB, as the X11 peer makes it). The Chorus with its default two voices on two channels, and with
 // four (eight traces, the most there can be), at 0.6 Hz (a 3.3 s window: 801 points per trace) and
@@ -23,7 +24,6 @@ using vorlan::ModulationHistory;
 using vorlan::VorlanProcessor;
 using vorlan::VorlanScreen;
 
-constexpr float kScale = 2.0f;
 const juce::Rectangle<int> kScreen { 0, 0, 716, 536 };
 const juce::Rectangle<int> kPlot { 22, 10, 682, 188 };
 
@@ -37,9 +37,11 @@ void setRealValue (VorlanProcessor& processor, const juce::String& id, float val
     on two channels sweeping at the rate, with the right channel a quarter cycle behind. */
 struct ScreenRig
 {
-    ScreenRig (float rateHz, int voiceCount)
+    ScreenRig (float rateHz, int voiceCount, float windowScale = 2.0f)
         : rate (rateHz)
         , voices (voiceCount)
+        , scale (windowScale)
+        , image (juce::Image::RGB, juce::roundToInt (716 * windowScale), juce::roundToInt (536 * windowScale), true)
     {
         tovan::Theme::apply (tovan::Skin::onyx, { juce::Colour (0xff3dffe0), juce::Colour (0xffb63dff),
                                                   juce::Colour (0xff00a6a6), juce::Colour (0xff9fcdc6) });
@@ -61,11 +63,11 @@ struct ScreenRig
         screen->onFrame (now += 1.0 / 60.0);
     }
 
-    /** Paints the screen at scale 2 with the clip a repaint of the area leaves. */
+    /** Paints the screen at the window's scale with the clip a repaint of the area leaves. */
     void paint (juce::Rectangle<int> area)
     {
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (kScale));
+        g.addTransform (juce::AffineTransform::scale (scale));
         g.reduceClipRegion (area);
         screen->paintEntireComponent (g, false);
     }
@@ -73,7 +75,7 @@ struct ScreenRig
     ModulationHistory::Frame next()
     {
         ModulationHistory::Frame f;
-        f.mode = VorlanProcessor::chorus;
+        f.mode = vorlan::indexOf (vorlan::Mode::chorus);
         f.voices = voices;
         f.channels = 2;
         const auto phase = juce::MathConstants<double>::twoPi * rate * (double)produced++ / 240.0;
@@ -85,10 +87,11 @@ struct ScreenRig
 
     std::unique_ptr<VorlanProcessor> processor = std::make_unique<VorlanProcessor>();
     std::unique_ptr<VorlanScreen> screen;
-    /** An opaque window's backing image, as the X11 peer makes it. */
-    juce::Image image { juce::Image::RGB, 716 * 2, 536 * 2, true };
     float rate;
     int voices;
+    float scale;
+    /** An opaque window's backing image. */
+    juce::Image image;
     double now = 10.0;
     long produced = 0;
 };
@@ -103,9 +106,9 @@ struct ScreenRig
     rig.paint (area);
 }
 
-void steadyFrame (benchmark::State& state, float rateHz, int voices, juce::Rectangle<int> area)
+void steadyFrame (benchmark::State& state, float rateHz, int voices, juce::Rectangle<int> area, float scale = 2.0f)
 {
-    ScreenRig rig (rateHz, voices);
+    ScreenRig rig (rateHz, voices, scale);
     const auto rendersBefore = rig.screen->staticLayerRenders();
     for (auto _ : state)
         measuredFrame (rig, area);
@@ -118,9 +121,13 @@ void defaultFrame (benchmark::State& state) { steadyFrame (state, 0.6f, 2, kPlot
 void busiestFrame (benchmark::State& state) { steadyFrame (state, 0.6f, 4, kPlot); }
 void busiestFrameTenSeconds (benchmark::State& state) { steadyFrame (state, 0.2f, 4, kPlot); }
 void busiestWhole (benchmark::State& state) { steadyFrame (state, 0.6f, 4, kScreen); }
+void defaultFrameAtOne (benchmark::State& state) { steadyFrame (state, 0.6f, 2, kPlot, 1.0f); }
+void busiestFrameAtOne (benchmark::State& state) { steadyFrame (state, 0.6f, 4, kPlot, 1.0f); }
 } // namespace
 
 BENCHMARK (defaultFrame)->Name ("screen/frame/chorus2x2/0.6Hz@2")->Unit (benchmark::kMillisecond);
 BENCHMARK (busiestFrame)->Name ("screen/frame/chorus4x2/0.6Hz@2")->Unit (benchmark::kMillisecond);
 BENCHMARK (busiestFrameTenSeconds)->Name ("screen/frame/chorus4x2/0.2Hz@2")->Unit (benchmark::kMillisecond);
 BENCHMARK (busiestWhole)->Name ("screen/paintWhole/chorus4x2/0.6Hz@2")->Unit (benchmark::kMillisecond);
+BENCHMARK (defaultFrameAtOne)->Name ("screen/frame/chorus2x2/0.6Hz@1")->Unit (benchmark::kMillisecond);
+BENCHMARK (busiestFrameAtOne)->Name ("screen/frame/chorus4x2/0.6Hz@1")->Unit (benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // "spectrum/advanceTwoTraces" feeds and advances the two engines of a pre and post view;
 // "spectrum/mapTwoTraces" is the same without transforms (frames between hops); "spectrum/viewFrame"
 // is a whole frame of the view, reading both FIFOs, with the audio side's two pushes counted in.
-// One iteration is one frame; the budget is 0.3 ms for two traces.
+// One iteration is one frame; the budget is 0.3 ms for two traces. "spectrum/fifoPush" is the audio
+// thread's side alone: one stereo block of 512 samples mixed, limited and written into a FIFO.
 // Run: taskset -c 3 build/bench/tovan_bench --benchmark_filter=spectrum/
 
 #include "gui/meters/AnalyzerSettings.h"
@@ -91,8 +92,27 @@ void viewFrame (benchmark::State& state)
         view.runFrame (kFrameSeconds);
     }
 }
+
+void fifoPush (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    const auto noise = spectrumNoise();
+    auto fifo = std::make_unique<tovan::AnalyzerFifo>();
+    fifo->active = true;
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        block.copyFrom (c, 0, noise.data() + c * blockSize, blockSize);
+
+    for (auto _ : state)
+    {
+        fifo->push (block);
+        fifo->fifo.finishedRead (fifo->fifo.getNumReady());
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 BENCHMARK (advanceWithTransforms)->Name ("spectrum/advanceTwoTraces")->Unit (benchmark::kMicrosecond);
 BENCHMARK (advanceWithoutTransforms)->Name ("spectrum/mapTwoTraces")->Unit (benchmark::kMicrosecond);
 BENCHMARK (viewFrame)->Name ("spectrum/viewFrame")->Unit (benchmark::kMicrosecond);
+BENCHMARK (fifoPush)->Name ("spectrum/fifoPush")->Unit (benchmark::kNanosecond);

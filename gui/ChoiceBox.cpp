@@ -8,6 +8,7 @@
 #include "gui/Theme.h"
 #include "gui/compat/Pixels.h"
 #include "gui/compat/StringBounds.h"
+#include "plugin/Format.h"
 
 #include <cmath>
 
@@ -198,7 +199,7 @@ std::unique_ptr<juce::AccessibilityHandler> ChoiceBox::createAccessibilityHandle
         std::make_unique<AccessibleText> ([this] { return valueText(); },
                                           [this] (const juce::String& text)
                                           {
-                                              if (const auto i = parameter.choices.indexOf (text, true); i >= 0)
+                                              if (const auto i = format::choiceIndex (parameter.choices, text); i >= 0)
                                                   select (i);
                                           });
     return std::make_unique<juce::AccessibilityHandler> (

@@ -31,6 +31,14 @@ void FooterBar::addItem (juce::Component& item, int width)
     resized();
 }
 
+void FooterBar::setCornerClearance (int pixels)
+{
+    if (pixels == cornerClearance)
+        return;
+    cornerClearance = pixels;
+    resized();
+}
+
 void FooterBar::resized()
 {
     const auto bounds = getLocalBounds();
@@ -39,10 +47,13 @@ void FooterBar::resized()
     const auto itemTop = bounds.getY() + (space - itemHeight) / 2 + 2;
 
     auto remaining = std::max (bounds.getWidth() - 2 * sideMargin, 0);
+    auto giveUp = std::max (cornerClearance - sideMargin, 0);
     for (auto& [item, preferredWidth] : items)
     {
         const auto width = std::min (remaining, preferredWidth);
-        item->setBounds (bounds.getX() + sideMargin + remaining - width, itemTop, width, itemHeight);
+        item->setBounds (bounds.getX() + sideMargin + remaining - width, itemTop, std::max (width - giveUp, 0),
+                         itemHeight);
+        giveUp = 0;
         remaining -= width;
         remaining -= std::min (remaining, itemGap);
     }

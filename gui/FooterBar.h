@@ -30,6 +30,11 @@ public:
         does not own it: the caller keeps it alive as long as the footer. */
     void addItem (juce::Component& item, int width);
 
+    /** How far from the bar's right end the window's resize corner reaches. The rightmost item (the
+        first added) gives up whatever part of it the side margin does not already keep free, from
+        its right end: it stays where it starts and the others keep their places. */
+    void setCornerClearance (int pixels);
+
     /** The help text shown now; empty while the default hint shows. */
     const juce::String& getHelpText() const noexcept { return helpText; }
 
@@ -55,6 +60,7 @@ private:
     juce::Component& watched;
     std::vector<std::pair<juce::Component*, int>> items;
     juce::String helpText;
+    int cornerClearance = 0;
 
     void showHelpOf (const juce::Component* component);
 

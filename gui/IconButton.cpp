@@ -10,7 +10,7 @@ namespace tovan
 namespace
 {
 constexpr float corner = 5.0f;
-constexpr float iconStroke = 1.7f;
+constexpr float iconStroke = 1.7f; // in the icon's 24-unit grid: about 1.1 px in the header's keys
 
 juce::String titleOf (const juce::String& help)
 {
@@ -146,9 +146,13 @@ void IconButton::paint (juce::Graphics& g)
     const auto scale = std::min (iconBox.getWidth(), iconBox.getHeight()) / 24.0f;
     const auto transform = juce::AffineTransform::scale (scale).translated (iconBox.getCentreX() - 12.0f * scale,
                                                                             iconBox.getCentreY() - 12.0f * scale);
+    // Stroked in the icon's own units, then scaled with the path, so the line thins with the icon:
+    // juce::Graphics::strokePath would stroke after the transform, in the component's pixels.
+    juce::Path stroke;
+    juce::PathStrokeType (iconStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (stroke, icon);
     g.setColour (colour);
-    g.strokePath (icon, juce::PathStrokeType (iconStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                  transform);
+    g.fillPath (stroke, transform);
 }
 
 } // namespace tovan

@@ -2,6 +2,7 @@
 
 #include "gui/Fonts.h"
 #include "gui/compat/Pixels.h"
+#include "plugin/Format.h"
 
 #include <cmath>
 
@@ -89,13 +90,13 @@ public:
     juce::String getCurrentValueAsString() const override { return knob.displayText(); }
     void setValue (double newValue) override { knob.setNormalised (static_cast<float> (newValue), false); }
 
-    // A screen reader's text gets the typed-text test: a text with no number in it leaves a float
-    // parameter alone instead of sending it to whatever the parser makes of it (its minimum).
+    // A screen reader's text gets the typed-text rule: a text with no number in it leaves a float
+    // parameter alone, and one that names no choice a choice parameter, instead of sending it to
+    // whatever the parser makes of it (the minimum, the first choice).
     void setValueAsString (const juce::String& newValue) override
     {
-        const auto trimmed = newValue.trim();
-        if (knob.acceptsText (trimmed))
-            knob.setNormalised (knob.parameter.getValueForText (trimmed), false);
+        if (const auto normalised = knob.valueForText (newValue.trim()))
+            knob.setNormalised (*normalised, false);
     }
 
     AccessibleValueRange getRange() const override { return { { 0.0, 1.0 }, 0.01 }; }
@@ -602,9 +603,13 @@ void Knob::showTextEntry()
     editor.selectAll();
     editor.setTitle (label);
 
+    // Centred on the value, but inside the knob: a child is cut at its parent's edges, and the onyx
+    // glass at the very bottom of the knob is a pixel shorter than the field.
     const auto w = std::min (getWidth(), entryMaxWidth);
-    editor.setBounds (valueArea.getX() + (valueArea.getWidth() - w) / 2,
-                      valueArea.getY() + (valueArea.getHeight() - entryHeight) / 2, w, entryHeight);
+    const auto x = valueArea.getX() + (valueArea.getWidth() - w) / 2;
+    const auto y = valueArea.getY() + (valueArea.getHeight() - entryHeight) / 2;
+    editor.setBounds (juce::jlimit (0, std::max (getWidth() - w, 0), x),
+                      juce::jlimit (0, std::max (getHeight() - entryHeight, 0), y), w, entryHeight);
 
     const juce::Component::SafePointer<Knob> safeThis (this);
     const auto closeLater = [safeThis, generation]
@@ -661,22 +666,36 @@ void Knob::closeTextEntry()
     repaint();
 }
 
-bool Knob::acceptsText (const juce::String& trimmed) const
+std::optional<float> Knob::valueForText (const juce::String& trimmed) const
 {
     if (trimmed.isEmpty())
-        return false;
-    if (dynamic_cast<const juce::AudioParameterFloat*> (&parameter) == nullptr)
-        return true;
-    return hasDigit (trimmed) || trimmed.containsIgnoreCase ("inf") ||
-           trimmed.contains (juce::CharPointer_UTF8 ("\xe2\x88\x9e"));
+        return {};
+
+    // JUCE's choice parser gives the first choice for a text it does not know: only a text that
+    // names a choice may pick one.
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+    {
+        const auto index = format::choiceIndex (choice->choices, trimmed);
+        if (index < 0)
+            return {};
+        return choice->convertTo0to1 (static_cast<float> (index));
+    }
+
+    if (dynamic_cast<const juce::AudioParameterFloat*> (&parameter) != nullptr && !hasDigit (trimmed) &&
+        !trimmed.containsIgnoreCase ("inf") && !trimmed.contains (juce::CharPointer_UTF8 ("\xe2\x88\x9e")))
+        return {};
+
+    return parameter.getValueForText (trimmed);
 }
 
 bool Knob::applyTypedText (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    if (!isEnabled() || !acceptsText (trimmed))
+    if (!isEnabled())
         return false;
-    setNormalised (parameter.getValueForText (trimmed), false);
+    const auto normalised = valueForText (text.trim());
+    if (!normalised)
+        return false;
+    setNormalised (*normalised, false);
     return true;
 }
 

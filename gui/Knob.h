@@ -110,7 +110,8 @@ public:
     /** Closes the value editor at once without applying it. */
     void closeTextEntry();
     /** Sets the value from a typed or pasted text; false (value unchanged) for empty text, a disabled
-        knob or a float parameter's text that holds no digit, "inf" or the infinity sign. */
+        knob, a float parameter's text that holds no digit, "inf" or the infinity sign, or a choice
+        parameter's text that names none of its choices (format::choiceIndex). */
     bool applyTypedText (const juce::String& text);
 
     /** The knob's split of a value text: when the trimmed text has a space at an index above 0 and
@@ -206,7 +207,9 @@ private:
     void endDrag (juce::MouseInputSource source);
     float wheelTarget (int steps, bool fine) const;
     float ruleStep (float normalised, int direction, bool fine) const;
-    bool acceptsText (const juce::String& trimmed) const;
+    /** The normalised value a trimmed user text sets, by the rule of applyTypedText; nothing when
+        the text is refused. Typing, pasting and accessibility all take it. */
+    std::optional<float> valueForText (const juce::String& trimmed) const;
     void closeTextEntryLater();
     void layoutLight();
     void layoutDark();

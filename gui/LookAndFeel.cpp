@@ -89,6 +89,9 @@ void LookAndFeel::refreshColours()
         { juce::TextEditor::backgroundColourId, theme.base },
         { juce::TextEditor::textColourId, theme.text },
         { juce::TextEditor::highlightColourId, accent.withAlpha (0.35f) },
+        // Selected text keeps the text colour: the scheme's highlighted text (the base colour, for
+        // text on a solid accent) reads at little over 2:1 on this translucent highlight.
+        { juce::TextEditor::highlightedTextColourId, theme.text },
         { juce::TextEditor::outlineColourId, theme.outline },
         { juce::TextEditor::focusedOutlineColourId, accent },
         { juce::CaretComponent::caretColourId, light ? theme.text : theme.accent.primary },

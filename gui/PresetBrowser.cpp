@@ -259,8 +259,7 @@ void PresetBrowser::rebuild()
     hover = -1;
     list.updateContent();
     list.repaint();
-    if (highlightRow >= 0)
-        list.scrollToEnsureRowIsOnscreen (highlightRow);
+    scrollToShowHighlight();
 
     // Only here, not while parameters move: the key follows the list's rebuilds.
     const auto modified = model().isModified();
@@ -289,8 +288,25 @@ void PresetBrowser::moveHighlight (int delta)
     highlightRow = presetRows[(size_t)target];
     highlight = rows[(size_t)highlightRow].entryIndex;
     hover = -1;
-    list.scrollToEnsureRowIsOnscreen (highlightRow);
+    scrollToShowHighlight();
     list.repaint();
+}
+
+void PresetBrowser::scrollToShowHighlight()
+{
+    auto& viewport = *list.getViewport();
+    const auto visibleHeight = viewport.getMaximumVisibleHeight();
+    // Before the first layout the list shows nothing, and any row would seem out of view: resized
+    // asks again once it knows the list's height.
+    if (!isPresetRow (highlightRow) || visibleHeight <= 0)
+        return;
+
+    const auto top = highlightRow * rowHeight, bottom = top + rowHeight;
+    const auto viewTop = viewport.getViewPositionY();
+    if (top < viewTop)
+        viewport.setViewPosition (viewport.getViewPositionX(), top);
+    else if (bottom > viewTop + visibleHeight)
+        viewport.setViewPosition (viewport.getViewPositionX(), bottom - visibleHeight);
 }
 
 void PresetBrowser::chooseHighlighted()
@@ -370,11 +386,12 @@ void PresetBrowser::performAction (int action, int entry)
         break;
     case renamePreset:
     {
+        // Closing may lead the owner to destroy this browser: nothing of it is touched after.
         const auto rename = onRename;
         close();
         if (rename != nullptr)
             rename (entry);
-        break;
+        return;
     }
     case deletePreset:
         presets.deleteUserPreset (entry);
@@ -394,11 +411,15 @@ void PresetBrowser::performAction (int action, int entry)
             folder.createDirectory();
         if (folder.isDirectory() && onRevealFolder != nullptr)
             onRevealFolder (folder);
-        break;
+        return;
     }
     default:
-        break;
+        return;
     }
+
+    // The list changes with the model (the model tells of a new list at once too); a new user
+    // default changes what the Revert key reverts to.
+    rebuild();
 }
 
 //==================================================================================================
@@ -508,6 +529,7 @@ void PresetBrowser::resized()
     const auto k = std::min (rest, keyHeight);
     const auto listHeight = (rest - k) - std::min (rest - k, listGapAboveKeys);
     list.setBounds (left, top, f, listHeight);
+    scrollToShowHighlight();
 
     const auto keyY = top + rest - k;
     const auto keyWidth = (f - (keyCount - 1) * keyGap) / keyCount;
@@ -575,6 +597,11 @@ void PresetBrowser::paintHeaderRow (juce::Graphics& g, const PresetManager::Brow
 
 void PresetBrowser::paintPresetRow (juce::Graphics& g, int entry, int w, int h) const
 {
+    // The rows follow the model in the call that changes it; this only keeps a row that somehow
+    // outlived its entry from reading past the list.
+    if (!juce::isPositiveAndBelow (entry, (int)model().entries.size()))
+        return;
+
     const auto& theme = Theme::get();
     const auto light = theme.skin == Skin::light;
     const auto accent = Theme::skinAccent();

@@ -153,6 +153,8 @@ public:
 private:
     PresetManager& model() const noexcept { return processor.presets; }
     bool isPresetRow (int row) const;
+    /** Scrolls the list only as far as it takes to show the highlighted row whole. */
+    void scrollToShowHighlight();
     bool fromList (const juce::MouseEvent& event) const;
     bool closesOnClick (const juce::Component* clicked) const;
     void setHover (int entry);

@@ -7,6 +7,7 @@
 #include "gui/Text.h"
 #include "gui/Theme.h"
 #include "gui/compat/Pixels.h"
+#include "plugin/Format.h"
 
 #include <cmath>
 
@@ -209,7 +210,7 @@ std::unique_ptr<juce::AccessibilityHandler> SegmentedChoice::createAccessibility
     auto value = std::make_unique<AccessibleText> ([this] { return names[selected]; },
                                                    [this] (const juce::String& text)
                                                    {
-                                                       if (const auto i = names.indexOf (text, true); i >= 0)
+                                                       if (const auto i = format::choiceIndex (names, text); i >= 0)
                                                            select (i);
                                                    });
     return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::comboBox,

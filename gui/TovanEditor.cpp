@@ -262,8 +262,18 @@ void TovanEditor::layoutContent (juce::Rectangle<int> bounds)
 
     const auto body = bodyWithin (working);
     header.setBounds (working.withBottom (body.getY()));
+    footer.setCornerClearance (std::max (resizeCornerReach() - (bounds.getRight() - working.getRight()), 0));
     footer.setBounds (working.withTop (body.getBottom()));
     layoutBody (body);
+}
+
+int TovanEditor::resizeCornerReach() const
+{
+    // JUCE keeps its corner the same size in window pixels whatever the scale: in design pixels it
+    // reaches furthest at the smallest scale.
+    if (resizableCorner == nullptr)
+        return 0;
+    return static_cast<int> (std::ceil (static_cast<float> (resizableCorner->getWidth()) / minScale));
 }
 
 juce::Rectangle<int> TovanEditor::bodyWithin (juce::Rectangle<int> area)

@@ -5,6 +5,7 @@
 #include "gui/LookAndFeel.h"
 #include "gui/Theme.h"
 #include "gui/ToggleChip.h"
+#include "gui/compat/HostKeyboardFocus.h"
 #include "gui/compat/TimedCallback.h"
 #include "plugin/TovanProcessor.h"
 
@@ -140,10 +141,15 @@ private:
     int savedRenderingEngine = -1;
     compat::TimedCallback resizeSettled, hostResync;
     juce::Point<int> lastHostSize;
+    /** Clicks leave the host's keyboard with the host (JUCE's X11 peer would take it). */
+    compat::HostKeyboardFocus hostKeyboard { *this };
 
     void setupChips();
     void chooseSkin (Skin chosen);
     void layoutContent (juce::Rectangle<int> bounds);
+    /** How far into the content, in design pixels, the resize corner can reach from the right edge:
+        the footer's last chip ends before it at every scale. */
+    int resizeCornerReach() const;
     void setScaledSize (double scale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovanEditor)

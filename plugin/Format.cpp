@@ -85,5 +85,31 @@ float parseRatio (const juce::String& text)
         return 1000000.0f;
     return parseNumber (lower.upToFirstOccurrenceOf (":", false, false));
 }
+namespace
+{
+/** A choice's name as the loose comparison sees it: lower case, without blanks. */
+juce::String looseName (const juce::String& text)
+{
+    juce::String result;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (!juce::CharacterFunctions::isWhitespace (*p))
+            result += juce::CharacterFunctions::toLowerCase (*p);
+    return result;
+}
+} // namespace
+
+int choiceIndex (const juce::StringArray& choices, const juce::String& text)
+{
+    if (const auto exact = choices.indexOf (text); exact >= 0)
+        return exact;
+
+    const auto wanted = looseName (text);
+    if (wanted.isEmpty())
+        return -1;
+    for (int i = 0; i < choices.size(); ++i)
+        if (looseName (choices[i]) == wanted)
+            return i;
+    return -1;
+}
 } // namespace format
 } // namespace tovan

@@ -18,5 +18,10 @@ float parseNumber (const juce::String& text);
 float parseHz (const juce::String& text);
 float parseMs (const juce::String& text);
 float parseRatio (const juce::String& text);
+
+/** The index of the choice a text names, compared without regard to letter case and blanks ("1/4d"
+    and "1/4 D" name "1/4D"; an exact match wins over a loose one); -1 when it names none. Every road
+    by which a user's text picks a choice (typing, pasting, accessibility) goes through this. */
+int choiceIndex (const juce::StringArray& choices, const juce::String& text);
 } // namespace format
 } // namespace tovan

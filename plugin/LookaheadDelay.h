@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/AudioMemoryBuffer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace tovan
@@ -9,11 +11,12 @@ namespace tovan
     the dry copy) or moves with a raised-cosine crossfade, with one further change queued behind a
     running crossfade.
 
-    Audio thread, and prepareToPlay while no block runs. Only `prepare` allocates.
+    Audio thread, and prepareToPlay while no block runs. Only `prepare` allocates: the ring lies in
+    audio memory (plugin/AudioMemory.h), since it is written on every block, page after page.
 */
 struct LookaheadDelay
 {
-    juce::AudioBuffer<float> ring;
+    AudioMemoryBuffer ring;
     int size = 1;
     int writePos = 0;
     /** The current delay; during a crossfade, the delay being faded in. */

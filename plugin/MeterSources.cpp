@@ -1,5 +1,8 @@
 #include "plugin/MeterSources.h"
 
+#include "plugin/SampleLimit.h"
+#include "plugin/WideVectors.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,14 +44,8 @@ struct Lanes
     float sums[kLanes] {};
 };
 
-/** On the measuring loop: compiled for AVX2 as well as the baseline, the one for this processor chosen
-    when the library loads. Both add each lane's squares in the same order, so they give the same sums. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
-    !defined(__SANITIZE_THREAD__)
-#define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define TOVAN_WIDE_VECTORS
-#endif
+/* The measuring and mixing loops are marked for wide vectors (plugin/WideVectors.h). Both copies of
+   the measuring loop add each lane's squares in the same order, so they give the same sums. */
 
 /** Lanes of up to two channels in one pass, so that the two channels' sums, each a chain from one
     group of lanes to the next, run side by side. */
@@ -107,6 +104,20 @@ TOVAN_WIDE_VECTORS void measureLanes (const float* const* channels, int numChann
                 lanes[c].sums[l] += x * x;
             }
 #endif
+}
+
+/** The mono mix of one or two channels, limited: the output stream is the product's, which nothing
+    has checked, and only numbers go on to a spectrum view. Each side is halved before the two are
+    added (exactly, as h is a power of two), so that two huge numbers make a huge number rather than
+    an infinity. */
+TOVAN_WIDE_VECTORS void mixLimited (float* out, const float* left, const float* right, float h, int count) noexcept
+{
+    if (right != nullptr)
+        for (int i = 0; i < count; ++i)
+            out[i] = limitedSample (left[i] * h + right[i] * h);
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = limitedSample (left[i] * h);
 }
 
 /** A channel's peak and sum of squares from its lanes and the tail after them, and the largest
@@ -202,17 +213,8 @@ void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToWrite (buffer.getNumSamples(), start1, size1, start2, size2);
 
-    auto write = [&] (int destination, int source, int count)
-    {
-        auto* out = samples + destination;
-        if (right != nullptr)
-            for (int i = 0; i < count; ++i)
-                out[i] = (left[source + i] + right[source + i]) * h;
-        else
-            for (int i = 0; i < count; ++i)
-                out[i] = left[source + i] * h;
-    };
-
+    const auto write = [&] (int destination, int source, int count)
+    { mixLimited (samples + destination, left + source, right != nullptr ? right + source : nullptr, h, count); };
     write (start1, 0, size1);
     write (start2, size1, size2);
     fifo.finishedWrite (size1 + size2);

@@ -53,7 +53,8 @@ struct LevelMeterSource
 /** A single-producer single-consumer FIFO of the mono mix of a stream, for a spectrum view.
 
     The audio thread pushes only while a consumer holds `active`; samples that do not fit are
-    dropped, so the producer never waits and never overwrites unread samples.
+    dropped, so the producer never waits and never overwrites unread samples. It holds only numbers
+    within kSampleLimit: a NaN or an infinity in the mix goes in as 0, a larger magnitude as the limit.
 */
 struct AnalyzerFifo
 {
@@ -64,7 +65,7 @@ struct AnalyzerFifo
     std::atomic<bool> active { false };
     std::atomic<double> sampleRate { 44100.0 };
 
-    /** Pushes the mono mix of the first two channels of the whole buffer. Audio thread. */
+    /** Pushes the mono mix of the first two channels of the whole buffer, limited. Audio thread. */
     void push (const juce::AudioBuffer<float>& buffer) noexcept;
 };
 

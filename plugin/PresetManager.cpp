@@ -116,7 +116,15 @@ void PresetManager::rescanPreferring (const juce::String& preferredKey)
     rebuildEntries();
     referenceValid = false;
     currentIndex = resolveCurrentIndex (preferredKey);
-    sendChangeMessage();
+    announceListChange();
+}
+
+void PresetManager::announceListChange()
+{
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        sendSynchronousChangeMessage();
+    else
+        sendChangeMessage();
 }
 
 void PresetManager::rebuildEntries()
@@ -201,7 +209,7 @@ void PresetManager::setFavourite (int entry, bool favourite)
     if (isFavourite (entry) == favourite)
     {
         if (favourites != before)
-            sendChangeMessage();
+            announceListChange();
         return;
     }
 
@@ -211,7 +219,7 @@ void PresetManager::setFavourite (int entry, bool favourite)
         favourites.removeString (favouriteKey (entry));
 
     saveFavourites();
-    sendChangeMessage();
+    announceListChange();
 }
 
 //==================================================================================================

@@ -14,7 +14,9 @@ namespace tovan
     default, loading, stepping, the modified test and the browser's rows.
 
     Message thread only; it takes no lock. Listeners hear about every change of the list or of the
-    current preset through change messages, and the boolean results are the only failure report.
+    current preset through change messages (a change of the list or the favourites synchronously, so
+    that no listener holds an index into `entries` past the call that changed it), and the boolean
+    results are the only failure report.
     The current preset's name lives in the parameter tree's state ("presetName"), so it travels with
     the host project; `currentIndex` follows it.
 */
@@ -97,6 +99,10 @@ public:
 
 private:
     void rebuildEntries();
+    /** Tells the listeners that the list or its favourites changed: at once on the message thread,
+        where a listener (the browser) keeps indices into `entries` that must not outlive them until
+        an asynchronous message arrives; elsewhere through the usual asynchronous message. */
+    void announceListChange();
     int resolveCurrentIndex (const juce::String& preferredKey) const;
     void rescanPreferring (const juce::String& preferredKey);
     void setPresetName (const juce::String& name);

@@ -1,9 +1,11 @@
 #include "plugin/TovanProcessor.h"
 
+#include "plugin/SampleLimit.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace tovan
 {
@@ -15,13 +17,21 @@ constexpr juce::uint32 kGapMs = 250;
 constexpr juce::uint32 kResumeWindowMs = 100;
 constexpr double kContinuityTolerance = 0.1;
 constexpr double kContinuitySlackSeconds = 0.15;
-constexpr float kSampleLimit = 1.0e6f;
 /** Samples after a ramp-in fresh start during which the product's latency changes are covered. */
 constexpr int kLatencyWindow = 65536;
 constexpr int kPhaseDryBlendSamples = 256;
 constexpr int kPhaseDryCounterLimit = 1 << 30;
 
-juce::uint32 millisecondsSince (juce::uint32 then) noexcept { return juce::Time::getMillisecondCounter() - then; }
+/** The monotonic clock in milliseconds, wrapping at 2^32 like juce::Time::getMillisecondCounter, which
+    also writes a counter of JUCE's that every thread shares: after a fork in the host the audio thread
+    would fault on that page. This one only reads the clock. */
+juce::uint32 millisecondCounter() noexcept
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return (juce::uint32)std::chrono::duration_cast<std::chrono::milliseconds> (now).count();
+}
+
+juce::uint32 millisecondsSince (juce::uint32 then) noexcept { return millisecondCounter() - then; }
 
 /** Whether any of the samples is NaN, infinite or beyond kSampleLimit. The magnitudes' bit patterns
     order like the magnitudes, and those of NaN and infinities lie above that of any finite float, so
@@ -53,15 +63,8 @@ void sanitise (juce::AudioBuffer<float>& buffer, int numSamples, int firstUnchec
             continue;
 
         auto* x = buffer.getWritePointer (c);
-
-        // Selects instead of branches, so that the loop vectorises; a NaN fails both comparisons.
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto v = x[i];
-            const auto magnitude = std::abs (v);
-            const auto limited = magnitude > kSampleLimit ? std::copysign (kSampleLimit, v) : v;
-            x[i] = magnitude < std::numeric_limits<float>::infinity() ? limited : 0.0f;
-        }
+            x[i] = limitedSample (x[i]);
     }
 }
 } // namespace
@@ -225,7 +228,7 @@ void TovanProcessor::widenMonoInput (juce::AudioBuffer<float>& main, juce::Audio
         if (sidechainScratch.getNumChannels() < juce::jmax (2, channels) ||
             sidechainScratch.getNumSamples() < numSamples)
             sidechainScratch.setSize (juce::jmax (2, channels, sidechainScratch.getNumChannels()),
-                                      juce::jmax (numSamples, sidechainScratch.getNumSamples()), false, false, true);
+                                      juce::jmax (numSamples, sidechainScratch.getNumSamples()));
 
         for (int c = 0; c < channels; ++c)
             sidechainScratch.copyFrom (c, 0, sidechain, c, 0, numSamples);
@@ -242,8 +245,8 @@ void TovanProcessor::growDryBuffers (int numSamples)
     if (numSamples <= dryBuffer.getNumSamples())
         return;
 
-    dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples, false, false, true);
-    phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples, false, false, true);
+    dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples);
+    phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples);
 }
 
 void TovanProcessor::setWetTarget (float target)
@@ -486,7 +489,7 @@ void TovanProcessor::finishBlock (const juce::AudioBuffer<float>& main, int dryC
             lastOutput[c] = main.getSample (c, numSamples - 1);
 
         // 0 means that no block has run yet.
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto now = millisecondCounter();
         lastBlockMs = now == 0 ? 1 : now;
     }
 

@@ -104,11 +104,11 @@ void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     const auto channels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
     if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != maximumBlockSize)
     {
-        dryBuffer.setSize (channels, maximumBlockSize, false, false, true);
-        phaseDryBuffer.setSize (channels, maximumBlockSize, false, false, true);
+        dryBuffer.setSize (channels, maximumBlockSize);
+        phaseDryBuffer.setSize (channels, maximumBlockSize);
     }
     if (monoInputAllowed)
-        sidechainScratch.setSize (2, maximumBlockSize, false, false, true);
+        sidechainScratch.setSize (2, maximumBlockSize);
 
     dryDelay.prepare (juce::jmax (1, channels), maxDryDelay);
     dryFadeLength = juce::jmax (1, roundHalfToEven (kDryFadeSeconds * sampleRate));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "plugin/ABCompare.h"
+#include "plugin/AudioMemory.h"
+#include "plugin/AudioMemoryBuffer.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/LookaheadDelay.h"
 #include "plugin/LoudnessMatch.h"
@@ -46,6 +48,11 @@ public:
     TovanProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout, const juce::String& shortName,
                     std::vector<FactoryPreset> factoryPresets, Options options);
     ~TovanProcessor() override;
+
+    /** A processor lies in audio memory (plugin/AudioMemory.h): its members are the audio thread's
+        state, written on every block, and JUCE's wrappers lock its callback lock around each block. */
+    static void* operator new (std::size_t bytes) { return audioMemory::allocate (bytes); }
+    static void operator delete (void* memory, std::size_t bytes) noexcept { audioMemory::release (memory, bytes); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout
     withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout);
@@ -139,9 +146,9 @@ protected:
 
     void resetDryDelay();
 
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> phaseDryBuffer;
-    juce::AudioBuffer<float> sidechainScratch;
+    AudioMemoryBuffer dryBuffer;
+    AudioMemoryBuffer phaseDryBuffer;
+    AudioMemoryBuffer sidechainScratch;
     LookaheadDelay dryDelay;
     int dryFadeLength = 441;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };

@@ -5,16 +5,18 @@
 
 #include "plugin/Params.h"
 #include "plugin/Rounding.h"
+#include "product/ModeFormulas.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorlan
 {
+using namespace formulas;
+
 namespace
 {
-// The latency modes delay the whole signal by this much and report it.
-constexpr double kLatencySeconds = 0.008;
 constexpr double kSwitchFadeSeconds = 0.015;
 constexpr double kInputRampSeconds = 0.01;
 constexpr double kFeedbackRampSeconds = 0.05;
@@ -25,9 +27,6 @@ constexpr double kHighestPhaserShare = 0.45;
 constexpr double kDefaultTempo = 120.0;
 constexpr double kSlowestTempo = 20.0;
 constexpr double kSlowestRateHz = 0.001;
-// The longest tap of any delay mode: the chorus at 40 ms plus 6 ms of depth, lengthened by the
-// largest drift (+12 %).
-constexpr double kLongestTapSeconds = (0.040 + 0.006) * 1.12;
 // ln(10) / 20: the natural logarithm of the gain of one dB.
 constexpr float kNepersPerDb = 0.1151292473077774f;
 
@@ -40,51 +39,57 @@ struct SmootherTime
 };
 } // namespace
 
-int VorlanProcessor::stageCount (int stagesIndex) noexcept
+int VorlanProcessor::latencyOfMode (Mode mode) const noexcept
 {
-    static constexpr int counts[] = { 2, 4, 6, 8, 12 };
-    return counts[std::clamp (stagesIndex, 0, 4)];
+    return tovan::roundHalfToEven (latencySecondsOf (mode) * engineRate);
 }
 
-int VorlanProcessor::latencyOfMode (int mode) const noexcept
-{
-    return isLatencyMode (mode) ? tovan::roundHalfToEven (kLatencySeconds * engineRate) : 0;
-}
-
-int VorlanProcessor::latencyForCurrentParameters() const { return latencyOfMode (modeParam->getIndex()); }
+int VorlanProcessor::latencyForCurrentParameters() const { return latencyOfMode (modeAt (modeParam->getIndex())); }
 
 double VorlanProcessor::getTailLengthSeconds() const
 {
-    // The time for the feedback to decay by 80 dB, plus the longest tap, at most 10 s.
+    // The time for the feedback to decay by 80 dB, plus the longest tap (drift aside), at most 10 s.
     constexpr double kDecayDb = 80.0;
-    constexpr double kShortTail = 0.046;
     constexpr double kLongestTail = 10.0;
+    const auto& delays = delayParam->range;
+    const auto shortTail = secondsOf (longestTapMs (delays.start, delays.end, false));
 
-    const auto mode = modeParam->getIndex();
-    const auto feedback = (mode == chorus || mode == vibrato) ? 0.0 : std::abs (feedbackParam->get()) / 100.0;
+    const auto& mode = infoOf (modeAt (modeParam->getIndex()));
+    const auto feedback = mode.controls.feedback ? std::abs (feedbackParam->get()) / 100.0 : 0.0;
     if (feedback < 0.01)
-        return kShortTail;
+        return shortTail;
 
+    // One pass through the mode's feedback loop.
     double period = 0.0;
-    if (mode == flanger)
-        period = (delayParam->get() + 6.0) * 0.001;
-    else if (mode == throughZero)
-        period = 0.016;
-    else
-        period = stageCount (stagesParam->getIndex()) /
+    switch (mode.path)
+    {
+    case Path::delayLine:
+        period = (delayParam->get() + (double)kSweepMs) * 0.001;
+        break;
+    case Path::throughZero:
+        period = kThroughZeroLongestSweepSeconds;
+        break;
+    case Path::allpassCascade:
+        period = stageCountAt (stagesParam->getIndex()) /
                  (juce::MathConstants<double>::pi *
-                  std::max (centreParam->get() * std::exp2 (-3.0f * depthParam->get() / 100.0f), 20.0f));
+                  std::max (centreParam->get() * std::exp2 (-kPhaserDepthOctaves * depthParam->get() / 100.0f),
+                            kLowestPhaserHz));
+        break;
+    }
 
     const auto dbPerPass = std::max (20.0 * std::log10 (feedback), -120.0);
-    return std::min (period * std::ceil (-kDecayDb / dbPerPass) + kShortTail, kLongestTail);
+    return std::min (period * std::ceil (-kDecayDb / dbPerPass) + shortTail, kLongestTail);
 }
 
 void VorlanProcessor::prepareEffect (double newSampleRate, int)
 {
     engineRate = newSampleRate;
 
-    // Room for the longest tap plus a chunk written ahead of its reads.
-    const auto lineSize = Line::sizeFor ((int)std::ceil (kLongestTapSeconds * newSampleRate) + chunkSize);
+    // Room for the longest tap any mode reads over the Delay parameter's range, the drift at its most,
+    // plus a chunk written ahead of its reads.
+    const auto& delays = delayParam->range;
+    const auto longestTap = secondsOf (longestTapMs (delays.start, delays.end, true));
+    const auto lineSize = Line::sizeFor ((int)std::ceil (longestTap * newSampleRate) + chunkSize);
     for (int c = 0; c < 2; ++c)
     {
         lines[(size_t)c].prepare (lineSize);
@@ -120,7 +125,7 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
     fadeStep = (float)(1.0 / (kSwitchFadeSeconds * newSampleRate));
     outputFade = 1.0f;
 
-    setEffectLatency (latencyOfMode (modeParam->getIndex()));
+    setEffectLatency (latencyOfMode (modeAt (modeParam->getIndex())));
 
     historyInterval = std::max (1, tovan::roundHalfToEven (newSampleRate / kHistoryFramesPerSecond));
     historyCounter = 0;
@@ -150,6 +155,31 @@ void VorlanProcessor::clearFeedback() noexcept
         feedbackSample[c] = feedbackSignal[c] = 0.0f;
         feedbackGain[c] = 1.0f;
         limiters[(size_t)c].reset();
+    }
+}
+
+void VorlanProcessor::enterPath (Path path, bool fromAnother) noexcept
+{
+    // What a signal path keeps from before it was left is not its own any more when it comes back.
+    switch (path)
+    {
+    case Path::delayLine:
+        // The cascade's or the through-zero line's feedback is not the delay line's.
+        if (fromAnother)
+            clearFeedback();
+        return;
+    case Path::allpassCascade:
+        if (fromAnother)
+        {
+            clearAllpassStates();
+            clearFeedback();
+        }
+        return;
+    case Path::throughZero:
+        // The swept lines were not fed while another mode ran; they start from the recent input.
+        for (auto& channel : throughZeroChannels)
+            channel.startFromReference();
+        return;
     }
 }
 
@@ -202,8 +232,9 @@ double VorlanProcessor::blockRateHz (bool fresh)
     return rateHz;
 }
 
-void VorlanProcessor::setSmootherTargets (int mode, double rateHz, bool fresh)
+void VorlanProcessor::setSmootherTargets (Mode mode, double rateHz, bool fresh)
 {
+    const auto& info = infoOf (mode);
     const auto depth = depthParam->get() / 100.0f;
     const auto delayMs = delayParam->get();
     const struct
@@ -218,10 +249,10 @@ void VorlanProcessor::setSmootherTargets (int mode, double rateHz, bool fresh)
         { driftSmoother, driftParam->get() / 100.0f },
         { centreSmoother, std::log (centreParam->get()) },
         { monoSmoother, monoCheckParam->get() ? 1.0f : 0.0f },
-        { wetSmoother, mode == vibrato ? 1.0f : mixParam->get() / 100.0f },
+        { wetSmoother, info.controls.mix ? mixParam->get() / 100.0f : 1.0f },
         { outputSmoother, kNepersPerDb * outputParam->get() },
-        { throughZeroDepthSmoother, std::min (delayMs, 8.0f) * depth },
-        { blendSmoother, mode == phaser ? 1.0f : 0.0f },
+        { throughZeroDepthSmoother, throughZeroDepthMs (delayMs, depth) },
+        { blendSmoother, info.mixLaw == MixLaw::linear ? 1.0f : 0.0f },
     };
     for (const auto& t : targets)
     {
@@ -231,7 +262,7 @@ void VorlanProcessor::setSmootherTargets (int mode, double rateHz, bool fresh)
             t.smoother.target = t.target;
     }
 
-    const auto feedback = (mode == chorus || mode == vibrato) ? 0.0f : feedbackParam->get() / 100.0f;
+    const auto feedback = info.controls.feedback ? feedbackParam->get() / 100.0f : 0.0f;
     if (fresh)
         feedbackRamp.setCurrentAndTargetValue (feedback);
     else
@@ -241,26 +272,29 @@ void VorlanProcessor::setSmootherTargets (int mode, double rateHz, bool fresh)
 void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>*)
 {
     const auto fresh = freshStart;
-    const auto requested = std::clamp (modeParam->getIndex(), 0, 4);
+    const auto requested = modeAt (modeParam->getIndex());
+    const auto& wanted = infoOf (requested);
     const auto voicesValue = voicesParam->get();
-    const auto voicesRequested = requested == chorus ? voicesValue : 1;
-    const auto stagesRequested = stageCount (stagesParam->getIndex());
+    const auto voicesRequested = wanted.controls.voices ? voicesValue : 1;
+    const auto stagesRequested = stageCountAt (stagesParam->getIndex());
 
     // Switching: a change crosses a fade of the wet signal, or of the whole output when the latency
-    // mode changes (or between the two latency modes), and is adopted only at a block boundary.
-    auto current = processedMode;
-    const auto crossesLatency = [] (int a, int b)
-    { return isLatencyMode (a) != isLatencyMode (b) || (a != b && isLatencyMode (a) && isLatencyMode (b)); };
-    const auto fullFade = current >= 0 && crossesLatency (requested, current);
+    // mode changes (or between two latency modes), and is adopted only at a block boundary.
+    const auto before = modeChosen ? std::optional<Mode> (processedMode) : std::nullopt;
+    const auto reportsLatency = [] (Mode m) { return infoOf (m).latency != Latency::none; };
+    const auto crossesLatency = [&reportsLatency] (Mode a, Mode b)
+    { return reportsLatency (a) != reportsLatency (b) || (a != b && reportsLatency (a) && reportsLatency (b)); };
+    const auto fullFade = before.has_value() && crossesLatency (requested, *before);
     const auto adopt =
-        current < 0 || fresh ||
-        (fullFade ? outputFade <= 0.0f : ((requested == throughZero && current == throughZero) || configFade <= 0.0f));
+        !before.has_value() || fresh ||
+        (fullFade ? outputFade <= 0.0f
+                  : ((requested == *before && wanted.adoption == Adoption::atOnce) || configFade <= 0.0f));
     if (adopt)
     {
-        if (current >= 0 && stagesRequested != processedStages)
+        if (before.has_value() && stagesRequested != processedStages)
         {
             clearAllpassStates();
-            if (current == phaser)
+            if (infoOf (*before).path == Path::allpassCascade)
                 clearFeedback();
         }
         processedMode = requested;
@@ -270,10 +304,11 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
     if (fresh)
         configFade = outputFade = 1.0f;
 
-    current = processedMode;
+    const auto current = processedMode;
+    const auto& processed = infoOf (current);
     BlockPlan plan;
-    plan.configDiffers = current != requested || (current == chorus && processedVoices != voicesValue) ||
-                         (current == phaser && processedStages != stagesRequested);
+    plan.configDiffers = current != requested || (processed.controls.voices && processedVoices != voicesValue) ||
+                         (processed.controls.stages && processedStages != stagesRequested);
     plan.outputFadeDown = crossesLatency (requested, current);
 
     setEffectLatency (latencyOfMode (current));
@@ -285,23 +320,11 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
     }
     started = true;
 
-    if (activeMode != current && activeMode >= 0)
-    {
-        if (current == phaser)
-        {
-            clearAllpassStates();
-            clearFeedback();
-        }
-        else if (current != throughZero && (activeMode == phaser || activeMode == throughZero))
-        {
-            clearFeedback();
-        }
-    }
-    // The swept lines were not fed while another mode ran; they start from the recent input.
-    if (current == throughZero && activeMode != throughZero)
-        for (auto& channel : throughZeroChannels)
-            channel.startFromReference();
+    const auto pathBefore = modeChosen ? std::optional<Path> (infoOf (activeMode).path) : std::nullopt;
+    if (pathBefore != processed.path)
+        enterPath (processed.path, pathBefore.has_value());
     activeMode = current;
+    modeChosen = true;
 
     const auto rateHz = blockRateHz (fresh);
     currentRateHz.store ((float)rateHz, std::memory_order_relaxed);
@@ -320,11 +343,11 @@ void VorlanProcessor::processEffect (juce::AudioBuffer<float>& main, const juce:
         plan.stageMultipliers[j] = std::exp2 (0.12f * ((float)j - (float)(n - 1) * 0.5f));
 
     blockFrame = {};
-    blockFrame.mode = current;
+    blockFrame.mode = indexOf (current);
     plan.numSamples = main.getNumSamples();
     plan.numChannels = main.getNumChannels();
     plan.channels = std::min (plan.numChannels, 2);
-    blockFrame.voices = current == chorus ? processedVoices : 1;
+    blockFrame.voices = processed.controls.voices ? processedVoices : 1;
     blockFrame.channels = plan.channels;
     plan.samplesPerMs = (float)(0.001 * engineRate);
     plan.highestPhaserHz = (float)(kHighestPhaserShare * engineRate);

@@ -99,19 +99,20 @@ void VorlanProcessor::renderChunkedChosen (juce::AudioBuffer<float>& main, const
                                    });
 }
 
-template <int ModeNumber, int Count, bool Feedback>
+template <Mode M, int Count, bool Feedback>
 void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
     float* channelData[2] = { nullptr, nullptr };
     for (int c = 0; c < plan.channels; ++c)
         channelData[c] = main.getWritePointer (c);
-    if constexpr (ModeNumber != throughZero)
+    constexpr auto path = infoOf (M).path;
+    if constexpr (path != Path::throughZero)
         feedThroughZeroLines (channelData, plan);
 
     ChunkControls k;
 
-    // Count is the voice count of the delay modes and the stage count of the phaser.
-    constexpr auto frameVoices = ModeNumber == phaser || ModeNumber == throughZero ? 1 : Count;
+    // Count is the voice count of the delay-line modes and the stage count of the phaser.
+    constexpr auto frameVoices = path == Path::delayLine ? Count : 1;
     // What the history frames show: each voice's tap in ms, the swept frequency or the sweep.
     float values[2][maxVoices][chunkSize];
     // A mono block runs its channel in both lanes; the second lane's output goes here.
@@ -148,15 +149,15 @@ void VorlanProcessor::renderChunkedBlock (juce::AudioBuffer<float>& main, const 
                 inputs[c] = rampedInputs[c];
             }
 
-        if constexpr (ModeNumber == phaser)
+        if constexpr (path == Path::allpassCascade)
         {
             chunkPhaserPair<Count, Feedback> (lanes, inputs, count, k, plan, values);
         }
         else
         {
             for (int c = 0; c < 2; ++c)
-                chunkTaps<ModeNumber, Count> (c, count, k, plan, values[c]);
-            if constexpr (ModeNumber == throughZero)
+                chunkTaps<M, Count> (c, count, k, plan, values[c]);
+            if constexpr (path == Path::throughZero)
                 chunkThroughZeroPair (lanes, inputs, count, k, plan, values);
             else
                 chunkDelayPair<Count, Feedback> (lanes, inputs, count, k, plan, values);
@@ -207,7 +208,7 @@ void VorlanProcessor::finishChunk (float* const* channelData, int start, int cou
                   });
 }
 
-template <int ModeNumber, int Voices>
+template <Mode M, int Voices>
 void VorlanProcessor::chunkTaps (int channel, int count, const ChunkControls& k, const BlockPlan& plan,
                                  float (*taps)[chunkSize]) noexcept
 {
@@ -218,26 +219,27 @@ void VorlanProcessor::chunkTaps (int channel, int count, const ChunkControls& k,
     const auto* phases = channelPhases (channel, count, k, offsetPhases);
     for (int i = 0; i < count; ++i)
     {
-        const auto lfo = lfoAt<ModeNumber, Voices> (phases[i]);
+        const auto lfo = lfoAt<M, Voices> (phases[i]);
         sines[i] = lfo.sin;
-        if constexpr (needsCosine<ModeNumber, Voices>)
+        if constexpr (needsCosine<M, Voices>)
             cosines[i] = lfo.cos;
     }
-    if constexpr (ModeNumber == throughZero)
+    if constexpr (infoOf (M).path == Path::throughZero)
     {
         for (int i = 0; i < count; ++i)
             taps[0][i] = throughZeroSweepMs (driftOf[i], (float)sines[i], k.throughZeroDepth[i]);
-        return;
     }
-    for (int l = 0; l < Voices; ++l)
+    else
     {
-        const auto turnCos = plan.voiceCos[l], turnSin = plan.voiceSin[l];
-        for (int i = 0; i < count; ++i)
+        for (int l = 0; l < Voices; ++l)
         {
-            // The first voice sits at the channel's own phase (its turn is exactly 1 and 0).
-            const auto s = l == 0 ? sines[i] : sines[i] * turnCos + cosines[i] * turnSin;
-            taps[l][i] =
-                tapMs<ModeNumber> ((float)(0.5 + 0.5 * s), k.delayMs[i], k.depth[i]) * driftMultiplier (driftOf[i]);
+            const auto turnCos = plan.voiceCos[l], turnSin = plan.voiceSin[l];
+            for (int i = 0; i < count; ++i)
+            {
+                // The first voice sits at the channel's own phase (its turn is exactly 1 and 0).
+                const auto s = l == 0 ? sines[i] : sines[i] * turnCos + cosines[i] * turnSin;
+                taps[l][i] = tapMs<M> ((float)(0.5 + 0.5 * s), k.delayMs[i], k.depth[i]) * driftMultiplier (driftOf[i]);
+            }
         }
     }
 }
@@ -319,7 +321,7 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
             refreshPhases[c * used + r] = phaseAt (c, r * 8);
     }
     // The phaser's LFO is its sine alone (lfoAt takes no cosine for it).
-    static_assert (!needsCosine<phaser, Stages>);
+    static_assert (!needsCosine<Mode::phaser, Stages>);
     dsp::fastmath::sinTwoPiOfEach (2 * used, refreshPhases, sines);
     for (int c = 0; c < 2; ++c)
     {
@@ -337,9 +339,9 @@ void VorlanProcessor::chunkPhaserPair (float* const* lanes, const float* const* 
                       [&] (int i)
                       {
                           if ((i & 7) != 0)
-                              frequencies[c][0][i] = sweptPhaserHz (driftOf[i], k.depth[i],
-                                                                    (float)lfoAt<phaser, Stages> (phaseAt (c, i)).sin,
-                                                                    k.centreHz[i], plan.highestPhaserHz);
+                              frequencies[c][0][i] = sweptPhaserHz (
+                                  driftOf[i], k.depth[i], (float)lfoAt<Mode::phaser, Stages> (phaseAt (c, i)).sin,
+                                  k.centreHz[i], plan.highestPhaserHz);
                       });
     }
 
@@ -477,7 +479,7 @@ void VorlanProcessor::chunkThroughZeroPair (float* const* lanes, const float* co
         for (int i = 0; i < count; ++i)
         {
             lanes[c][i] = (k.dry[i] * reference[c][i] - k.wet[i] * wet[c][i]) * k.outGain[i];
-            sweeps[c][0][i] += kVibratoCentreMs;
+            sweeps[c][0][i] += kCentreTapMs;
         }
 }
 

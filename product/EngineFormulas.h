@@ -1,31 +1,22 @@
 #pragma once
 
-// What the engine's sample loop and its chunked loops share: the constants and formulas of the
-// signal paths, so that both compute every value the same way, and the choice of the loop's
+// What the engine's sample loop and its chunked loops share: the modes' formulas (ModeFormulas.h)
+// and the loops' own, so that both compute every value the same way, and the choice of the loop's
 // instantiation for the block's mode and voice or stage count.
 
+#include "product/ModeFormulas.h"
 #include "product/VorlanProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace vorlan::engine
 {
-// The vibrato sweeps around this delay; it is the latency the latency modes report.
-constexpr float kVibratoCentreMs = 8.0f;
-// Sweep of a voice at full depth: chorus upwards from the delay, vibrato around its centre.
-constexpr float kSweepMs = 6.0f;
-// The flanger sweeps down from the set delay to this.
-constexpr float kFlangerFloorMs = 0.1f;
-// Drift lengthens or shortens the delay-mode taps by up to 12 %, moves the phaser by up to 0.6
-// octave and the through-zero sweep by 15 % of its range.
-constexpr float kDriftDelayShare = 0.12f;
-constexpr float kDriftPhaserOctaves = 0.6f;
-constexpr float kDriftThroughZeroShare = 0.15f;
-constexpr float kPhaserDepthOctaves = 3.0f;
-constexpr float kThroughZeroRangeMs = 8.0f;
-constexpr float kLowestPhaserHz = 20.0f;
+using namespace formulas;
 
 inline float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
 
@@ -79,47 +70,6 @@ template <int Voices, typename Value>
         return sum / norm;
 }
 
-/** A delay-mode voice's tap in ms for its LFO value (0..1), before drift. */
-template <int ModeNumber>
-[[gnu::always_inline]] inline float tapMs (float value, float delayMs, float depth) noexcept
-{
-    if constexpr (ModeNumber == VorlanProcessor::chorus)
-        return delayMs + value * kSweepMs * depth;
-    else if constexpr (ModeNumber == VorlanProcessor::flanger)
-        return (1.0f - value * depth) * (delayMs - kFlangerFloorMs) + kFlangerFloorMs;
-    else
-        return kVibratoCentreMs + (value - 0.5f) * kSweepMs * depth;
-}
-
-/** How drift scales a delay-mode tap. */
-[[gnu::always_inline]] inline float driftMultiplier (float drift) noexcept { return 1.0f + kDriftDelayShare * drift; }
-
-/** The phaser's sweep for the LFO's sine s, in octaves from its centre. */
-[[gnu::always_inline]] inline float phaserOctaves (float drift, float depth, float s) noexcept
-{
-    return kDriftPhaserOctaves * drift + kPhaserDepthOctaves * depth * s;
-}
-
-/** The phaser's swept frequency for the power of two of its octaves, kept within its range. */
-[[gnu::always_inline]] inline float phaserHzOf (float power, float centreHz, float highestHz) noexcept
-{
-    const auto f = power * centreHz;
-    return f < kLowestPhaserHz ? kLowestPhaserHz : std::min (f, highestHz);
-}
-
-/** The phaser's swept frequency for the LFO's sine s, kept within its range. */
-[[gnu::always_inline]] inline float sweptPhaserHz (float drift, float depth, float s, float centreHz,
-                                                   float highestHz) noexcept
-{
-    return phaserHzOf (dsp::fastmath::exp2Of (phaserOctaves (drift, depth, s)), centreHz, highestHz);
-}
-
-/** The through-zero sweep in ms for the LFO's sine s. */
-[[gnu::always_inline]] inline float throughZeroSweepMs (float drift, float s, float depthMs) noexcept
-{
-    return std::clamp ((kDriftThroughZeroShare * drift + s) * depthMs, -kThroughZeroRangeMs, kThroughZeroRangeMs);
-}
-
 /** What goes back into the line or cascade: y limited when there is feedback; without it the limiter
     only follows y, so that feedback switched on later starts from the right state. */
 template <bool Feedback, typename Limiter, typename Value>
@@ -131,51 +81,72 @@ template <bool Feedback, typename Limiter, typename Value>
     return y;
 }
 
-/** Whether a mode's loop needs the cosine of the LFO as well as its sine: only further chorus voices,
-    turned on from the first, do (Count is the voice count of the delay modes, the stage count of the
-    phaser). */
-template <int ModeNumber, int Count>
-constexpr bool needsCosine =
-    ModeNumber != VorlanProcessor::phaser&& ModeNumber != VorlanProcessor::throughZero&& Count > 1;
+/** Whether a mode's loop needs the cosine of the LFO as well as its sine: only further voices of a
+    delay line, turned on from the first, do (Count is the voice count of the delay-line modes, the
+    stage count of the phaser). */
+template <Mode M, int Count>
+constexpr bool needsCosine = infoOf (M).path == Path::delayLine&& Count > 1;
 
 /** The LFO's sine (and where needed its cosine) at a phase in turns. */
-template <int ModeNumber, int Count>
+template <Mode M, int Count>
 [[gnu::always_inline]] inline dsp::fastmath::SinCos lfoAt (double phase) noexcept
 {
-    if constexpr (needsCosine<ModeNumber, Count>)
+    if constexpr (needsCosine<M, Count>)
         return dsp::fastmath::sinCosTwoPi (phase);
     else
         return { dsp::fastmath::sinTwoPi (phase), 0.0 };
 }
 
-/** Calls visit with Mode and the one of Counts that count is, or else with Last, each as a type. */
-template <int Mode, int Last, int... Counts, typename Visit>
-void visitCount (int count, Visit&& visit)
+namespace detail
 {
-    using Chosen = std::integral_constant<int, Mode>;
-    if (!((count == Counts && (visit (Chosen(), std::integral_constant<int, Counts>()), true)) || ...))
-        visit (Chosen(), std::integral_constant<int, Last>());
+/** Calls visit with M and the one of Counts that count is, or else with the last of them, each as a
+    type. */
+template <Mode M, const auto& Counts, std::size_t... I, typename Visit>
+void visitCount (int count, Visit&& visit, std::index_sequence<I...>)
+{
+    constexpr auto last = sizeof...(I);
+    using Chosen = std::integral_constant<Mode, M>;
+    if (!((count == Counts[I] && (visit (Chosen(), std::integral_constant<int, Counts[I]>()), true)) || ...))
+        visit (Chosen(), std::integral_constant<int, Counts[last]>());
 }
 
-/** Calls visit with the mode and its voice count (delay modes) or stage count (Phaser) as types, so
-    that the loops are compiled for exactly that. WithPhaser false leaves the phaser out. */
-template <bool WithPhaser, typename Visit>
-void visitModeAndCount (int mode, int voices, int stages, Visit&& visit)
+inline constexpr int voiceCounts[] = { 1, 2, 3, 4 };
+static_assert (std::size (voiceCounts) == maxVoices);
+
+/** Calls visit with M and its count as types: its voice count where it has voices, its stage count
+    where it has stages, else 1. */
+template <Mode M, typename Visit>
+void visitCountOf (int voices, int stages, Visit&& visit)
 {
-    switch (mode)
+    constexpr auto& controls = infoOf (M).controls;
+    if constexpr (controls.voices)
+        visitCount<M, voiceCounts> (voices, visit, std::make_index_sequence<std::size (voiceCounts) - 1>());
+    else if constexpr (controls.stages)
+        visitCount<M, stageCounts> (stages, visit, std::make_index_sequence<std::size (stageCounts) - 1>());
+    else
+        visit (std::integral_constant<Mode, M>(), std::integral_constant<int, 1>());
+}
+
+template <bool WithPhaser, typename Visit, std::size_t... I>
+void visitModeAndCount (Mode mode, int voices, int stages, Visit&& visit, std::index_sequence<I...>)
+{
+    const auto visitIf = [&] (auto chosen)
     {
-    case VorlanProcessor::chorus:
-        return visitCount<VorlanProcessor::chorus, 4, 1, 2, 3> (voices, visit);
-    case VorlanProcessor::flanger:
-        return visitCount<VorlanProcessor::flanger, 1> (1, visit);
-    case VorlanProcessor::vibrato:
-        return visitCount<VorlanProcessor::vibrato, 1> (1, visit);
-    case VorlanProcessor::phaser:
-        if constexpr (WithPhaser)
-            visitCount<VorlanProcessor::phaser, 12, 2, 4, 6, 8> (stages, visit);
-        return;
-    default:
-        return visitCount<VorlanProcessor::throughZero, 1> (1, visit);
-    }
+        constexpr auto m = decltype (chosen)::value;
+        if constexpr (WithPhaser || infoOf (m).path != Path::allpassCascade)
+            if (mode == m)
+                visitCountOf<m> (voices, stages, visit);
+    };
+    (visitIf (std::integral_constant<Mode, (Mode)I>()), ...);
+}
+} // namespace detail
+
+/** Calls visit with the mode and its voice count (delay-line modes with voices) or stage count
+    (Phaser) as types, so that the loops are compiled for exactly that; every mode of the table is
+    compiled. WithPhaser false leaves out the modes of the all-pass cascade. */
+template <bool WithPhaser, typename Visit>
+void visitModeAndCount (Mode mode, int voices, int stages, Visit&& visit)
+{
+    detail::visitModeAndCount<WithPhaser> (mode, voices, stages, visit, std::make_index_sequence<modeCount>());
 }
 } // namespace vorlan::engine

@@ -14,39 +14,41 @@ using namespace engine;
 
 void VorlanProcessor::render (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
-    // Whether any feedback reaches the lines in this block.
+    // Whether any feedback reaches the lines in this block (the through-zero path runs its loop always).
+    const auto processed = processedMode;
+    const auto path = infoOf (processed).path;
     const auto feedback =
-        processedMode == throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
+        path == Path::throughZero || feedbackRamp.isSmoothing() || feedbackRamp.getTargetValue() != 0.0f;
     if (chunkBlocks && plan.numChannels > 0)
     {
-        if (processedMode == phaser)
+        if (path == Path::allpassCascade)
             return renderChunked (main, plan, feedback);
         return renderChunkedWide (main, plan, feedback);
     }
 
-    visitModeAndCount<true> (processedMode, processedVoices, processedStages,
+    visitModeAndCount<true> (processed, processedVoices, processedStages,
                              [&] (auto mode, auto count) {
                                  renderChoosing<decltype (mode)::value, decltype (count)::value> (main, plan, feedback);
                              });
 }
 
-template <int ModeNumber, int Count>
+template <Mode M, int Count>
 void VorlanProcessor::renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback)
 {
     if (feedback)
-        renderBlock<ModeNumber, Count, true> (main, plan);
+        renderBlock<M, Count, true> (main, plan);
     else
-        renderBlock<ModeNumber, Count, false> (main, plan);
+        renderBlock<M, Count, false> (main, plan);
 }
 
-template <int ModeNumber, int Count, bool Feedback>
+template <Mode M, int Count, bool Feedback>
 void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan)
 {
     float* channelData[2] = { nullptr, nullptr };
     for (int c = 0; c < plan.channels; ++c)
         channelData[c] = main.getWritePointer (c);
 
-    if constexpr (ModeNumber != throughZero)
+    if constexpr (infoOf (M).path != Path::throughZero)
         if (plan.numChannels > 0)
             feedThroughZeroLines (channelData, plan);
 
@@ -92,8 +94,8 @@ void VorlanProcessor::renderBlock (juce::AudioBuffer<float>& main, const BlockPl
             {
                 const auto x = channelData[c][i];
                 const auto phase = lfoPhase + (c == 1 ? (double)(spread / voices) : 0.0);
-                Tap tap { x, x * ramp, drift[(size_t)c].process (driftAmount), lfoAt<ModeNumber, Count> (phase) };
-                channelData[c][i] = processChannel<ModeNumber, Count, Feedback> (c, tap, v, plan);
+                Tap tap { x, x * ramp, drift[(size_t)c].process (driftAmount), lfoAt<M, Count> (phase) };
+                channelData[c][i] = processChannel<M, Count, Feedback> (c, tap, v, plan);
             }
 
             if (plan.channels == 2)
@@ -172,24 +174,20 @@ void VorlanProcessor::settleFeedbackSamples (int channels) noexcept
     }
 }
 
-template <int ModeNumber, int Count, bool Feedback>
+template <Mode M, int Count, bool Feedback>
 float VorlanProcessor::processChannel (int channel, const Tap& tap, const SampleValues& v,
                                        const BlockPlan& plan) noexcept
 {
-    if constexpr (ModeNumber == throughZero)
-    {
+    constexpr auto path = infoOf (M).path;
+    if constexpr (path == Path::throughZero)
         return throughZeroModeChannel (channel, tap, v, plan);
-    }
+    else if constexpr (path == Path::allpassCascade)
+        return phaserChannel<Count, Feedback> (channel, tap, v, plan);
     else
-    {
-        if constexpr (ModeNumber == phaser)
-            return phaserChannel<Count, Feedback> (channel, tap, v, plan);
-        else
-            return delayModeChannel<ModeNumber, Count, Feedback> (channel, tap, v, plan);
-    }
+        return delayModeChannel<M, Count, Feedback> (channel, tap, v, plan);
 }
 
-template <int ModeNumber, int Voices, bool Feedback>
+template <Mode M, int Voices, bool Feedback>
 float VorlanProcessor::delayModeChannel (int channel, const Tap& tap, const SampleValues& v,
                                          const BlockPlan& plan) noexcept
 {
@@ -202,7 +200,7 @@ float VorlanProcessor::delayModeChannel (int channel, const Tap& tap, const Samp
     {
         // sin (2 pi (l / voices + phase)) by turning the channel's phase on by the voice's offset.
         const auto s = l == 0 ? tap.lfo.sin : tap.lfo.sin * plan.voiceCos[l] + tap.lfo.cos * plan.voiceSin[l];
-        const auto ms = tapMs<ModeNumber> ((float)(0.5 + 0.5 * s), v.delayMs, v.depth) * driftMul;
+        const auto ms = tapMs<M> ((float)(0.5 + 0.5 * s), v.delayMs, v.depth) * driftMul;
         sum += line.read (ms * plan.samplesPerMs);
         if (v.history)
             blockFrame.value[channel][l] = ms;
@@ -266,7 +264,7 @@ float VorlanProcessor::throughZeroModeChannel (int channel, const Tap& tap, cons
     auto& tz = throughZeroChannels[(size_t)channel];
     const auto y = tz.process (tap.xin, sweep * plan.samplesPerMs + tz.referenceDelay, v.feedback, v.dry, v.wet);
     if (v.history)
-        blockFrame.value[channel][0] = sweep + kVibratoCentreMs;
+        blockFrame.value[channel][0] = sweep + kCentreTapMs;
     return y * v.outGain;
 }
 

@@ -2,16 +2,22 @@
 
 namespace vorlan
 {
+namespace
+{
+/** The "stages" parameter's value (its choice index) for a stage count. */
+constexpr float stagesValue (int count) noexcept { return (float)formulas::stagesIndexOf (count); }
+} // namespace
 
-// Values are in real units: mode, stages and note as choice indices (stages 0..4 = 2, 4, 6, 8, 12;
-// note into the tempo divisions), sync as 1 for on, percentages in percent, rate and centre in Hz,
-// delay in ms, output in dB. A preset lists only what it changes; the rest loads at its default.
+// Values are in real units: mode, stages and note as choice indices (valueOf a mode, stagesValue of
+// a stage count; note into the tempo divisions), sync as 1 for on, percentages in percent, rate and
+// centre in Hz, delay in ms, output in dB. A preset lists only what it changes; the rest loads at
+// its default.
 std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
 {
     return {
         { "Subtle Vocal Thickener",
           "Vocals",
-          { { ids::mode, 0.0f },
+          { { ids::mode, valueOf (Mode::chorus) },
             { ids::rate, 0.3f },
             { ids::depth, 20.0f },
             { ids::voices, 2.0f },
@@ -21,7 +27,7 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "sounding like an effect." },
         { "Wide Chorus",
           "Guitar",
-          { { ids::mode, 0.0f },
+          { { ids::mode, valueOf (Mode::chorus) },
             { ids::rate, 0.4f },
             { ids::depth, 45.0f },
             { ids::voices, 3.0f },
@@ -31,7 +37,7 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Chorus: three voices spread wide. The classic clean-guitar chorus; also works on keys." },
         { "80s Ensemble",
           "Creative",
-          { { ids::mode, 0.0f },
+          { { ids::mode, valueOf (Mode::chorus) },
             { ids::rate, 0.9f },
             { ids::depth, 70.0f },
             { ids::voices, 4.0f },
@@ -41,7 +47,7 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Chorus: four deep voices like an 80s string ensemble. For synths and pads." },
         { "Analog Drift",
           "Mix",
-          { { ids::mode, 0.0f },
+          { { ids::mode, valueOf (Mode::chorus) },
             { ids::rate, 0.25f },
             { ids::depth, 30.0f },
             { ids::voices, 2.0f },
@@ -52,7 +58,7 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Chorus with slow random drift, like an old analog unit. Gentle enough for a mix bus or keys." },
         { "Subtle Flange",
           "Guitar",
-          { { ids::mode, 1.0f },
+          { { ids::mode, valueOf (Mode::flanger) },
             { ids::rate, 0.3f },
             { ids::depth, 50.0f },
             { ids::delay, 2.0f },
@@ -62,7 +68,7 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Flanger: a light, slow sweep. Adds movement to guitars without taking over." },
         { "Jet Flanger",
           "Creative",
-          { { ids::mode, 1.0f },
+          { { ids::mode, valueOf (Mode::flanger) },
             { ids::rate, 0.12f },
             { ids::depth, 90.0f },
             { ids::delay, 3.0f },
@@ -72,7 +78,7 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Flanger: the deep jet-plane sweep with strong feedback." },
         { "Tape Flange",
           "Creative",
-          { { ids::mode, 4.0f },
+          { { ids::mode, valueOf (Mode::throughZero) },
             { ids::rate, 0.07f },
             { ids::depth, 100.0f },
             { ids::delay, 6.0f },
@@ -81,35 +87,35 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Through-zero flanger, like two tape machines: the sweep passes through silence." },
         { "Classic Phaser",
           "Guitar",
-          { { ids::mode, 2.0f },
+          { { ids::mode, valueOf (Mode::phaser) },
             { ids::rate, 0.5f },
             { ids::depth, 70.0f },
-            { ids::stages, 1.0f },
+            { ids::stages, stagesValue (4) },
             { ids::feedback, 40.0f },
             { ids::mix, 50.0f } },
           "Phaser: the classic four-stage sweep for guitars and electric piano." },
         { "Slow Pad Phaser",
           "Mix",
-          { { ids::mode, 2.0f },
+          { { ids::mode, valueOf (Mode::phaser) },
             { ids::rate, 0.08f },
             { ids::depth, 60.0f },
-            { ids::stages, 2.0f },
+            { ids::stages, stagesValue (6) },
             { ids::feedback, 35.0f },
             { ids::mix, 40.0f } },
           "A slow, soft phaser for pads and keys: one sweep takes over 12 seconds." },
         { "Deep Phaser 12-Stage",
           "Creative",
-          { { ids::mode, 2.0f },
+          { { ids::mode, valueOf (Mode::phaser) },
             { ids::rate, 0.15f },
             { ids::depth, 85.0f },
-            { ids::stages, 4.0f },
+            { ids::stages, stagesValue (12) },
             { ids::feedback, 60.0f },
             { ids::centre, 600.0f },
             { ids::mix, 50.0f } },
           "Phaser: twelve stages and strong feedback for a deep, vocal-like sweep." },
         { "Synced Phaser",
           "Creative",
-          { { ids::mode, 2.0f },
+          { { ids::mode, valueOf (Mode::phaser) },
             { ids::sync, 1.0f },
             { ids::note, 14.0f },
             { ids::depth, 80.0f },
@@ -118,11 +124,11 @@ std::vector<tovan::FactoryPreset> VorlanProcessor::createPresets()
           "Phaser locked to the song tempo. Good on drum loops and synths." },
         { "Tape Wobble",
           "Creative",
-          { { ids::mode, 3.0f }, { ids::rate, 0.8f }, { ids::depth, 25.0f }, { ids::mix, 100.0f } },
+          { { ids::mode, valueOf (Mode::vibrato) }, { ids::rate, 0.8f }, { ids::depth, 25.0f }, { ids::mix, 100.0f } },
           "Vibrato: slow pitch wobble like a worn tape. Fully wet." },
         { "Fast Vibrato",
           "Vocals",
-          { { ids::mode, 3.0f }, { ids::rate, 5.5f }, { ids::depth, 35.0f }, { ids::mix, 100.0f } },
+          { { ids::mode, valueOf (Mode::vibrato) }, { ids::rate, 5.5f }, { ids::depth, 35.0f }, { ids::mix, 100.0f } },
           "Vibrato: a quick, shallow pitch wobble (5.5 Hz) like a singer or a vintage organ. Fully wet." },
     };
 }

@@ -24,6 +24,9 @@ constexpr float highestHz = 20000.0f;
 /** How far drift widens the sweep: a share of the band, and of the Through-Zero sweep. */
 constexpr float driftWidening = 0.12f;
 constexpr float throughZeroDriftWidening = 0.15f;
+/** The engine holds the Through-Zero sweep within this much either side of the centre tap, drift
+    included, so its delay never goes below 0 ms nor above twice the tap. */
+constexpr float throughZeroLimitMs = centreTapMs;
 /** An axis holds the reach with this much room: 1.6 times its width. */
 constexpr float axisRoom = 1.6f;
 /** A sweep that shrinks below this share of the axis span asks for a narrower axis. */
@@ -136,8 +139,12 @@ Span reach (const Settings& s) noexcept
     const auto b = band (s);
     if (s.mode == throughZero)
     {
+        // Drift can carry the sweep no further than the engine's limit: the traces never show a
+        // delay below 0 ms, so the axis need not make room for one.
         const auto x = (b.hi - centreTapMs) * throughZeroDriftWidening * s.drift / 100.0f;
-        return { b.lo - x, std::max (b.hi + x, b.lo - x) };
+        const auto lo = std::max (b.lo - x, centreTapMs - throughZeroLimitMs);
+        const auto hi = std::min (std::max (b.hi + x, b.lo - x), centreTapMs + throughZeroLimitMs);
+        return { lo, std::max (hi, lo) };
     }
     const auto w = driftWidening * s.drift / 100.0f;
     return { b.lo * (1.0f - w), std::max (b.hi * (1.0f + w), b.lo * (1.0f - w)) };
@@ -147,6 +154,13 @@ float sweepEdge (const Settings& s) noexcept
 {
     const auto b = band (s);
     return s.mode == flanger ? b.lo : b.hi;
+}
+
+float freeSweepEdge (const Settings& s) noexcept
+{
+    if (s.mode == phaser)
+        return s.centreHz * std::exp2 (phaserOctaves * depthShare (s));
+    return sweepEdge (s);
 }
 
 float anchor (const Settings& s) noexcept
@@ -200,12 +214,19 @@ Axis fitAxis (const Settings& s) noexcept
     const auto mid = (r.lo + r.hi) / 2.0f;
     for (const auto span : axisSpans)
     {
-        if (need > span)
-            continue;
         const auto tick = span / 4.0f;
         const auto margin = span / 16.0f;
         const auto offset = std::max (roundAway ((mid - span / 2.0f) / tick) * tick, 0.0f);
-        if (r.lo >= offset + margin && r.hi <= offset + span - margin)
+        // Nothing lies below 0 ms, so an axis that starts there needs neither a margin nor room
+        // beneath the sweep: it is the narrowest that holds the sweep's top clear of its own. A
+        // flanger swept down to its floor, or a through-zero sweep from 0 ms, shows on it.
+        if (offset == 0.0f)
+        {
+            if (r.lo >= 0.0f && r.hi <= span - margin)
+                return { false, 0.0f, span, tick };
+            continue;
+        }
+        if (need <= span && r.lo >= offset + margin && r.hi <= offset + span - margin)
             return { false, offset, offset + span, tick };
     }
     return fallbackAxis;

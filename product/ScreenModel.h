@@ -98,11 +98,17 @@ private:
 
 /** The range the mode's sweep covers at the settings' depth. */
 Span band (const Settings& s) noexcept;
-/** The band widened by drift: how far the traces may wander. */
+/** The band widened by drift: how far the traces may wander (in Through-Zero no further than the
+    engine's limit of 0 to 16 ms). */
 Span reach (const Settings& s) noexcept;
 /** The sweep's moving edge, where the DEPTH handle sits: the band's lower end in the Flanger (its
     delay sweeps down from the set delay), the upper end in every other mode. */
 float sweepEdge (const Settings& s) noexcept;
+/** Where the depth puts the sweep edge before the Phaser's band is held within 20 Hz to 20 kHz:
+    beyond the axis when the band is held there. The DEPTH handle's drag moves this edge, so that
+    the depth follows the pointer from where it stands rather than from where the handle is drawn.
+    The sweep edge itself in every other mode. */
+float freeSweepEdge (const Settings& s) noexcept;
 /** The reference line: the fixed 8 ms centre tap (Vibrato, Through-Zero), the centre frequency
     (Phaser) or the set delay (Chorus, Flanger). */
 float anchor (const Settings& s) noexcept;
@@ -113,7 +119,8 @@ float depthForEdge (const Settings& s, float value) noexcept;
 inline constexpr float axisSpans[] = { 2.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f, 40.0f, 80.0f };
 
 /** The narrowest axis that holds the reach with room around it (1.6 times its width, and a
-    sixteenth of the span clear at each end), on a quarter-span grid; 0 to 80 ms when none does. */
+    sixteenth of the span clear at each end), on a quarter-span grid, or from 0 ms, where only the
+    sixteenth above counts; 0 to 80 ms when none does. */
 Axis fitAxis (const Settings& s) noexcept;
 /** Whether an axis may stay while the user turns knobs: the sweep still lies inside it and has not
     shrunk to less than 30 % of it. Growing within the axis keeps it. */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorlan::screen
 {
@@ -165,22 +166,133 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     }
 }
 
-juce::Rectangle<float> labelBox (juce::Point<float> last, bool above) noexcept
+/** Places channel labels one after another, each clear of the room's texts and of the labels
+    placed before it. */
+class LabelPlacer
 {
-    return { last.x - labelLeft, last.y + (above ? -labelAbove : labelBelow), labelWidth, labelHeight };
+public:
+    LabelPlacer (float plotHeightToUse, const LabelRoom& roomToUse) noexcept
+        : plotHeight (plotHeightToUse)
+        , room (roomToUse)
+    {
+    }
+
+    /** The top of a label for the trace point p, above or below it, starting no nearer the point
+        than `bound` (a top no lower when above, no higher when below) and moved on past whatever
+        is in its way; none when it would then leave the plot. The label is kept for those placed
+        after it. */
+    std::optional<float> place (juce::Point<float> p, bool above, float glyphWidth, float bound) noexcept
+    {
+        auto top = above ? std::min (p.y - labelAbove, bound) : std::max (p.y + labelBelow, bound);
+        // Each step passes one box for good, in one direction: the steps end within as many.
+        for (int step = 0; step <= LabelRoom::mostTaken + 2; ++step)
+        {
+            const auto* blocker = blockerOf (glyphBox (p, top, glyphWidth));
+            if (blocker == nullptr)
+            {
+                if (top < 0.0f || top + labelHeight > plotHeight)
+                    return std::nullopt;
+                placed[(size_t)placedCount++] = glyphBox (p, top, glyphWidth);
+                return top;
+            }
+            top = above ? blocker->getY() - LabelRoom::clearance - labelHeight - pushSlack
+                        : blocker->getBottom() + LabelRoom::clearance + pushSlack;
+        }
+        return std::nullopt;
+    }
+
+    void forgetPlaced() noexcept { placedCount = 0; }
+
+private:
+    /** Past a box by a hair more than the clearance, so that rounding cannot leave the two touching. */
+    static constexpr float pushSlack = 1.0e-3f;
+
+    static juce::Rectangle<float> glyphBox (juce::Point<float> p, float top, float glyphWidth) noexcept
+    {
+        const auto right = p.x - labelLeft + labelWidth;
+        return { right - glyphWidth, top, glyphWidth, labelHeight };
+    }
+
+    const juce::Rectangle<float>* blockerOf (juce::Rectangle<float> box) const noexcept
+    {
+        const auto wide = box.expanded (LabelRoom::clearance);
+        for (int i = 0; i < room.count; ++i)
+            if (wide.intersects (room.taken[(size_t)i]))
+                return &room.taken[(size_t)i];
+        for (int i = 0; i < placedCount; ++i)
+            if (wide.intersects (placed[(size_t)i]))
+                return &placed[(size_t)i];
+        return nullptr;
+    }
+
+    float plotHeight;
+    const LabelRoom& room;
+    std::array<juce::Rectangle<float>, 2> placed {};
+    int placedCount = 0;
+};
+
+juce::Rectangle<float> labelArea (juce::Point<float> p, float top) noexcept
+{
+    return { p.x - labelLeft, top, labelWidth, labelHeight };
 }
 
-ChannelLabels labelsFor (bool showLeft, juce::Point<float> left, bool showRight, juce::Point<float> right) noexcept
+/** Where a label goes when no placement is clear: the usual side, held inside the plot. */
+float heldTop (juce::Point<float> p, bool above, float plotHeight) noexcept
 {
-    const auto swapped = showLeft && showRight && right.y < left.y;
-    ChannelLabels labels;
-    if (showLeft)
-        labels.left = labelBox (left, !swapped);
-    if (showRight)
-        labels.right = labelBox (right, swapped);
-    return labels;
+    const auto top = above ? p.y - labelAbove : p.y + labelBelow;
+    return std::clamp (top, 0.0f, std::max (plotHeight - labelHeight, 0.0f));
 }
 } // namespace
+
+ChannelLabels placeChannelLabels (bool showLeft, juce::Point<float> left, bool showRight, juce::Point<float> right,
+                                  float plotHeight, const LabelRoom& room) noexcept
+{
+    constexpr auto noBoundAbove = std::numeric_limits<float>::max();
+    constexpr auto noBoundBelow = std::numeric_limits<float>::lowest();
+    const auto leftGlyphs = room.leftGlyphs;
+    const auto rightGlyphs = room.rightGlyphs;
+    LabelPlacer placer (plotHeight, room);
+    ChannelLabels labels;
+
+    if (showLeft != showRight)
+    {
+        const auto p = showLeft ? left : right;
+        const auto glyphs = showLeft ? leftGlyphs : rightGlyphs;
+        auto top = placer.place (p, true, glyphs, noBoundAbove);
+        if (!top.has_value())
+            top = placer.place (p, false, glyphs, noBoundBelow);
+        (showLeft ? labels.left : labels.right) = labelArea (p, top.value_or (heldTop (p, true, plotHeight)));
+        return labels;
+    }
+    if (!showLeft)
+        return labels;
+
+    // The trace that ends higher (the left one when both end level) has its label above the other's.
+    const auto rightUpper = right.y < left.y;
+    const auto upper = rightUpper ? right : left, lower = rightUpper ? left : right;
+    const auto upperGlyphs = rightUpper ? rightGlyphs : leftGlyphs;
+    const auto lowerGlyphs = rightUpper ? leftGlyphs : rightGlyphs;
+    const auto result = [&] (float upperTop, float lowerTop)
+    {
+        (rightUpper ? labels.right : labels.left) = labelArea (upper, upperTop);
+        (rightUpper ? labels.left : labels.right) = labelArea (lower, lowerTop);
+        return labels;
+    };
+
+    // Above and below their points; else both above; else both below.
+    if (const auto u = placer.place (upper, true, upperGlyphs, noBoundAbove))
+        if (const auto l = placer.place (lower, false, lowerGlyphs, *u + labelHeight + LabelRoom::clearance))
+            return result (*u, *l);
+    placer.forgetPlaced();
+    if (const auto l = placer.place (lower, true, lowerGlyphs, noBoundAbove))
+        if (const auto u = placer.place (upper, true, upperGlyphs, *l - LabelRoom::clearance - labelHeight))
+            return result (*u, *l);
+    placer.forgetPlaced();
+    if (const auto u = placer.place (upper, false, upperGlyphs, noBoundBelow))
+        if (const auto l = placer.place (lower, false, lowerGlyphs, *u + labelHeight + LabelRoom::clearance))
+            return result (*u, *l);
+    return result (heldTop (upper, true, plotHeight), heldTop (lower, false, plotHeight));
+}
 
 TraceSpacing traceSpacing (float plotWidth, float windowSeconds) noexcept
 {
@@ -218,6 +330,10 @@ void buildTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     traces.channels = 0;
     PathSink sink { traces };
     visitTraces (history, view, sink);
+    const auto& left = traces.left (0);
+    const auto& right = traces.right (0);
+    traces.labels = placeChannelLabels (!left.path.isEmpty(), left.last, traces.stereo() && !right.path.isEmpty(),
+                                        right.last, view.plotHeight, view.labelRoom);
 }
 
 TraceExtent traceExtent (const tovan::ScrollingHistory<ModulationHistory::Frame>& history, const TraceView& view)
@@ -231,7 +347,8 @@ TraceExtent traceExtent (const tovan::ScrollingHistory<ModulationHistory::Frame>
                 extent.points = enclose (extent.points, trace.bounds());
     const auto& left = sink.byChannel[0][0];
     const auto& right = sink.byChannel[1][0];
-    extent.labels = labelsFor (left.hasLine, left.last, sink.channelCount >= 2 && right.hasLine, right.last);
+    extent.labels = placeChannelLabels (left.hasLine, left.last, sink.channelCount >= 2 && right.hasLine, right.last,
+                                        view.plotHeight, view.labelRoom);
     return extent;
 }
 
@@ -246,11 +363,6 @@ TraceExtent traceExtent (const Traces& traces)
     return extent;
 }
 
-ChannelLabels channelLabels (const Traces& traces) noexcept
-{
-    const auto& left = traces.left (0);
-    const auto& right = traces.right (0);
-    return labelsFor (!left.path.isEmpty(), left.last, traces.stereo() && !right.path.isEmpty(), right.last);
-}
+ChannelLabels channelLabels (const Traces& traces) noexcept { return traces.labels; }
 
 } // namespace vorlan::screen

@@ -42,30 +42,61 @@ struct Trace
     bool open = false;
 };
 
-/** Every trace, by channel then voice, and the most channels any drawn frame carried. */
+/** Where the channel labels of the main voice go, in the 20 x 18 boxes they are drawn in, right
+    aligned. An empty box for a label that is not shown (an empty trace, or the right channel of a
+    mono picture). */
+struct ChannelLabels
+{
+    juce::Rectangle<float> left, right;
+};
+
+/** What the channel labels keep clear of: the plot's edges and the boxes of the screen's other
+    texts (the time labels beneath the newest points, the reference chip, the RATE and DEPTH texts),
+    at least `clearance` away, and how wide the glyphs of "L" and "R" are at the right of their
+    boxes. */
+struct LabelRoom
+{
+    static constexpr int mostTaken = 16;
+    static constexpr float clearance = 1.0f;
+
+    std::array<juce::Rectangle<float>, mostTaken> taken {};
+    int count = 0;
+    float leftGlyphs = 20.0f, rightGlyphs = 20.0f;
+
+    void take (juce::Rectangle<float> box) noexcept
+    {
+        if (count < mostTaken && !box.isEmpty())
+            taken[(size_t)count++] = box;
+    }
+};
+
+/** The labels for the newest points of the left and right main traces (each only when shown), in a
+    plot of the given size. The label of the trace that ends higher stands above its point and the
+    other's below its own, so that the two never land on each other; where one of them would leave
+    the plot or meet another text, both go above or both below their points, in the traces' order,
+    moved on past whatever is in the way. In an empty room, only the plot's top and bottom count (the
+    labels stand left of the newest points, well inside the plot's width). */
+ChannelLabels placeChannelLabels (bool showLeft, juce::Point<float> left, bool showRight, juce::Point<float> right,
+                                  float plotHeight, const LabelRoom& room) noexcept;
+
+/** Every trace, by channel then voice, the most channels any drawn frame carried, and where the
+    channel labels go. */
 struct Traces
 {
     std::array<std::array<Trace, 4>, 2> byChannel;
     int channels = 0;
+    ChannelLabels labels;
 
     bool stereo() const noexcept { return channels >= 2; }
     const Trace& left (int voice) const noexcept { return byChannel[0][(size_t)voice]; }
     const Trace& right (int voice) const noexcept { return byChannel[1][(size_t)voice]; }
 };
 
-/** Where the channel labels of the main voice go: "L" above the left trace's newest point, "R" below
-    the right one's, and the other way round when the right trace ends above the left one, where the
-    two would otherwise land on each other. An empty box for a label that is not shown (an empty
-    trace, or the right channel of a mono picture). */
-struct ChannelLabels
-{
-    juce::Rectangle<float> left, right;
-};
-
+/** The channel labels of built traces, placed as they were built. */
 ChannelLabels channelLabels (const Traces& traces) noexcept;
 
 /** What the traces are drawn against: the shown settings, the axis in force, the plot size and the
-    window. */
+    window, and what the channel labels keep clear of besides the plot's edges. */
 struct TraceView
 {
     const Settings& settings;
@@ -73,6 +104,7 @@ struct TraceView
     float plotWidth;
     float plotHeight;
     float windowSeconds;
+    LabelRoom labelRoom {};
 };
 
 /** Builds the traces, in plot coordinates, from the frames the history shows now. A frame of

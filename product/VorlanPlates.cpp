@@ -6,8 +6,6 @@
 #include "product/Ids.h"
 #include "product/VorlanProcessor.h"
 
-#include <iterator>
-
 namespace vorlan
 {
 namespace
@@ -42,15 +40,26 @@ constexpr float grooveAfterColumn = 132.0f;
 const juce::Colour grooveShadow = juce::Colours::black.withAlpha (0.55f);
 const juce::Colour grooveLight = juce::Colour (235, 235, 242).withAlpha (0.12f);
 
-const juce::StringArray modeHelps {
-    "Mode Chorus: thickens with detuned voices",
-    "Mode Flanger: jet-like comb sweep",
-    "Mode Phaser: moving notches",
-    "Mode Vibrato: pitch wobble (wet only, 8 ms latency reported to the host)",
-    "Mode Through-Zero: tape flange, null where the taps cross",
-};
+/** The Mode dropdown's line for each of its choices. */
+juce::StringArray modeHelps()
+{
+    juce::StringArray helps;
+    for (const auto& m : modeTable)
+        helps.add (juce::String ("Mode ") + m.name + ": " + m.help);
+    return helps;
+}
+
+/** The numbers of the Voices switch: 1 to the most voices. */
+juce::StringArray voiceNumbers()
+{
+    juce::StringArray numbers;
+    for (int v = 1; v <= formulas::maxVoices; ++v)
+        numbers.add (juce::String (v));
+    return numbers;
+}
 
 constexpr const char* modeHelp = "Mode: Chorus, Flanger, Phaser, Vibrato, or Through-Zero tape flanging";
+static_assert (modes::namesEveryMode (modeHelp), "the Mode dropdown's help names every mode");
 constexpr const char* syncHelp = "Sync: lock the rate to the host tempo";
 constexpr const char* voicesHelp = "Voices: number of chorus voices";
 constexpr const char* stagesHelp = "Stages: phaser allpass stages. More = more notches";
@@ -70,26 +79,12 @@ juce::AudioParameterChoice& choice (VorlanProcessor& p, const juce::String& id)
 {
     return dynamic_cast<juce::AudioParameterChoice&> (p.parameter (id));
 }
-
-/** Which controls act in each mode (Chorus, Flanger, Phaser, Vibrato, Through-Zero). */
-struct ModeUse
-{
-    bool centreAndStages, delay, voices, feedback, mix;
-};
-
-constexpr ModeUse modeUses[] = {
-    { false, true, true, false, true },    // Chorus
-    { false, true, false, true, true },    // Flanger
-    { true, false, false, true, true },    // Phaser
-    { false, false, false, false, false }, // Vibrato
-    { false, true, false, true, true },    // Through-Zero
-};
 } // namespace
 
 VorlanPlates::VorlanPlates (VorlanProcessor& p)
     : processor (p)
     , syncSwitch ({ "OFF", "ON" }, false, "Sync")
-    , voicesSwitch ({ "1", "2", "3", "4" }, false, "Voices")
+    , voicesSwitch (voiceNumbers(), false, "Voices")
     , depthKnob (p.parameter (ids::depth), &p.undoManager, "Depth")
     , driftKnob (p.parameter (ids::drift), &p.undoManager, "Drift")
     , feedbackKnob (p.parameter (ids::feedback), &p.undoManager, "Feedback", Knob::Style::bipolar)
@@ -97,12 +92,13 @@ VorlanPlates::VorlanPlates (VorlanProcessor& p)
     , centreKnob (p.parameter (ids::centre), &p.undoManager, "Center")
     , spreadKnob (p.parameter (ids::spread), &p.undoManager, "Spread")
     , mixKnob (p.parameter (ids::mix), &p.undoManager, "Mix")
-    , modeAttachment (modeBox, choice (p, ids::mode), &p.undoManager, modeHelps)
+    , modeAttachment (modeBox, choice (p, ids::mode), &p.undoManager, modeHelps())
     , stagesAttachment (stagesBox, choice (p, ids::stages), &p.undoManager, {})
     , syncAttachment (syncSwitch, p.parameter (ids::sync), &p.undoManager)
     , voicesAttachment (
           p.parameter (ids::voices),
-          [this] (float voices) { voicesSwitch.setIndex (juce::jlimit (0, 3, juce::roundToInt (voices) - 1)); },
+          [this] (float voices)
+          { voicesSwitch.setIndex (juce::jlimit (0, formulas::maxVoices - 1, juce::roundToInt (voices) - 1)); },
           &p.undoManager)
 {
     const auto finishProvider = [this] { return currentFinish(); };
@@ -145,16 +141,18 @@ VorlanPlates::~VorlanPlates() { stopTimer(); }
 void VorlanPlates::setupDelayLimit()
 {
     auto& delay = processor.parameter (ids::delay);
-    delayKnob.constrain = [this, &delay] (float proposed, float)
+    // In the through-zero path the Delay sets how far the sweep reaches, which stops at its range.
+    const auto limited = [this] { return infoOf (currentMode()).path == Path::throughZero; };
+    delayKnob.constrain = [limited, &delay] (float proposed, float)
     {
-        if (currentMode() != VorlanProcessor::throughZero)
+        if (!limited())
             return proposed;
         return std::min (proposed, delay.convertTo0to1 (throughZeroDelayLimitMs));
     };
-    delayKnob.textOverride = [this, &delay]() -> juce::String
+    delayKnob.textOverride = [limited, &delay]() -> juce::String
     {
         const auto ms = delay.convertFrom0to1 (delay.getValue());
-        if (currentMode() == VorlanProcessor::throughZero && ms > throughZeroDelayShownAboveMs)
+        if (limited() && ms > throughZeroDelayShownAboveMs)
             return juce::String (throughZeroDelayLimitMs, 1) + " ms";
         return {};
     };
@@ -165,7 +163,7 @@ onyx::Finish VorlanPlates::currentFinish() const { return finish ? finish() : on
 
 bool VorlanPlates::syncIsOn() const { return processor.parameter (ids::sync).getValue() >= 0.5f; }
 
-int VorlanPlates::currentMode() const { return choice (processor, ids::mode).getIndex(); }
+Mode VorlanPlates::currentMode() const { return modeAt (choice (processor, ids::mode).getIndex()); }
 
 void VorlanPlates::rebuildRateKnob()
 {
@@ -186,13 +184,13 @@ void VorlanPlates::timerCallback()
     enableControlsForMode (currentMode());
 }
 
-void VorlanPlates::enableControlsForMode (int mode)
+void VorlanPlates::enableControlsForMode (Mode mode)
 {
-    const auto& use = modeUses[juce::jlimit (0, (int)std::size (modeUses) - 1, mode)];
+    const auto& use = infoOf (mode).controls;
     const auto stagesWereEnabled = stagesBox.isEnabled();
 
-    centreKnob.setEnabled (use.centreAndStages);
-    stagesBox.setEnabled (use.centreAndStages);
+    centreKnob.setEnabled (use.centre);
+    stagesBox.setEnabled (use.stages);
     delayKnob.setEnabled (use.delay);
     voicesSwitch.setEnabled (use.voices);
     feedbackKnob.setEnabled (use.feedback);

@@ -5,12 +5,15 @@
 #include "gui/onyx/GlassDropdown.h"
 #include "gui/onyx/PlateCache.h"
 #include "gui/onyx/SegmentSwitch.h"
+#include "product/ModeFormulas.h"
+#include "product/Modes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorlan
 {
@@ -37,8 +40,8 @@ class VorlanPlates : public juce::Component, private juce::Timer
 {
 public:
     /** The sweep range that Through-Zero mode allows the Delay knob, and the value it shows above it. */
-    static constexpr float throughZeroDelayLimitMs = 8.0f;
-    static constexpr float throughZeroDelayShownAboveMs = 8.05f;
+    static constexpr float throughZeroDelayLimitMs = formulas::kThroughZeroRangeMs;
+    static constexpr float throughZeroDelayShownAboveMs = throughZeroDelayLimitMs + 0.05f;
     static constexpr int pollHz = 10;
 
     explicit VorlanPlates (VorlanProcessor& processor);
@@ -101,12 +104,12 @@ private:
     tovan::onyx::SwitchAttachment syncAttachment;
     juce::ParameterAttachment voicesAttachment;
     tovan::onyx::PlateCache topCache, bottomCache;
-    int shownMode = -1; // the mode the controls were last enabled for
+    std::optional<Mode> shownMode; // the mode the controls were last enabled for
 
     tovan::onyx::Finish currentFinish() const;
     bool syncIsOn() const;
-    int currentMode() const;
-    void enableControlsForMode (int mode);
+    Mode currentMode() const;
+    void enableControlsForMode (Mode mode);
     void setupDelayLimit();
     void paintLegends (juce::Graphics& g) const;
     void paintGrooves (juce::Graphics& g) const;

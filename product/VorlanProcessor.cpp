@@ -8,6 +8,24 @@ namespace vorlan
 {
 namespace
 {
+/** The "mode" parameter's choices: the modes' names, in the table's order. */
+juce::StringArray modeNames()
+{
+    juce::StringArray names;
+    for (const auto& m : modeTable)
+        names.add (m.name);
+    return names;
+}
+
+/** The "stages" parameter's choices: the stage counts. */
+juce::StringArray stageNames()
+{
+    juce::StringArray names;
+    for (const auto count : formulas::stageCounts)
+        names.add (juce::String (count));
+    return names;
+}
+
 template <typename ParameterType>
 ParameterType* lookUp (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
 {
@@ -51,7 +69,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (choice (ids::mode, "Mode", { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" }, 0));
+    layout.add (choice (ids::mode, "Mode", modeNames(), indexOf (Mode::chorus)));
     layout.add (params::frequency (ids::rate, "Rate", 0.01f, 10.0f, 0.6f));
     layout.add (toggle (ids::sync, "Sync"));
     layout.add (choice (ids::note, "Note", notes::names(), 17));
@@ -59,8 +77,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlanProcessor::createLayou
     layout.add (params::percent (ids::feedback, "Feedback", -95.0f, 95.0f, 0.0f));
     layout.add (params::timeMs (ids::delay, "Delay", 0.3f, 40.0f, 12.0f));
     layout.add (params::frequency (ids::centre, "Center", 100.0f, 8000.0f, 800.0f));
-    layout.add (choice (ids::stages, "Stages", { "2", "4", "6", "8", "12" }, 1));
-    layout.add (std::make_unique<params::IntParam> (juce::ParameterID { ids::voices, 1 }, "Voices", 1, 4, 2));
+    layout.add (choice (ids::stages, "Stages", stageNames(), formulas::stagesIndexOf (4)));
+    layout.add (
+        std::make_unique<params::IntParam> (juce::ParameterID { ids::voices, 1 }, "Voices", 1, formulas::maxVoices, 2));
     layout.add (params::percent (ids::spread, "Spread", 0.0f, 100.0f, 50.0f));
     layout.add (params::percent (ids::mix, "Mix", 0.0f, 100.0f, 50.0f));
     layout.add (params::decibels (ids::output, "Output", -24.0f, 24.0f, 0.0f, 0.0f));
@@ -81,7 +100,11 @@ namespace
 {
 /** For measuring what opening an editor costs without ours (the host, its window and JUCE alone):
     one colour at the size the real editor takes at the stored scale. Built only into a bundle made
-    with the CMake option TOVAN_PLAIN_EDITOR_FOR_TIMING, never into the product. */
+    with the CMake option TOVAN_PLAIN_EDITOR_FOR_TIMING, never into the product.
+
+    While open it repaints, on every display frame, a band of the plot as wide as the plot and about
+    as tall as the default sweep's traces, which is about what our screen asks for in a frame: what
+    JUCE's own repaint of such an area costs, with nothing drawn but one colour. */
 class PlainEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -89,12 +112,25 @@ public:
         : juce::AudioProcessorEditor (owner)
     {
         setOpaque (true);
-        const auto scale =
-            juce::jlimit (tovan::TovanEditor::minScale, tovan::TovanEditor::maxScale, owner.getUiScale());
+        scale = juce::jlimit (tovan::TovanEditor::minScale, tovan::TovanEditor::maxScale, owner.getUiScale());
         setSize (juce::roundToInt (scale * VorlanEditor::designW), juce::roundToInt (scale * VorlanEditor::designH));
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff5a5a66)); }
+
+private:
+    /** The band, in the editor's design coordinates: the plot's width, the rows from 46 to 136 of its
+        188 (the plot lies at (22, 62) below the header). */
+    static constexpr int bandX = 22, bandY = 62 + 46, bandW = 682, bandH = 90;
+
+    float scale = 1.0f;
+    juce::VBlankAttachment frames { this, [this]
+                                    {
+                                        repaint (juce::Rectangle<float> ((float)bandX, (float)bandY, (float)bandW,
+                                                                         (float)bandH)
+                                                     .transformedBy (juce::AffineTransform::scale (scale))
+                                                     .getSmallestIntegerContainer());
+                                    } };
 };
 } // namespace
 

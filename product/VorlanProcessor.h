@@ -3,6 +3,8 @@
 #include "gui/DesktopAhead.h"
 #include "plugin/TovanProcessor.h"
 #include "product/Ids.h"
+#include "product/ModeFormulas.h"
+#include "product/Modes.h"
 #include "product/ModulationHistory.h"
 #include "product/dsp/AllpassStage.h"
 #include "product/dsp/DriftGenerator.h"
@@ -21,8 +23,8 @@
 namespace vorlan
 {
 
-/** The modulation effect: chorus, flanger, phaser, vibrato and through-zero flanger on the
-    framework's road. Parameters are read once per block through the cached pointers.
+/** The modulation effect: the modes of Modes.h (chorus, flanger, phaser, vibrato and through-zero
+    flanger) on the framework's road. Parameters are read once per block through the cached pointers.
 
     Threads: the engine state is the audio thread's alone (prepareEffect runs while no block does).
     The editor reads currentRateHz (relaxed atomic) and pulls modulationHistory (single-producer,
@@ -31,21 +33,12 @@ namespace vorlan
 class VorlanProcessor : public tovan::TovanProcessor
 {
 public:
-    enum Mode
-    {
-        chorus = 0,
-        flanger,
-        phaser,
-        vibrato,
-        throughZero
-    };
-
     using Smoother = dsp::Smoother;
     using Line = dsp::Line;
     using AllpassStage = dsp::AllpassStage;
 
-    static constexpr int maxStages = 12;
-    static constexpr int maxVoices = 4;
+    static constexpr int maxStages = formulas::maxStages;
+    static constexpr int maxVoices = formulas::maxVoices;
     /** Blocks run in chunks of this many samples, one stage of the signal path at a time. */
     static constexpr int chunkSize = 64;
 
@@ -65,9 +58,6 @@ public:
 
     /** The product's parameter of an id (every id of Ids.h has one); the editor binds its controls to them. */
     juce::RangedAudioParameter& parameter (const juce::String& id) const;
-
-    /** The number of all-pass stages a "stages" index selects (clamped to 0..4): 2, 4, 6, 8 or 12. */
-    static int stageCount (int stagesIndex) noexcept;
 
     /** The modulation rate in use, in Hz; stored once per block for the editor's screen. */
     std::atomic<float> currentRateHz { 0.6f };
@@ -203,12 +193,13 @@ private:
         bool stillButRate = false;
     };
 
-    static bool isLatencyMode (int mode) noexcept { return mode == vibrato || mode == throughZero; }
-    int latencyOfMode (int mode) const noexcept;
+    int latencyOfMode (Mode mode) const noexcept;
     void clearFeedback() noexcept;
     void clearAllpassStates() noexcept;
+    /** Clears what a signal path kept from before another ran (fromAnother: one ran before it). */
+    void enterPath (Path path, bool fromAnother) noexcept;
     double blockRateHz (bool fresh);
-    void setSmootherTargets (int mode, double rateHz, bool fresh);
+    void setSmootherTargets (Mode mode, double rateHz, bool fresh);
     /** Counts one sample; true on the samples that write a history frame. */
     bool stepHistoryCounter() noexcept
     {
@@ -230,13 +221,13 @@ private:
 
     // The sample loop: every control value stepped and every channel's path run sample by sample. It
     // is the reference the chunked loops are checked against, and runs blocks without channels.
-    template <int ModeNumber, int Count>
+    template <Mode M, int Count>
     void renderChoosing (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    template <int ModeNumber, int Count, bool Feedback>
+    template <Mode M, int Count, bool Feedback>
     void renderBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
-    template <int ModeNumber, int Count, bool Feedback>
+    template <Mode M, int Count, bool Feedback>
     float processChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
-    template <int ModeNumber, int Voices, bool Feedback>
+    template <Mode M, int Voices, bool Feedback>
     float delayModeChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
     template <int Stages, bool Feedback>
     float phaserChannel (int channel, const Tap& tap, const SampleValues& v, const BlockPlan& plan) noexcept;
@@ -249,7 +240,7 @@ private:
     void renderChunkedWide (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
     template <bool WithPhaser>
     void renderChunkedChosen (juce::AudioBuffer<float>& main, const BlockPlan& plan, bool feedback);
-    template <int ModeNumber, int Count, bool Feedback>
+    template <Mode M, int Count, bool Feedback>
     void renderChunkedBlock (juce::AudioBuffer<float>& main, const BlockPlan& plan);
     /** The wet share and the blend over a chunk, where they move. */
     struct MixLawInputs
@@ -263,7 +254,7 @@ private:
     void stepIncrements (int count, ChunkControls& k) noexcept;
     void stepPhases (int count, ChunkControls& k) noexcept;
     void stepDrift (int count, const BlockPlan& plan, ChunkControls& k) noexcept;
-    template <int ModeNumber, int Voices>
+    template <Mode M, int Voices>
     void chunkTaps (int channel, int count, const ChunkControls& k, const BlockPlan& plan,
                     float (*taps)[chunkSize]) noexcept;
     template <int Voices, bool Feedback>
@@ -298,9 +289,12 @@ private:
     double phaseError = 0.0;
     double phaseLockCoefficient = 0.001;
     bool started = false;
+    // Whether a block has chosen the modes below: before the first, neither means anything.
+    bool modeChosen = false;
     float inputRamp = 1.0f, inputRampStep = 1.0f;
-    int activeMode = -1;
-    int processedMode = -1;
+    // The mode whose state the signal paths hold, and the one they process.
+    Mode activeMode = Mode::chorus;
+    Mode processedMode = Mode::chorus;
     int processedVoices = 1;
     int processedStages = 4;
     float configFade = 1.0f, fadeStep = 1.0f, outputFade = 1.0f;

@@ -24,6 +24,8 @@ VorlanScreen::VorlanScreen (VorlanProcessor& p)
         for (auto& trace : channel)
             trace.path.preallocateSpace (3 * (longestLookBack + 1));
 
+    leftLabelGlyphs = screen::channelLabelWidth ("L");
+    rightLabelGlyphs = screen::channelLabelWidth ("R");
     settings = read();
     axis = fitAxis (settings);
     window = windowFor (settings.rateHz);

@@ -8,6 +8,7 @@
 #include "gui/onyx/ScreenTextCache.h"
 #include "gui/onyx/TraceCanvas.h"
 #include "product/ModulationHistory.h"
+#include "product/ScreenLayout.h"
 #include "product/ScreenModel.h"
 #include "product/ScreenText.h"
 #include "product/ScreenTraces.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlan
 {
@@ -105,6 +107,11 @@ public:
     /** The voice traces as the next paint draws them, in plot coordinates. */
     screen::Traces traces() const;
 
+    /** Every text the next paint draws, in plot coordinates: the value and time labels, the unit
+        caption, the reference chip, the RATE and DEPTH texts, the channel labels of the traces
+        and, while it shows, the readout under the mouse. */
+    std::vector<screen::PlacedText> textsShown() const;
+
     /** How many times the cached stone background and the cached static plot layer were drawn. */
     int backgroundRenders() const noexcept { return backgroundRenderCount; }
     int staticLayerRenders() const noexcept { return staticRenderCount; }
@@ -190,7 +197,9 @@ private:
         wanted one; keepBackground leaves this one's there. */
     bool takeKeptBackground (const juce::String& wanted);
     void keepBackground() const;
-    void paintBackground (juce::Graphics& g, float scale) const;
+    /** The stone around the plot, in bands that reach a pixel into it; without `ring` (the plot's
+        layer covers every pixel of it) a band is left out where the clip meets it on the plot alone. */
+    void paintBackground (juce::Graphics& g, float scale, bool ring) const;
     /** Redraws the static plot layer: stone, grid, labels, sweep band, reference, handle group. */
     void render (float scale);
     /** Redraws the grid layer under it: stone, value and time grids with their labels, axis line. */
@@ -208,10 +217,14 @@ private:
     void paintReference (juce::Graphics& g, const MovingGroup& m) const;
     /** The handle group, into the static layer (`g` draws into it at `scale`) under `clip` (its pixels). */
     void paintHandleGroup (juce::Graphics& g, const MovingGroup& m, const juce::RectangleList<int>& clip, float scale);
-    /** The plot (static layer and traces) where the context's scale is the cache's, and where not. */
-    void paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid);
-    void paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
-                             float scale);
+    /** The plot: `layer` (the static layer, or its copy at the context's scale), with the traces
+        drawn over it, copied pixel for pixel to the context. */
+    void paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
+                                 const juce::Image& layer);
+    /** The static layer as a context of another scale than the cache's shows it (the cache stretched
+        over the stone), in that context's device pixels: brought up to date where the static layer
+        changed since, or whole when the grid moved. */
+    const juce::Image& deviceLayerFor (const tovan::DeviceGrid& grid, float scale);
     /** Draws the traces in plot coordinates, through the canvas begun for this context. */
     void paintTraces (juce::Graphics& g, const screen::Traces& shown);
     /** Where traces and their channel labels put ink, in the screen's coordinates, within the plot. */
@@ -222,6 +235,12 @@ private:
     float xForSecondsAgo (float seconds) const noexcept;
     /** What the traces are drawn against now. */
     screen::TraceView traceView() const noexcept;
+    /** Where the texts of the moving group stand now. */
+    screen::Reference referenceNow() const noexcept;
+    screen::HandleGroup handleGroupNow() const noexcept;
+
+    /** The readout's text and place for the mouse where it is, when it shows (in screen coordinates). */
+    std::optional<screen::PlacedText> readoutShown() const;
     /** The traces of the frames shown now, built once for the frame that asks for its repaint and
         the paint that follows it. */
     const screen::Traces& shownTraces();
@@ -257,7 +276,11 @@ private:
     bool mouseInside = false;
     juce::Point<float> dragLast;
     juce::Point<float> mousePos;
+    /** The plot y of the edge the drag moves (beyond the axis where the drawn edge is held at its
+        end), where it started, and the depth it started from. */
     float dragEdgeY = 0.0f;
+    float dragStartEdgeY = 0.0f;
+    float dragStartDepth = 0.0f;
     juce::Image background;
     juce::String backgroundKey;
     juce::Image gridLayer;
@@ -269,8 +292,18 @@ private:
     /** The handle group's texts, which follow the handle wherever the depth puts it: enough for a
         sweep across every depth a host automates, in both states of the handle. */
     tovan::onyx::ScreenTextCache handleTexts { 64 };
-    /** The static layer with the latest traces on it, where the window's scale is the cache's. */
+    /** The glyph widths of the channel labels, measured once: a frame places the labels without
+        measuring text. */
+    float leftLabelGlyphs = 0.0f, rightLabelGlyphs = 0.0f;
+    /** The static layer with the latest traces on it, in the window's device pixels. */
     juce::Image frameLayer;
+    /** The static layer stretched to a window whose scale is not the cache's (below the cache's
+        lowest, as at 100 %), drawn once and then only where the static layer changes, so that a frame
+        copies it instead of stretching the cache again. */
+    juce::Image deviceLayer;
+    tovan::DeviceGrid deviceLayerGrid;
+    /** Where the static layer changed since the device layer was brought up to date, in its pixels. */
+    juce::RectangleList<int> staticChanges;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */
     std::optional<MovingGroup> layerGroup;
     int backgroundRenderCount = 0;

@@ -8,10 +8,8 @@
 #include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
 #include "gui/LargeImage.h"
-#include "gui/Theme.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
-#include "gui/compat/StringBounds.h"
 #include "gui/onyx/Palette.h"
 #include "gui/onyx/PlateCache.h"
 #include "gui/onyx/ScreenDraw.h"
@@ -25,7 +23,6 @@ namespace vorlan
 {
 namespace
 {
-using tovan::Weight;
 using Rect = juce::Rectangle<float>;
 namespace onyx = tovan::onyx;
 
@@ -37,15 +34,8 @@ constexpr float timeLeft = 44.0f;
 constexpr float timeRightMargin = 16.0f;
 constexpr float timeGridTop = 10.0f;
 constexpr float timeGridBottomMargin = 26.0f;
-constexpr float timeLabelsBottomMargin = 19.0f;
-constexpr float timeLabelWidth = 80.0f;
-constexpr float timeLabelHeight = 18.0f;
-/** The newest time label is centred no further right than this from the plot's right edge. */
-constexpr float newestLabelMargin = 22.0f;
-/** Time labels stop this share of a step before the window's end. */
-constexpr float labelStopShare = 0.3f;
 constexpr float axisLineBottomMargin = 20.0f;
-/** The lowest y the sweep's content may reach before the chip and bracket look for room above it. */
+/** The readout shows over the plot down to this far above its bottom, clear of the time labels. */
 constexpr float contentBottomMargin = 22.0f;
 
 const juce::Colour axisLineColour (237, 237, 241);
@@ -53,21 +43,12 @@ const juce::Colour bandColour (230, 230, 236);
 constexpr float bandAlpha = 0.05f;
 
 constexpr float chipHeight = 20.0f;
-constexpr float chipPadding = 8.0f;
-constexpr float chipRightMargin = 30.0f;
-constexpr float chipGapBelow = 6.0f;
-constexpr float chipRoomAbove = 26.0f;
 constexpr float boxCorner = 4.0f;
 constexpr float boxAlpha = 0.8f;
 
 constexpr float handleSize = 7.0f;
-constexpr float bracketOffset = 14.0f;
-/** The Flanger's bracket goes below its handle when this much room is left down there. */
-constexpr float bracketRoomBelow = 36.0f;
 constexpr float arrowLength = 6.0f;
 constexpr float arrowHalfHeight = 4.0f;
-constexpr float rateLabelWidth = 180.0f;
-constexpr float slowestRateHz = 0.01f;
 
 /** How far ink reaches beyond a trace's points (half the glow's width, anti-aliasing and device
     pixel rounding), and beyond a channel label's box. */
@@ -80,9 +61,6 @@ constexpr float inkMargin = 2.0f;
 constexpr float dashLength = 6.0f;
 constexpr float dashGap = 4.0f;
 
-constexpr float readoutOffset = 12.0f;
-constexpr float readoutAbove = 28.0f;
-constexpr float readoutBelow = 14.0f;
 constexpr float readoutStep = 0.1f;
 
 juce::String floatText (float value) { return juce::String (value); }
@@ -94,10 +72,10 @@ void fillBox (juce::Graphics& g, Rect box)
     g.fillRoundedRectangle (box, boxCorner);
 }
 
-/** The text's width rounded up, plus the box's padding on both sides. */
-float boxWidth (const juce::Font& font, const juce::String& text)
+/** A placed text, in pearl at the alpha. */
+void paintText (juce::Graphics& g, const screen::PlacedText& t, float alpha)
 {
-    return std::ceil (tovan::compat::stringBounds (font, text).getWidth()) + 2.0f * chipPadding;
+    onyx::paintScreenText (g, t.text, t.area, alpha, t.size, t.justification, t.weight);
 }
 
 juce::Path arrowhead (juce::Point<float> tip, float direction)
@@ -136,15 +114,6 @@ void strokeSolid (juce::Graphics& g, onyx::TraceCanvas& canvas, const screen::Tr
                   juce::PathStrokeType (solidWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-/** The RATE label's box over (or, below = true, under) the bracket from hx to xe at height yb. */
-Rect rateBoxFor (float hx, float xe, float yb, bool below)
-{
-    return { (hx + xe) / 2.0f - rateLabelWidth / 2.0f, below ? yb + 2.0f : yb - 20.0f, rateLabelWidth, 18.0f };
-}
-
-/** The DEPTH label's box beside the handle. */
-Rect depthBoxFor (juce::Point<float> handle) { return { handle.x + 14.0f, handle.y - 9.0f, 150.0f, 18.0f }; }
-
 /** Copies the pixels of `area` between two images of one format and size. */
 void copyPixels (const juce::Image& from, juce::Image& to, const juce::RectangleList<int>& area)
 {
@@ -159,10 +128,7 @@ void copyPixels (const juce::Image& from, juce::Image& to, const juce::Rectangle
     }
 }
 
-void paintChannelLabel (juce::Graphics& g, const juce::String& label, Rect area)
-{
-    onyx::paintScreenText (g, label, area, 0.8f, 13.0f, juce::Justification::centredRight, Weight::bold);
-}
+constexpr float channelLabelAlpha = 0.8f;
 } // namespace
 
 //==================================================================================================
@@ -177,7 +143,18 @@ void VorlanScreen::paint (juce::Graphics& g)
         backgroundKey = wantedBackground;
         staticKey.clear();
     }
-    paintBackground (g, s);
+    // Where the plot's edges lie on whole device pixels its layer covers every pixel of it, the
+    // stretched one too (its own ring holds the stone there): no stone goes under it.
+    const auto grid = tovan::DeviceGrid::of (g, *this);
+    const auto onWholePixels = [&grid] (float x, float offset)
+    {
+        const auto device = (x + offset) * grid.scale;
+        return device == std::round (device);
+    };
+    const auto plot = plotArea.toFloat();
+    paintBackground (g, s,
+                     !(onWholePixels (plot.getX(), grid.offset.x) && onWholePixels (plot.getRight(), grid.offset.x) &&
+                       onWholePixels (plot.getY(), grid.offset.y) && onWholePixels (plot.getBottom(), grid.offset.y)));
     // Repaints of the controls over the screen reach it too; the plot is left alone when they miss it.
     if (plotArea.isEmpty() || !g.clipRegionIntersects (plotArea))
         return;
@@ -190,17 +167,15 @@ void VorlanScreen::paint (juce::Graphics& g)
     }
     const auto& shown = shownTraces();
     const auto clip = g.getClipBounds();
-    const auto grid = tovan::DeviceGrid::of (g, *this);
     if (grid.scale == s)
-        paintPlotPixelForPixel (g, shown, grid);
-    else
-        paintPlotResampled (g, shown, grid, s);
+        deviceLayer = {}; // nothing to stretch at this scale
+    paintPlotPixelForPixel (g, shown, grid, grid.scale == s ? staticLayer : deviceLayerFor (grid, s));
     noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
     paintHoverReadout (g);
 }
 
 void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown,
-                                           const tovan::DeviceGrid& grid)
+                                           const tovan::DeviceGrid& grid, const juce::Image& layer)
 {
     // The static layer's pixels are the window's: the traces are drawn onto a copy of the part
     // under the clip, which then goes to the window in one copy. Nothing is composited twice.
@@ -213,19 +188,19 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
                    (r.getRight() + grid.offset.x) * grid.scale, (r.getBottom() + grid.offset.y) * grid.scale)
             .getSmallestIntegerContainer()
             .translated (-corner.x, -corner.y)
-            .getIntersection (staticLayer.getBounds());
+            .getIntersection (layer.getBounds());
     };
     const auto clip = g.getClipBounds();
     const auto clipped = clip.getIntersection (plotArea).toFloat();
     const auto area = onLayer (clipped);
     if (area.isEmpty())
         return;
-    if (frameLayer.getBounds() != staticLayer.getBounds())
-        frameLayer = tovan::makeLargeImage (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight());
+    if (frameLayer.getBounds() != layer.getBounds())
+        frameLayer = tovan::makeLargeImage (juce::Image::RGB, layer.getWidth(), layer.getHeight());
     // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
     // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
     // brought up to date with the rest (the traces stay inside the plot).
-    copyPixels (staticLayer, frameLayer, onLayer (clip.toFloat()));
+    copyPixels (layer, frameLayer, onLayer (clip.toFloat()));
     {
         auto plotGrid = grid;
         plotGrid.offset += plotCorner;
@@ -240,18 +215,48 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     onyx::drawPixelExact (g, *this, frameLayer, plotCorner, grid.scale);
 }
 
-void VorlanScreen::paintPlotResampled (juce::Graphics& g, const screen::Traces& shown, const tovan::DeviceGrid& grid,
-                                       float scale)
+const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, float scale)
 {
-    // The cached layer is stretched to the context's scale; the traces go over it at that scale.
-    onyx::drawPixelExact (g, *this, staticLayer, plotArea.getPosition().toFloat(), scale);
-    auto plotGrid = grid;
-    plotGrid.offset += plotArea.getPosition().toFloat();
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (plotArea);
-    g.setOrigin (plotArea.getPosition());
-    canvas.begin (plotGrid, g.getClipBounds());
-    paintTraces (g, shown);
+    // What a frame would draw by stretching the cache onto the window: the stone under the plot's
+    // outermost pixels (which the stretch fades), then the cache. Drawn here through a context that
+    // maps the screen's coordinates as the window's does, less the whole device pixel of the plot's
+    // corner, so every pixel comes out as the window would have it.
+    const auto plot = plotArea.toFloat();
+    const juce::Point<int> corner { grid.deviceX (plot.getX()), grid.deviceY (plot.getY()) };
+    const auto width = std::max (grid.deviceX (plot.getRight()) - corner.x, 1);
+    const auto height = std::max (grid.deviceY (plot.getBottom()) - corner.y, 1);
+    if (deviceLayer.getWidth() != width || deviceLayer.getHeight() != height || deviceLayerGrid.scale != grid.scale ||
+        deviceLayerGrid.offset != grid.offset)
+    {
+        deviceLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
+        deviceLayerGrid = grid;
+        staticChanges = staticLayer.getBounds();
+    }
+    if (staticChanges.isEmpty())
+        return deviceLayer;
+
+    // A stretched pixel reads the cache's pixels around its own: each change reaches a pixel
+    // further. The stretch also comes out a level apart where a run of pixels starts elsewhere in a
+    // row, so whole rows are drawn, as a stretch of the whole layer draws them.
+    constexpr int reach = 2;
+    juce::RectangleList<int> stale;
+    for (const auto& r : staticChanges)
+    {
+        const auto rows = ((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
+                              .getSmallestIntegerContainer()
+                              .translated (-corner.x, -corner.y)
+                              .expanded (0, reach);
+        stale.add (deviceLayer.getBounds().getIntersection (rows.withX (0).withWidth (deviceLayer.getWidth())));
+    }
+    staticChanges.clear();
+    juce::Graphics g (deviceLayer);
+    g.reduceClipRegion (stale);
+    g.addTransform (juce::AffineTransform::translation (grid.offset)
+                        .scaled (grid.scale)
+                        .translated ((float)-corner.x, (float)-corner.y));
+    paintBackground (g, scale, true);
+    onyx::drawPixelExact (g, *this, staticLayer, plot.getPosition(), scale);
+    return deviceLayer;
 }
 
 void VorlanScreen::noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn)
@@ -280,7 +285,7 @@ juce::Rectangle<int> VorlanScreen::inkOf (const screen::TraceExtent& extent) con
         .getIntersection (plotArea);
 }
 
-void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
+void VorlanScreen::paintBackground (juce::Graphics& g, float scale, bool ring) const
 {
     // The static layer is opaque and starts with the plot's own part of the stone, so the stone
     // under it need not be copied as well: a frame then costs one copy of the plot, not two. A
@@ -294,6 +299,12 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale) const
     const auto paintIn = [&] (juce::Rectangle<int> band)
     {
         if (band.isEmpty() || !g.clipRegionIntersects (band))
+            return;
+        // A band whose part under the clip lies wholly on the plot would draw only its ring there,
+        // which the plot's layer then covers (a frame's repaint never leaves the plot). The bands
+        // keep their extent: a stretched stone drawn under a narrower clip could come out a level
+        // apart where its rows end.
+        if (!ring && plotArea.contains (band.getIntersection (g.getClipBounds())))
             return;
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band);
@@ -469,6 +480,8 @@ void VorlanScreen::render (float scale)
     ++staticRenderCount;
     if (area.isEmpty())
         return;
+    if (deviceLayer.isValid())
+        staticChanges.add (area);
 
     layGridAndBand (area, group, scale, layerWasWhole);
     // The reference and the handle group are drawn only where the area reaches them: a band edge
@@ -558,43 +571,41 @@ const juce::Image& VorlanScreen::bandLayerFor (float scale)
 VorlanScreen::MovingGroup VorlanScreen::movingGroup() const noexcept
 {
     MovingGroup m;
-    const auto W = (float)plotArea.getWidth(), H = plotHeight();
+    const auto W = (float)plotArea.getWidth();
     const auto b = band (settings);
     m.bandTop = yFor (b.hi);
     m.bandBottom = m.bandTop + std::max (yFor (b.lo) - m.bandTop, 1.0f);
 
     // The reference: a dashed rule across the plot and a chip below it, or above near the bottom;
     // the chip's width follows its text, so the plot's whole width is counted.
-    m.referenceY = yFor (anchor());
+    const auto ref = referenceNow();
+    m.referenceY = ref.y;
     m.mode = settings.mode;
     m.delayMs = settings.delayMs;
     m.centreHz = settings.centreHz;
-    const auto y = m.referenceY;
-    const auto chipY = y + chipRoomAbove > H - contentBottomMargin ? y - chipRoomAbove : y + chipGapBelow;
     m.referenceInk =
-        Rect::leftTopRightBottom (0.0f, std::min (y, chipY), W, std::max (y, chipY + chipHeight)).expanded (inkMargin);
+        Rect::leftTopRightBottom (0.0f, std::min (ref.y, ref.chipTop), W, std::max (ref.y, ref.chipTop + chipHeight))
+            .expanded (inkMargin);
 
-    // The handle group. The bracket spans one LFO period from the handle; the Flanger's edge is
-    // the lower one, so its bracket goes below when there is room.
+    // The handle group: the bracket across one LFO period from the handle, its text and the depth's.
+    const auto group = handleGroupNow();
     m.active = hover || dragging;
-    m.handle = handleCentre();
-    const auto hx = m.handle.x, hy = m.handle.y;
-    m.below = settings.mode == screen::flanger && hy + bracketRoomBelow < H - contentBottomMargin;
-    m.bracketY = m.below ? hy + bracketOffset : hy - bracketOffset;
-    const auto rate = settings.rateHz > slowestRateHz ? settings.rateHz : slowestRateHz;
-    m.bracketEnd = hx + (W - timeLeft - timeRightMargin) * (1.0f / rate) / window;
+    m.handle = group.handle;
+    m.below = group.below;
+    m.bracketY = group.bracketY;
+    m.bracketEnd = group.bracketEnd;
     m.sync = settings.sync;
     m.note = settings.note;
     m.rateHz = settings.rateHz;
     m.depth = settings.depth;
-    const auto xe = std::min (m.bracketEnd, W - timeRightMargin);
+    const auto hx = m.handle.x, hy = m.handle.y;
     const auto radius = onyx::handleGeometry (onyx::Handle::circle, handleSize, m.active).base;
-    m.handleInk =
-        Rect::leftTopRightBottom (hx, m.bracketY - arrowHalfHeight, std::max (xe, hx), m.bracketY + arrowHalfHeight)
-            .getUnion (rateBoxFor (hx, xe, m.bracketY, m.below))
-            .getUnion (Rect (hx - radius, hy - radius, 2.0f * radius, 2.0f * radius))
-            .getUnion (depthBoxFor (m.handle))
-            .expanded (inkMargin);
+    m.handleInk = Rect::leftTopRightBottom (hx, m.bracketY - arrowHalfHeight, std::max (group.drawnEnd, hx),
+                                            m.bracketY + arrowHalfHeight)
+                      .getUnion (group.rateArea)
+                      .getUnion (Rect (hx - radius, hy - radius, 2.0f * radius, 2.0f * radius))
+                      .getUnion (group.depthArea)
+                      .expanded (inkMargin);
     return m;
 }
 
@@ -663,34 +674,17 @@ float VorlanScreen::xForSecondsAgo (float seconds) const noexcept
 void VorlanScreen::paintValueGrid (juce::Graphics& g) const
 {
     const auto W = (float)plotArea.getWidth();
-    const auto line = [&] (float value, const juce::String& label)
+    for (const auto& line : screen::valueLines (axis, plotHeight()))
     {
-        const auto y = std::round (yFor (value)) + 0.5f;
-        onyx::paintDottedLine (g, { timeLeft, y, W - timeRightMargin, y }, 0.08f);
-        onyx::paintScreenText (g, label, { 6.0f, y - 9.0f, 36.0f, 18.0f }, 0.55f, 14.0f,
-                               juce::Justification::centredLeft, Weight::semiBold);
-    };
-    if (axis.log)
-    {
-        line (100.0f, "100");
-        line (1000.0f, "1k");
-        line (10000.0f, "10k");
+        onyx::paintDottedLine (g, { timeLeft, line.y, W - timeRightMargin, line.y }, 0.08f);
+        paintText (g, screen::valueLabel (axis, line), 0.55f);
     }
-    else
-    {
-        for (int i = 1; i <= 3; ++i)
-        {
-            const auto value = axis.lo + (float)i * axis.tick;
-            line (value, screen::gridLabel (value));
-        }
-    }
-    onyx::paintScreenText (g, axis.log ? "Hz" : "ms", { 8.0f, 6.0f, 30.0f, 14.0f }, 0.45f, 12.0f,
-                           juce::Justification::centredLeft, Weight::semiBold);
+    paintText (g, screen::unitCaption (axis), 0.45f);
 }
 
 void VorlanScreen::paintTimeGrid (juce::Graphics& g) const
 {
-    const auto W = (float)plotArea.getWidth(), H = plotHeight();
+    const auto H = plotHeight();
     const auto step = screen::timeStep (window);
     // Counted in whole steps, so that no rounding error adds or drops a line at the window's end.
     for (int i = 1; (float)i * step / 2.0f < window; ++i)
@@ -698,31 +692,20 @@ void VorlanScreen::paintTimeGrid (juce::Graphics& g) const
         const auto x = std::round (xForSecondsAgo ((float)i * step / 2.0f)) + 0.5f;
         onyx::paintDottedLine (g, { x, timeGridTop, x, H - timeGridBottomMargin }, 0.07f);
     }
-    if (!(window > labelStopShare * step))
-        return;
-    for (int i = 0; (float)i * step < window - labelStopShare * step; ++i)
-    {
-        const auto t = (float)i * step;
-        const auto centre = std::min (xForSecondsAgo (t), W - newestLabelMargin);
-        const Rect box (centre - timeLabelWidth / 2.0f, H - timeLabelsBottomMargin, timeLabelWidth, timeLabelHeight);
-        onyx::paintScreenText (g, screen::secondsText (t, step), box, 0.5f, 13.0f, juce::Justification::centred,
-                               Weight::semiBold);
-    }
+    const auto marks = screen::timeMarks ((float)plotArea.getWidth(), H, window);
+    for (int i = 0; i < marks.count; ++i)
+        paintText (g, screen::timeLabel (marks, i), 0.5f);
 }
 
 void VorlanScreen::paintReference (juce::Graphics& g, const MovingGroup& m) const
 {
-    const auto W = (float)plotArea.getWidth(), H = plotHeight();
+    const auto W = (float)plotArea.getWidth();
     const auto y = m.referenceY;
     onyx::paintDashedRule (g, { timeLeft, y, W - timeRightMargin, y }, 0.45f, 5.0f, 4.0f);
 
-    const auto text = screen::referenceText (settings);
-    const auto width = boxWidth (tovan::Theme::condensed (12.0f, Weight::bold), text);
-    const auto chipY = y + chipRoomAbove > H - contentBottomMargin ? y - chipRoomAbove : y + chipGapBelow;
-    const Rect chip (W - chipRightMargin - width, chipY, width, chipHeight);
-    fillBox (g, chip);
-    onyx::paintScreenText (g, text, chip.withTrimmedLeft (chipPadding), 0.7f, 12.0f, juce::Justification::centredLeft,
-                           Weight::bold);
+    const auto chip = screen::referenceChip (settings, referenceNow());
+    fillBox (g, chip.plate);
+    paintText (g, chip, 0.7f);
 }
 
 void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m, const juce::RectangleList<int>& clip,
@@ -742,17 +725,63 @@ void VorlanScreen::paintHandleGroup (juce::Graphics& g, const MovingGroup& m, co
 
     // The texts follow the handle from frame to frame: they are kept as images of their glyphs and
     // laid onto the layer's pixels, the same pixels as drawn glyph by glyph.
-    handleTexts.paintOnto (staticLayer, clip, scale, rateText(), rateBoxFor (hx, xe, yb, m.below),
-                           m.active ? 0.9f : 0.7f, 12.0f, juce::Justification::centred, Weight::bold);
-
+    const auto group = handleGroupNow();
+    const auto lay = [&] (const screen::PlacedText& t, float alpha)
+    { handleTexts.paintOnto (staticLayer, clip, scale, t.text, t.area, alpha, t.size, t.justification, t.weight); };
+    lay (screen::rateLabel (settings, group), m.active ? 0.9f : 0.7f);
     onyx::paintHandle (g, m.handle, onyx::Handle::circle, handleSize, m.active, {}, 0.0f);
-    handleTexts.paintOnto (staticLayer, clip, scale, depthText(), depthBoxFor (m.handle), m.active ? 0.95f : 0.85f,
-                           12.5f, juce::Justification::centredLeft, Weight::bold);
+    lay (screen::depthLabel (settings, group), m.active ? 0.95f : 0.85f);
 }
 
 screen::TraceView VorlanScreen::traceView() const noexcept
 {
-    return { settings, axis, (float)plotArea.getWidth(), plotHeight(), window };
+    const auto W = (float)plotArea.getWidth(), H = plotHeight();
+    return { settings,
+             axis,
+             W,
+             H,
+             window,
+             screen::labelRoom (screen::valueLines (axis, H), screen::timeMarks (W, H, window), referenceNow(),
+                                handleGroupNow(), leftLabelGlyphs, rightLabelGlyphs) };
+}
+
+screen::Reference VorlanScreen::referenceNow() const noexcept
+{
+    return screen::reference (settings, axis, (float)plotArea.getWidth(), plotHeight());
+}
+
+screen::HandleGroup VorlanScreen::handleGroupNow() const noexcept
+{
+    return screen::handleGroup (settings, handleCentre(), (float)plotArea.getWidth(), plotHeight(), window);
+}
+
+std::vector<screen::PlacedText> VorlanScreen::textsShown() const
+{
+    std::vector<screen::PlacedText> shown;
+    const auto W = (float)plotArea.getWidth(), H = plotHeight();
+    for (const auto& line : screen::valueLines (axis, H))
+        shown.push_back (screen::valueLabel (axis, line));
+    shown.push_back (screen::unitCaption (axis));
+    const auto marks = screen::timeMarks (W, H, window);
+    for (int i = 0; i < marks.count; ++i)
+        shown.push_back (screen::timeLabel (marks, i));
+    shown.push_back (screen::referenceChip (settings, referenceNow()));
+    const auto group = handleGroupNow();
+    shown.push_back (screen::rateLabel (settings, group));
+    shown.push_back (screen::depthLabel (settings, group));
+    const auto labels = screen::channelLabels (traces());
+    if (!labels.left.isEmpty())
+        shown.push_back (screen::channelLabel ("L", labels.left));
+    if (!labels.right.isEmpty())
+        shown.push_back (screen::channelLabel ("R", labels.right));
+    if (auto readout = readoutShown())
+    {
+        const auto corner = plotArea.getPosition().toFloat();
+        readout->area -= corner;
+        readout->plate -= corner;
+        shown.push_back (*readout);
+    }
+    return shown;
 }
 
 screen::Traces VorlanScreen::traces() const { return screen::buildTraces (history, traceView()); }
@@ -800,44 +829,46 @@ void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t)
     canvas.flush (g);
     const auto labels = screen::channelLabels (t);
     if (!labels.left.isEmpty())
-        paintChannelLabel (g, "L", labels.left);
+        paintText (g, screen::channelLabel ("L", labels.left), channelLabelAlpha);
     if (!labels.right.isEmpty())
-        paintChannelLabel (g, "R", labels.right);
+        paintText (g, screen::channelLabel ("R", labels.right), channelLabelAlpha);
 }
 
-void VorlanScreen::paintHoverReadout (juce::Graphics& g) const
+std::optional<screen::PlacedText> VorlanScreen::readoutShown() const
 {
     if (!mouseInside || hover || dragging)
-        return;
+        return std::nullopt;
 
     const auto plot = plotArea.toFloat();
     const auto W = plot.getWidth(), H = plot.getHeight();
     const auto d = mousePos.x - plot.getX();
     const auto now = W - timeRightMargin;
     if (d < timeLeft || d > now || mousePos.y < plot.getY() || mousePos.y - plot.getY() > H - contentBottomMargin)
-        return;
+        return std::nullopt;
 
     const auto secondsAgo = (now - d) / (now - timeLeft) * window;
     const auto age = std::min (tovan::compat::roundPixelToInt (screen::historyFps * secondsAgo), longestLookBack);
     const auto& f = history.shownAged (age);
     if (f.mode != settings.mode || f.voices < 1)
-        return;
-
-    const auto x = tovan::DeviceGrid::of (g, *this).snapX (mousePos.x) + 0.5f;
-    onyx::paintDottedLine (g, { x, plot.getY() + timeGridTop, x, plot.getY() + H - timeGridBottomMargin }, 0.3f);
+        return std::nullopt;
 
     auto text = screen::secondsText (secondsAgo, readoutStep) + "   L " + valueText (f.value[0][0]);
     if (f.channels >= 2)
         text << "   R " + valueText (f.value[1][0]);
+    return screen::readout (text, mousePos, plot);
+}
 
-    const auto width = boxWidth (tovan::Theme::font (12.0f, Weight::semiBold), text);
-    auto box = Rect (mousePos.x + readoutOffset, mousePos.y - readoutAbove, width, chipHeight);
-    if (box.getRight() > plot.getX() + now)
-        box.setX (mousePos.x - readoutOffset - width);
-    if (box.getY() < plot.getY())
-        box.setY (mousePos.y + readoutBelow);
-    fillBox (g, box);
-    onyx::paintScreenText (g, text, box, 0.9f, 12.0f, juce::Justification::centred, Weight::semiBold);
+void VorlanScreen::paintHoverReadout (juce::Graphics& g) const
+{
+    const auto shown = readoutShown();
+    if (!shown.has_value())
+        return;
+
+    const auto plot = plotArea.toFloat();
+    const auto x = tovan::DeviceGrid::of (g, *this).snapX (mousePos.x) + 0.5f;
+    onyx::paintDottedLine (g, { x, plot.getY() + timeGridTop, x, plot.getBottom() - timeGridBottomMargin }, 0.3f);
+    fillBox (g, shown->plate);
+    paintText (g, *shown, 0.9f);
 }
 
 } // namespace vorlan

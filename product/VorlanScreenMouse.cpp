@@ -10,6 +10,7 @@
 #include "product/VorlanProcessor.h"
 #include "product/VorlanScreen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlan
@@ -32,6 +33,9 @@ constexpr float pixelsPerOctave = 120.0f;
 /** How far above the plot's top and below its bottom the dragged edge may go, in pixels. */
 constexpr float dragAbove = 18.0f;
 constexpr float dragBelow = 10.0f;
+/** A dragged edge this close to where it started is back there: the steps of a drag there and back
+    add up to its start only to within the rounding of floats. */
+constexpr float sameEdge = 1.0e-3f;
 
 } // namespace
 
@@ -79,7 +83,13 @@ void VorlanScreen::mouseDown (const juce::MouseEvent& e)
 
     dragging = true;
     dragLast = e.position;
-    dragEdgeY = yFor (sweepEdge());
+    // The drag moves the edge where the depth puts it, which lies beyond the axis where the Phaser's
+    // band is held at 20 kHz: starting from the drawn handle instead would set, at the first event,
+    // the depth that puts the edge at 20 kHz, whatever the depth was.
+    dragEdgeY = yFor (screen::freeSweepEdge (settings));
+    dragStartEdgeY = dragEdgeY;
+    const auto& depth = processor.parameter (ids::depth);
+    dragStartDepth = depth.convertFrom0to1 (depth.getValue());
     beginGestures();
 }
 
@@ -93,9 +103,18 @@ void VorlanScreen::mouseDrag (const juce::MouseEvent& e)
     const auto delta = e.position - dragLast;
     dragLast = e.position;
 
-    // The axis and window hold still during the drag, so valueFor keeps the pointer on the handle.
-    dragEdgeY = juce::jlimit (-dragAbove, plotHeight() + dragBelow, dragEdgeY + gearing * delta.y);
-    setParam (ids::depth, depthForEdge (valueFor (dragEdgeY)));
+    // The axis and window hold still during the drag, so valueFor keeps the pointer on the edge.
+    // Only vertical movement touches the depth, and an edge brought back to where it started gives
+    // back the very depth it started from (the mapping from depth to edge and back is not exact).
+    const auto edgeY =
+        juce::jlimit (std::min (-dragAbove, dragStartEdgeY), std::max (plotHeight() + dragBelow, dragStartEdgeY),
+                      dragEdgeY + gearing * delta.y);
+    if (edgeY != dragEdgeY)
+    {
+        dragEdgeY = edgeY;
+        const auto backAtStart = std::abs (edgeY - dragStartEdgeY) < sameEdge;
+        setParam (ids::depth, backAtStart ? dragStartDepth : depthForEdge (valueFor (edgeY)));
+    }
 
     const auto sideways = gearing * delta.x;
     if (rateInGesture && !settings.sync && sideways != 0.0f)

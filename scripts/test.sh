@@ -2,7 +2,7 @@
 # Runs every test: unit, integration and GUI tests under Xvfb, the built bundle through a VST3
 # host, the outside checkers (Steinberg's VST3 validator and pluginval) on the built bundle when
 # ../shared/tools/ holds them, and then the unit tests again built with the address and
-# undefined-behaviour sanitizers.
+# undefined-behaviour sanitizers and without wide vectors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +39,9 @@ else
   echo "Plug-in checkers not found in $checkers: skipped"
 fi
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_SANITIZE=ON \
+# Without wide vectors: the first tree ran the AVX2 copies of the busiest loops (where the machine
+# has AVX2), this one runs their plain copies through the same tests.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_SANITIZE=ON -DTOVAN_WIDE_VECTORS=OFF \
   -DTOVAN_BUILD_BENCH=OFF -DTOVAN_BUILD_HOST_TESTS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target tovan_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize

@@ -11,6 +11,7 @@
 
 #include "gui/onyx/Palette.h"
 #include "product/Ids.h"
+#include "product/Modes.h"
 
 #include <juce_events/juce_events.h>
 
@@ -33,7 +34,10 @@ struct Options
 void printUsage()
 {
     std::cerr << "usage: kalden-editor-shot <out.png> [--scale 1|2] [--finish purple|black] [--mode <name>]\n"
-                 "  <name> is a mode as the plug-in names it: Chorus, Flanger, Phaser, Vibrato, Through-Zero\n";
+                 "  <name> is a mode as the plug-in names it:";
+    for (const auto& m : vorlan::modeTable)
+        std::cerr << (&m == vorlan::modeTable ? " " : ", ") << m.name;
+    std::cerr << "\n";
 }
 
 bool parse (int argc, char** argv, Options& options)

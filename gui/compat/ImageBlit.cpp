@@ -1,5 +1,7 @@
 #include "gui/compat/ImageBlit.h"
 
+#include "plugin/WideVectors.h"
+
 #include <cstring>
 #include <optional>
 #include <typeinfo>
@@ -191,10 +193,16 @@ bool hasSsse3() noexcept
     return supported;
 }
 
+/** Whether the AVX2 rows may be taken: where the build has wide vectors (plugin/WideVectors.h) and
+    the processor has AVX2. */
 bool hasAvx2() noexcept
 {
+#if TOVAN_HAS_WIDE_VECTORS
     static const bool supported = __builtin_cpu_supports ("avx2");
     return supported;
+#else
+    return false;
+#endif
 }
 #endif
 

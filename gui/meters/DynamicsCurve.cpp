@@ -48,10 +48,12 @@ void DynamicsCurve::step (double dt)
 {
     if (level != nullptr)
     {
-        // A reading that is not a number keeps the last one: it would stick in the eased value.
-        const auto f = level->read();
-        if (!std::isnan (f))
+        // A reading that is not a number keeps the last one, and an infinite one is held to the
+        // largest level there is: either would stick in the eased value for good (inf - inf).
+        const auto reading = level->read();
+        if (!std::isnan (reading))
         {
+            const auto f = juce::jlimit (AtomicLevel::silence, -AtomicLevel::silence, reading);
             shownDb.tauMs = f > shownDb.current ? riseMs : fallMs;
             shownDb.target = f;
         }

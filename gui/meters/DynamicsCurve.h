@@ -17,7 +17,8 @@ namespace tovan
     only: it takes no mouse input, and it repaints only while the dot moves.
 
     Without a transfer function it shows the grid and the unity line alone; without a level the dot
-    stays at -120 dB and is not drawn.
+    stays at -120 dB and is not drawn. A level that is not a number leaves the dot where it heads;
+    levels beyond +-120 dB count as +-120.
 
     Threads: message thread; the AtomicLevel is the only shared value. The transfer function is
     called while painting (162 calls) and must not block. */

@@ -5,6 +5,7 @@
 #include "gui/Text.h"
 #include "gui/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan
@@ -108,6 +109,11 @@ void Goniometer::drain()
     pairs.insert (pairs.end(), stored + start1, stored + start1 + size1);
     pairs.insert (pairs.end(), stored + start2, stored + start2 + size2);
     fifo.fifo.finishedRead (size1 + size2);
+
+    // A pair with a side that is not a number has no place on the scope, and in the correlation's
+    // sums it would leave NaN (inf / inf) for good: it is left out as if it never came.
+    const auto broken = [] (const Pair& p) { return !std::isfinite (p.left) || !std::isfinite (p.right); };
+    pairs.erase (std::remove_if (pairs.begin(), pairs.end(), broken), pairs.end());
 }
 
 void Goniometer::fade (int factor)

@@ -18,7 +18,8 @@ namespace tovan
 
     Every display frame drains the FIFO (up to 16384 pairs), fades the image, draws every m-th pair
     (m = max(1, count / 3000), so at most 5999 dots) and measures the correlation on those same
-    pairs. The image has the scope's size in component pixels and is drawn stretched.
+    pairs. Pairs with a side that is not finite are left out. The image has the scope's size in
+    component pixels and is drawn stretched.
 
     Threads: message thread; the FIFO is the only state shared with the audio thread. */
 class Goniometer : public juce::Component

@@ -90,8 +90,10 @@ LevelMeter::Reading LevelMeter::drain (int index)
     // The audio thread raises the peak and adds the sum before it adds the count, so a read in
     // between finds a peak without its count: the peak is still new (a single clipped block must
     // light the lamp), and the sum goes back to wait for its count.
+    // A sum that is not a number came with a NaN sample: that frame has no RMS reading, but its peak
+    // (which skips NaNs) still counts.
     r.fresh = count > 0 || r.peak > 0.0f;
-    r.hasRms = count > 0;
+    r.hasRms = count > 0 && !std::isnan (sum);
     if (r.hasRms)
         r.rms = std::sqrt (std::max (sum, 0.0f) / (float)count);
     else if (sum > 0.0f)

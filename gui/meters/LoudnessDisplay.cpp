@@ -19,6 +19,8 @@ const char* const loudnessHelp = "Output loudness (EBU R128). Click the target t
 
 /** The four loudness readings are floored here before they are shown; range and true peak are not. */
 constexpr float loudnessFloor = -70.0f;
+/** No reading is larger than this: an infinity, or a measurement gone wrong, shows as the limit. */
+constexpr float largestReading = 120.0f;
 /** A true peak above this shows in the warning colour. */
 constexpr float truePeakWarning = -0.95f;
 /** Within this many LU of the target the box shows the positive colour. */
@@ -35,6 +37,22 @@ constexpr int bottomRow = 24;
 constexpr int tallestTarget = 44;
 constexpr int resetWidth = 64;
 constexpr float verdictGap = 8.0f;
+
+/** The rows from the most important to the least: a display too short for all keeps the first. True
+    peak comes early, as its warning colour is the rows' one sign of a delivery fault. */
+constexpr LoudnessDisplay::Row rowsByImportance[] = { LoudnessDisplay::Row::shortTerm, LoudnessDisplay::Row::truePeak,
+                                                      LoudnessDisplay::Row::momentary, LoudnessDisplay::Row::range,
+                                                      LoudnessDisplay::Row::momentaryMax };
+static_assert (std::size (rowsByImportance) == LoudnessDisplay::numRows);
+
+/** A reading as the display takes it: not a number is no reading (the meter's silence for a level,
+    0 for the range), and it is held within +-largestReading, so that it always prints as a number. */
+float levelReading (float value)
+{
+    return std::isnan (value) ? LoudnessMeter::silence : juce::jlimit (-largestReading, largestReading, value);
+}
+
+float rangeReading (float value) { return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, largestReading, value); }
 
 juce::String levelText (float value) { return value <= LoudnessDisplay::noReading ? "--.-" : juce::String (value, 1); }
 
@@ -99,14 +117,15 @@ void LoudnessDisplay::onFrame (double timestampSeconds) { frameHook.onFrame (tim
 void LoudnessDisplay::step (double dt)
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const auto floored = [] (float v) { return std::max (v, loudnessFloor); };
+    const auto floored = [] (const std::atomic<float>& v)
+    { return std::max (levelReading (v.load (relaxed)), loudnessFloor); };
     bool changed = false;
-    changed |= integrated.feed (floored (meter.integratedLufs.load (relaxed)), dt);
-    changed |= shortTerm.feed (floored (meter.shortTermLufs.load (relaxed)), dt);
-    changed |= momentary.feed (floored (meter.momentaryLufs.load (relaxed)), dt);
-    changed |= momentaryMax.feed (floored (meter.momentaryMaxLufs.load (relaxed)), dt);
-    changed |= range.feed (meter.loudnessRangeLu.load (relaxed), dt);
-    changed |= truePeak.feed (meter.truePeakMaxDb.load (relaxed), dt);
+    changed |= integrated.feed (floored (meter.integratedLufs), dt);
+    changed |= shortTerm.feed (floored (meter.shortTermLufs), dt);
+    changed |= momentary.feed (floored (meter.momentaryLufs), dt);
+    changed |= momentaryMax.feed (floored (meter.momentaryMaxLufs), dt);
+    changed |= range.feed (rangeReading (meter.loudnessRangeLu.load (relaxed)), dt);
+    changed |= truePeak.feed (levelReading (meter.truePeakMaxDb.load (relaxed)), dt);
     if (changed)
         repaint();
 }
@@ -135,6 +154,32 @@ void LoudnessDisplay::resized()
     const auto h = std::max (b.getHeight(), bottomRow);
     const auto s = std::min (h - bottomRow, tallestTarget);
     targetArea = { b.getX(), b.getY() + h - bottomRow - s, b.getWidth(), s };
+    layOutRows();
+}
+
+void LoudnessDisplay::layOutRows()
+{
+    const auto b = getLocalBounds().toFloat();
+    const auto top = b.getY() + std::min (b.getHeight(), heroHeight);
+    const auto room = std::max ((float)targetArea.getY() - top, 0.0f);
+    const auto fitting = std::min (numRows, (int)(room / shortestRow));
+
+    // All five share what a display of full height leaves them; fewer spread over the room there is.
+    const auto rowHeight = fitting == numRows
+                               ? juce::jlimit (shortestRow, tallestRow, (b.getHeight() - heroHeight - belowRows) / 5.0f)
+                               : std::min (tallestRow, room / (float)std::max (fitting, 1));
+
+    std::array<bool, numRows> shown {};
+    for (int i = 0; i < fitting; ++i)
+        shown[(size_t)rowsByImportance[i]] = true;
+
+    auto y = top;
+    for (size_t r = 0; r < rowAreas.size(); ++r)
+    {
+        rowAreas[r] =
+            shown[r] ? juce::Rectangle<float> (b.getX(), y, b.getWidth(), rowHeight) : juce::Rectangle<float>();
+        y += shown[r] ? rowHeight : 0.0f;
+    }
 }
 
 void LoudnessDisplay::mouseUp (const juce::MouseEvent& e)
@@ -150,10 +195,9 @@ void LoudnessDisplay::paint (juce::Graphics& g)
 {
     const draw::DisabledLayer disabled (g, *this);
     auto bounds = getLocalBounds().toFloat();
-    const auto rowHeight = juce::jlimit (shortestRow, tallestRow, (bounds.getHeight() - heroHeight - belowRows) / 5.0f);
 
     paintHero (g, bounds.removeFromTop (std::min (bounds.getHeight(), heroHeight)));
-    paintRows (g, bounds, rowHeight);
+    paintRows (g);
     paintTarget (g);
 
     g.setColour (Theme::screen().text);
@@ -181,24 +225,41 @@ void LoudnessDisplay::paintHero (juce::Graphics& g, juce::Rectangle<float> hero)
     text::drawText (g, "LUFS", unitBox, Just::bottomLeft, true);
 }
 
-void LoudnessDisplay::paintRows (juce::Graphics& g, juce::Rectangle<float> area, float rowHeight) const
+LoudnessDisplay::RowLine LoudnessDisplay::line (Row row) const
 {
-    const auto& theme = Theme::screen();
-    const auto plain = theme.text.withAlpha (0.9f);
-    const auto row = [&] (const juce::String& label, const juce::String& value, juce::Colour colour)
+    const auto plain = Theme::screen().text.withAlpha (0.9f);
+    switch (row)
     {
-        const auto r = area.removeFromTop (std::min (rowHeight, area.getHeight()));
-        drawLabel (g, label, r);
-        drawValue (g, value, r, colour);
-    };
+    case Row::shortTerm:
+        return { printCase ("Short-term"), levelText (shortTerm.shown), plain };
+    case Row::momentary:
+        return { printCase ("Momentary"), levelText (momentary.shown), plain };
+    case Row::momentaryMax:
+        return { printCase ("Momentary max"), levelText (momentaryMax.shown), plain };
+    case Row::range:
+        return { printCase ("Range (LRA)"), range.shown > 0.0f ? juce::String (range.shown, 1) + " LU" : "--.-",
+                 plain };
+    case Row::truePeak:
+    default:
+    {
+        const auto peak = truePeak.shown;
+        return { printCase ("true peak max"), peak <= noReading ? "--.-" : juce::String (peak, 1) + " dBTP",
+                 peak > truePeakWarning ? Theme::screen().warning : plain };
+    }
+    }
+}
 
-    row (printCase ("Short-term"), levelText (shortTerm.shown), plain);
-    row (printCase ("Momentary"), levelText (momentary.shown), plain);
-    row (printCase ("Momentary max"), levelText (momentaryMax.shown), plain);
-    row (printCase ("Range (LRA)"), range.shown > 0.0f ? juce::String (range.shown, 1) + " LU" : "--.-", plain);
-    const auto peak = truePeak.shown;
-    row ("true peak max", peak <= noReading ? "--.-" : juce::String (peak, 1) + " dBTP",
-         peak > truePeakWarning ? theme.warning : plain);
+void LoudnessDisplay::paintRows (juce::Graphics& g) const
+{
+    for (int r = 0; r < numRows; ++r)
+    {
+        const auto area = rowAreas[(size_t)r];
+        if (area.isEmpty())
+            continue;
+        const auto shown = line ((Row)r);
+        drawLabel (g, shown.label, area);
+        drawValue (g, shown.value, area, shown.colour);
+    }
 }
 
 void LoudnessDisplay::paintTarget (juce::Graphics& g) const

@@ -13,7 +13,8 @@ namespace tovan
 /** The loudness readout of a LoudnessMeter: the integrated loudness as a large number, then
     short-term, momentary, momentary maximum, loudness range and true-peak maximum, a box that
     compares the integrated loudness with a delivery target (a click steps through five), and a
-    reset key. Every number changes at most five times a second so that it stays readable.
+    reset key. Every number changes at most five times a second so that it stays readable. A reading
+    that is not a number shows as no reading; readings are held within +-120.
 
     Threads: message thread; the meter's atomics are loaded once per display frame and the reset
     request is the one thing written back. */
@@ -48,6 +49,25 @@ public:
         juce::Colour colour;
     };
 
+    /** The rows under the integrated loudness, in their order on screen. */
+    enum class Row
+    {
+        shortTerm,
+        momentary,
+        momentaryMax,
+        range,
+        truePeak
+    };
+    static constexpr int numRows = 5;
+
+    /** What a row shows: its label, and its value in its colour. */
+    struct RowLine
+    {
+        juce::String label;
+        juce::String value;
+        juce::Colour colour;
+    };
+
     static constexpr int numTargets = 5;
     /** Loudness at or below this shows as no reading. */
     static constexpr float noReading = -69.9f;
@@ -69,6 +89,14 @@ public:
     juce::Rectangle<int> targetBounds() const noexcept { return targetArea; }
     juce::Rectangle<int> resetBounds() const noexcept { return resetArea; }
 
+    /** Where a row stands, or an empty rectangle for a row left out. Rows stand between the
+        integrated loudness and the target box, 17 to 22 px high; where fewer than all five fit, the
+        least important are left out first (momentary max, range, momentary, true peak max, short-term)
+        and the rest keep their order. */
+    juce::Rectangle<float> rowBounds (Row row) const noexcept { return rowAreas[(size_t)row]; }
+    /** What a row shows now. */
+    RowLine line (Row row) const;
+
     void resized() override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -76,13 +104,15 @@ public:
 private:
     void step (double dt);
     void paintHero (juce::Graphics& g, juce::Rectangle<float> hero) const;
-    void paintRows (juce::Graphics& g, juce::Rectangle<float> area, float rowHeight) const;
+    void layOutRows();
+    void paintRows (juce::Graphics& g) const;
     void paintTarget (juce::Graphics& g) const;
 
     LoudnessMeter& meter;
     int targetIndex = 0;
     juce::Rectangle<int> targetArea;
     juce::Rectangle<int> resetArea;
+    std::array<juce::Rectangle<float>, numRows> rowAreas;
     Readout integrated, shortTerm, momentary, momentaryMax, range, truePeak;
     compat::FrameClock frameHook;
 

@@ -58,11 +58,14 @@ int frameCountFor (double seconds)
 }
 
 /** A frame as the graph keeps it: a value that is not a number would break every path through it,
-    so it reads as silence (or no gain change). */
+    so it reads as silence (or no gain change), and one beyond +-120 dB (an infinity, say) is none
+    that a meter could read out, so it counts as +-120. */
 HistoryFifo::Frame sanitised (HistoryFifo::Frame f)
 {
-    const auto level = [] (float v) { return std::isnan (v) ? silenceDb : v; };
-    return { level (f.inputDb), level (f.outputDb), std::isnan (f.gainDb) ? 0.0f : f.gainDb, level (f.detectorDb) };
+    const auto limited = [] (float v, float ifNotANumber)
+    { return std::isnan (v) ? ifNotANumber : juce::jlimit (silenceDb, -silenceDb, v); };
+    return { limited (f.inputDb, silenceDb), limited (f.outputDb, silenceDb), limited (f.gainDb, 0.0f),
+             limited (f.detectorDb, silenceDb) };
 }
 
 juce::String levelText (float db) { return db <= readoutFloorDb ? juce::String ("-inf") : meters::oneDecimal (db); }

@@ -1,5 +1,7 @@
 #include "gui/meters/SpectrumEngine.h"
 
+#include "plugin/SampleLimit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -63,9 +65,11 @@ void SpectrumEngine::push (const float* samples, int count) noexcept
     // Only the newest fftSize samples survive a longer batch: skip the rest but move on as far.
     const auto skipped = std::max (0, count - fftSize);
     writePos = (writePos + skipped) & historyMask;
+    // A NaN or an infinity would stay in the averaged spectrum for good, and a square of a magnitude
+    // much above the limit overflows: such samples are analysed as the road passes them on.
     for (int i = skipped; i < count; ++i)
     {
-        history[static_cast<size_t> (writePos)] = samples[i];
+        history[static_cast<size_t> (writePos)] = limitedSample (samples[i]);
         writePos = (writePos + 1) & historyMask;
     }
     sinceHop += count;

@@ -42,7 +42,8 @@ public:
     SpectrumEngine();
 
     /** Writes a batch of samples into the history ring; of a batch longer than the ring only the
-        newest samples stay, as if all had been written. */
+        newest samples stay, as if all had been written. NaN and infinities are written as 0,
+        magnitudes above kSampleLimit as the limit. */
     void push (const float* samples, int count) noexcept;
 
     /** Sets the display points and their frequency span, refilling both curves with `floorDb`.

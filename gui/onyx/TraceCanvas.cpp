@@ -1,5 +1,7 @@
 #include "gui/onyx/TraceCanvas.h"
 
+#include "plugin/WideVectors.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,15 +39,6 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
     from the last column the stroke reaches go twelve past it, and the edges are held four samples
     at a time. */
 constexpr int spareSamples = 16;
-/** The busiest loops are compiled for AVX2 as well as the baseline, the one for this processor chosen
-    when the library loads: the same arithmetic in fewer instructions (no fused multiply-adds), so both
-    give the same pixels. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
-    !defined(__SANITIZE_THREAD__)
-#define TOVAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define TOVAN_WIDE_VECTORS
-#endif
 /** Samples within this much of the line between their neighbours add nothing to a column but work. */
 constexpr float straightWithin = 0.02f;
 
@@ -596,6 +589,8 @@ void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelA
     fillStrokes (1, first, last);
 }
 
+// The busiest loops, this and the two of four columns, are compiled for wide vectors as well (the
+// same pixels from fewer instructions).
 TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
 {
     const auto kLo = stroke.kLo;

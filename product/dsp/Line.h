@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/AudioMemory.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -33,7 +35,8 @@ template <typename Value, typename Fraction>
 
 /** A power-of-two ring delay with a four-point (Catmull-Rom) fractional read. Each sample is written
     first and read afterwards, so a delay of 1 returns the previous input and integer delays are exact.
-    Sized in prepare (the only allocation), used on the audio thread without allocating.
+    Sized in prepare (the only allocation, in audio memory: the ring is written page after page on
+    every block), used on the audio thread without allocating.
 
     The storage keeps the ring's last three samples a second time in front of its first, so the four
     samples of any read lie next to each other and need one wrapped index instead of four. */
@@ -144,7 +147,7 @@ public:
         }
     }
 
-    std::vector<float> buffer;
+    tovan::AudioVector<float> buffer;
     int size = 4;
     int writePos = 0;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/WideVectors.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -7,17 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-/** On functions that run the chunked loops: compiled twice, for AVX2 and for the baseline, with the
-    one for this processor chosen when the library loads. AVX2 without FMA rounds every operation as
-    the baseline does, so both give the same results; they differ in how many samples an instruction
-    takes. Everything they call is compiled into them. The sanitizer builds keep one version: their
-    instrumentation cannot run in the resolver that chooses, before the sanitizer has started. */
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&               \
-    !defined(__SANITIZE_THREAD__)
-#define VORLAN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default"), flatten))
-#else
-#define VORLAN_WIDE_VECTORS __attribute__ ((flatten))
-#endif
+/** On functions that run the chunked loops: compiled for wide vectors as well (plugin/WideVectors.h),
+    with everything they call compiled into them, so that the callees take the copy's instructions too. */
+#define VORLAN_WIDE_VECTORS TOVAN_WIDE_VECTORS __attribute__ ((flatten))
 
 namespace vorlan::dsp
 {

@@ -1,6 +1,7 @@
 #include "product/dsp/ThroughZeroChannel.h"
 
 #include "plugin/Rounding.h"
+#include "product/ModeFormulas.h"
 
 #include <cmath>
 
@@ -8,9 +9,9 @@ namespace vorlan::dsp
 {
 namespace
 {
-constexpr double kReferenceSeconds = 0.008;
-// The swept tap reaches twice the reference delay.
-constexpr double kLongestSweepSeconds = 0.016;
+// The reference sits on the centre tap; the swept tap reaches the through-zero range beyond it.
+constexpr double kReferenceSeconds = formulas::kThroughZeroReferenceSeconds;
+constexpr double kLongestSweepSeconds = formulas::kThroughZeroLongestSweepSeconds;
 // Room for the four-point read and the rounding of the reference delay.
 constexpr int kLineMargin = 8;
 } // namespace

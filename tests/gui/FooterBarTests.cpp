@@ -49,6 +49,29 @@ TEST (FooterBar, ItemsStandFromTheRight)
     EXPECT_EQ (match.getX(), 512) << "a hidden item keeps its place";
 }
 
+TEST (FooterBar, TheRightmostItemEndsBeforeTheCornerAndTheOthersStay)
+{
+    FooterRig rig (820);
+    juce::Component bypass, delta;
+    rig.footer.addItem (bypass, 96);
+    rig.footer.addItem (delta, 84);
+
+    struct Case
+    {
+        int clearance;
+        juce::Rectangle<int> bypass;
+    };
+    for (const auto& c : { Case { 0, { 716, 6, 96, 22 } }, Case { 8, { 716, 6, 96, 22 } },
+                           Case { 30, { 716, 6, 74, 22 } }, Case { 200, { 716, 6, 0, 22 } } })
+    {
+        SCOPED_TRACE (c.clearance);
+        rig.footer.setCornerClearance (c.clearance);
+        EXPECT_EQ (bypass.getBounds(), c.bypass) << "the side margin already keeps 8 pixels free";
+        EXPECT_EQ (delta.getBounds(), juce::Rectangle<int> (624, 6, 84, 22));
+        EXPECT_EQ (rig.footer.helpLine()->area.getRight(), 624 - 12);
+    }
+}
+
 TEST (FooterBar, ItemsShrinkToWhatRemains)
 {
     FooterRig rig (200);

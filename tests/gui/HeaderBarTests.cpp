@@ -12,6 +12,10 @@ namespace
 {
 using test::mouseEventAt;
 
+/** Why the prompt tests skip without a display: a prompt is a juce::AlertWindow, which JUCE sizes
+    from the display's metrics even when it is not on a window of its own. */
+constexpr const char* noDisplayForPrompts = "no display: the prompt is an alert window, which needs one";
+
 /** The header of this product at its design size, in a window-like parent of the editor's size. */
 class Header : public test::PresetGuiFixture
 {
@@ -251,6 +255,8 @@ TEST_F (Header, EditMarkFollowsTheModelFourTimesASecond)
 //==================================================================================================
 TEST_F (Header, SavePromptSavesTheEnteredName)
 {
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << noDisplayForPrompts;
     header->showSaveDialog();
     auto* prompt = header->getPrompt();
     ASSERT_NE (prompt, nullptr);
@@ -266,6 +272,8 @@ TEST_F (Header, SavePromptSavesTheEnteredName)
 
 TEST_F (Header, PromptWithBlankTextOrCancelDoesNothing)
 {
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << noDisplayForPrompts;
     for (const auto& [text, result] : { std::pair { juce::String ("   "), 1 }, std::pair { juce::String ("Kept"), 0 } })
     {
         header->showSaveDialog();
@@ -284,6 +292,8 @@ TEST_F (Header, PromptWithBlankTextOrCancelDoesNothing)
 
 TEST_F (Header, RefusedNamesAskAgainWithTheNameKeptAndAReason)
 {
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << noDisplayForPrompts;
     product.presets.loadInit();
     header->refresh();
 
@@ -315,6 +325,8 @@ TEST_F (Header, RefusedNamesAskAgainWithTheNameKeptAndAReason)
 
 TEST_F (Header, SavingUnderAFactoryNameShadowsTheFactoryPreset)
 {
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << noDisplayForPrompts;
     ASSERT_TRUE (product.presets.load (entryNamed ("Loud")));
     header->refresh();
     product.turn ("gain", -5.0f);
@@ -337,6 +349,8 @@ TEST_F (Header, SavingUnderAFactoryNameShadowsTheFactoryPreset)
 
 TEST_F (Header, RenameFromTheBrowserUsesItsOwnPrompt)
 {
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << noDisplayForPrompts;
     ASSERT_TRUE (product.presets.saveUserPreset ("Mine", {}));
     header->showPresetBrowser ({});
     header->getBrowser()->performAction (PresetBrowser::renamePreset, entryNamed ("Mine"));
@@ -353,6 +367,8 @@ TEST_F (Header, RenameFromTheBrowserUsesItsOwnPrompt)
 
 TEST_F (Header, LateResultsAfterTheHeaderIsGoneDoNothing)
 {
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << noDisplayForPrompts;
     header->showSaveDialog();
     const juce::Component::SafePointer<juce::AlertWindow> prompt (header->getPrompt());
     auto menu = header->settingsMenu();

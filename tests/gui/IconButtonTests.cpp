@@ -93,5 +93,35 @@ TEST (IconButton, ClickWithoutHandlerIsHarmless)
     EXPECT_TRUE (button.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 }
 
+/** How thick a level line is in pixels of the component: the ink in one column across it. */
+float lineThickness (const juce::Image& image, int column, float scale)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    float coverage = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        coverage += pixels.getPixelColour (column, y).getFloatAlpha();
+    return coverage / scale;
+}
+
+// The stroke width is in the icon's 24-unit grid: a key of the header's size draws its icon at 0.65
+// of that grid, so 1.7 units come out at about 1.1 px, at every interface scale.
+TEST (IconButton, StrokeWidthIsInIconUnits)
+{
+    test::ScopedSkin skin (Skin::dark); // an opaque icon colour
+    juce::Path level;
+    level.startNewSubPath (2.0f, 12.0f);
+    level.lineTo (22.0f, 12.0f);
+    IconButton button (level, "Level");
+    button.setSize (28, 34);
+    constexpr float iconScale = 0.65f; // the icon box: (26 - 2 x 5.2) x (32 - 2 x 5.2), its smaller side / 24
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto image = test::paintImage (
+            28, 34, [&] (juce::Graphics& g) { button.paint (g); }, scale);
+        const auto column = juce::roundToInt (14.0f * scale);
+        EXPECT_NEAR (lineThickness (image, column, scale), 1.7f * iconScale, 0.08f) << "at " << scale << "x";
+    }
+}
+
 } // namespace
 } // namespace tovan

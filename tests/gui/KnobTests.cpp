@@ -1,3 +1,6 @@
+#include "gui/ChoiceBox.h"
+#include "gui/SegmentedChoice.h"
+#include "plugin/Params.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/KnobTestSupport.h"
 
@@ -454,6 +457,56 @@ TEST (KnobText, TypedTextAcceptanceAndRejection)
     }
 }
 
+// With Sync on, Rate is a choice of note values: JUCE's choice parser gives the first choice (1/64)
+// for a text it does not know, so a typo, a pasted "0.60 Hz" or a fraction that is no choice would
+// set the fastest sweep. Typing, pasting and accessibility, on the knob and on the choice controls,
+// take one rule: the text must name a choice, whatever its letter case and blanks.
+TEST (KnobText, AChoiceTakesOnlyATextThatNamesOneOfItsChoices)
+{
+    juce::AudioParameterChoice note (juce::ParameterID { "note", 1 }, "Note", notes::names(),
+                                     notes::names().indexOf ("1/4"));
+    Knob knob (note, nullptr, "Rate");
+    ChoiceBox box (note, nullptr, "Rate");
+    SegmentedChoice segments (note, nullptr);
+
+    struct Case
+    {
+        const char* text;
+        const char* choice; // nullptr: refused, the value stays at 1/4
+    };
+    const Case cases[] = {
+        { "1/4d", "1/4D" }, { "1/4 D", "1/4D" },    { " 1/8T ", "1/8T" },   { "2/1", "2/1" },     { "1/3", nullptr },
+        { "4", nullptr },   { "quarter", nullptr }, { "0.60 Hz", nullptr }, { "1/4DD", nullptr },
+    };
+    using Road = std::function<bool (const juce::String&)>; // false: the road reports a refusal
+    const auto byAccessibility = [] (auto& c)
+    {
+        return [component = &c] (const juce::String& text)
+        {
+            component->createAccessibilityHandler()->getValueInterface()->setValueAsString (text);
+            return true;
+        };
+    };
+    const std::pair<const char*, Road> roads[] = {
+        { "typed", [&knob] (const juce::String& text) { return knob.applyTypedText (text); } },
+        { "knob accessibility", byAccessibility (knob) },
+        { "choice box accessibility", byAccessibility (box) },
+        { "segments accessibility", byAccessibility (segments) },
+    };
+    for (const auto& [road, apply] : roads)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (road) + " '" + c.text + "'");
+            note.setValueNotifyingHost (note.convertTo0to1 (static_cast<float> (notes::names().indexOf ("1/4"))));
+            const auto answered = apply (c.text);
+            if (juce::String (road) == "typed")
+            {
+                EXPECT_EQ (answered, c.choice != nullptr);
+            }
+            EXPECT_EQ (note.getCurrentChoiceName(), c.choice != nullptr ? c.choice : "1/4");
+        }
+}
+
 TEST (KnobText, InfinityReachesTheParser)
 {
     juce::String parsed;
@@ -509,6 +562,66 @@ TEST (KnobText, EntryOpensOverTheValueWithTheTextSelected)
     EXPECT_EQ (rig.knob.getTextEntry(), editor) << "one editor at a time";
     rig.knob.closeTextEntry();
     EXPECT_EQ (rig.knob.getTextEntry(), nullptr);
+}
+
+// A child is cut at its parent's edges: the value field must lie inside the knob for its outline to
+// show whole. The onyx sizes are the plates' knobs (90 x 120) and the output strip's (60 x 86), where
+// the glass ends at the knob's bottom edge and is a pixel shorter than the field.
+TEST (KnobText, TheValueFieldLiesInsideTheKnobWithItsWholeOutline)
+{
+    struct Case
+    {
+        const char* what;
+        Skin skin;
+        int width, height;
+        bool readoutOnly;
+    };
+    const Case cases[] = {
+        { "onyx plate knob", Skin::onyx, 90, 120, false },
+        { "onyx output knob", Skin::onyx, 60, 86, false },
+        { "onyx gallery knob", Skin::onyx, 72, 100, false },
+        { "onyx readout", Skin::onyx, 64, 22, true },
+        { "light", Skin::light, 86, 110, false },
+        { "dark", Skin::dark, 80, 110, false },
+    };
+    for (const auto& c : cases)
+    {
+        test::ScopedSkin skin (c.skin);
+        KnobRig rig ("gain", Knob::Style::unipolar, c.width, c.height);
+        rig.knob.readoutOnly = c.readoutOnly;
+        rig.knob.resized();
+        rig.knob.showTextEntry();
+        auto* field = rig.knob.getTextEntry();
+        ASSERT_NE (field, nullptr);
+        const auto bounds = field->getBounds();
+        EXPECT_TRUE (rig.knob.getLocalBounds().contains (bounds)) << c.what << ": " << bounds.toString();
+        const auto valueCentre = rig.knob.getValueArea().getCentreY();
+        EXPECT_LE (std::abs (bounds.getCentreY() - valueCentre), 1) << c.what << ": over the value";
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (scale) + "x");
+            const auto knobImage = rig.knob.createComponentSnapshot (rig.knob.getLocalBounds(), true, scale);
+            const auto fieldImage = field->createComponentSnapshot (field->getLocalBounds(), true, scale);
+            const auto w = fieldImage.getWidth(), h = fieldImage.getHeight();
+            // The middle of each side of the outline, as the field paints it alone and within the knob.
+            const juce::Point<int> sides[] = { { w / 2, 0 }, { w / 2, h - 1 }, { 0, h / 2 }, { w - 1, h / 2 } };
+            const auto origin = (bounds.getPosition().toFloat() * scale).roundToInt();
+            for (const auto side : sides)
+            {
+                const auto alone = fieldImage.getPixelAt (side.x, side.y);
+                const auto within = knobImage.getPixelAt (origin.x + side.x, origin.y + side.y);
+                ASSERT_EQ (alone.getAlpha(), 255) << "the outline lies over the field's own fill";
+                EXPECT_LE (
+                    std::abs (alone.getRed() - within.getRed()) + std::abs (alone.getGreen() - within.getGreen()) +
+                        std::abs (alone.getBlue() - within.getBlue()) + std::abs (alone.getAlpha() - within.getAlpha()),
+                    6)
+                    << "side at " << side.toString().toStdString() << ": " << alone.toString() << " vs "
+                    << within.toString();
+            }
+        }
+        rig.knob.closeTextEntry();
+    }
 }
 
 TEST (KnobText, ReturnAppliesAndClosesEscapeOnlyCloses)

@@ -29,6 +29,7 @@ TEST (LookAndFeel, ColourIdsFollowEachSkin)
             { juce::TextEditor::backgroundColourId, t.base },
             { juce::TextEditor::textColourId, t.text },
             { juce::TextEditor::highlightColourId, accent.withAlpha (0.35f) },
+            { juce::TextEditor::highlightedTextColourId, t.text },
             { juce::TextEditor::outlineColourId, t.outline },
             { juce::TextEditor::focusedOutlineColourId, accent },
             { juce::CaretComponent::caretColourId, light ? t.text : t.accent.primary },
@@ -259,6 +260,10 @@ juce::Image lookAndFeelSheet (float scale)
 
 TEST (LookAndFeel, SheetInEverySkin)
 {
+    // The sheet's alert box is a juce::AlertWindow, which JUCE sizes from the display's metrics.
+    if (!test::prepareDisplay())
+        GTEST_SKIP() << "no display: the sheet's alert box is an alert window, which needs one";
+
     for (const float scale : { 1.0f, 2.0f })
     {
         const auto w = juce::roundToInt (300 * scale);

@@ -385,6 +385,136 @@ TEST_F (Browser, MoreMenuActionsWorkOnTheEntryTheMenuWasOpenedFor)
 }
 
 //==================================================================================================
+// Every change of the list reaches the rows in the call that makes it: a row painted before the
+// model's message arrives (a menu closing over the list) must not name an entry that is gone or moved.
+
+/** Whether the rows are the ones the model gives now, each naming an entry that exists. */
+::testing::AssertionResult rowsFollowTheModel (const PresetBrowser& browser, const PresetManager& model)
+{
+    const auto expected = model.browse (browser.getQuery());
+    const auto& rows = browser.getRows();
+    if (rows.size() != expected.size())
+        return ::testing::AssertionFailure() << rows.size() << " rows where the model has " << expected.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        if (row.isHeader != expected[i].isHeader || row.text != expected[i].text ||
+            row.entryIndex != expected[i].entryIndex)
+            return ::testing::AssertionFailure()
+                   << "row " << i << " is \"" << row.text << "\" #" << row.entryIndex << ", the model's \""
+                   << expected[i].text << "\" #" << expected[i].entryIndex;
+        if (!row.isHeader && !juce::isPositiveAndBelow (row.entryIndex, (int)model.entries.size()))
+            return ::testing::AssertionFailure()
+                   << "row " << i << " names entry " << row.entryIndex << " of " << model.entries.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F (Browser, RowsFollowEveryChangeOfTheListBeforeAnyMessageArrives)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "delete from the More... menu",
+          [this] { browser->performAction (PresetBrowser::deletePreset, entryNamed ("Zed")); } },
+        { "delete an earlier entry",
+          [this] { browser->performAction (PresetBrowser::deletePreset, entryNamed ("Mine")); } },
+        { "rename", [this] { ASSERT_TRUE (product.presets.renameUserPreset (entryNamed ("Zed"), "Abc")); } },
+        { "a save that shadows a factory preset",
+          [this] { ASSERT_TRUE (product.presets.saveUserPreset ("Loud", {})); } },
+        { "a star clicked",
+          [this]
+          {
+              const auto width = static_cast<float> (browser->list.getVisibleRowWidth());
+              clickRow (browser->rowOfEntry (entryNamed ("Zed")), width - 24.0f);
+          } },
+        { "favourite from the More... menu",
+          [this] { browser->performAction (PresetBrowser::flipFavourite, entryNamed ("Mine")); } },
+        { "use as default", [this] { browser->performAction (PresetBrowser::useAsDefault, entryNamed ("Zed")); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (product.presets.saveUserPreset ("Mine", {}));
+        ASSERT_TRUE (product.presets.saveUserPreset ("Zed", {})); // the last entry, so its row outlives it
+        product.presets.setFavourite (entryNamed ("Loud"), true);
+        test::pumpMessages (5);
+        open();
+        test::pumpMessages (5);
+
+        c.change();
+        EXPECT_TRUE (rowsFollowTheModel (*browser, product.presets));
+        // Painted before any message is pumped, as a menu closing over the list repaints it; the
+        // sanitizer build checks that no row reads a freed entry.
+        const auto image = browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f);
+        EXPECT_FALSE (test::inkBounds (image).isEmpty());
+
+        browser.reset();
+        test::pumpMessages (5);
+        product.presets.getUserDirectory().deleteRecursively();
+        product.presets.getFavouritesFile().deleteFile();
+        product.presets.getUserDefaultFile().deleteFile();
+        product.presets.loadInit();
+        product.presets.rescan();
+        product.presets.loadFavourites();
+        test::pumpMessages (5);
+    }
+}
+
+TEST_F (Browser, APaintedRowWhoseEntryIsGoneDrawsNothing)
+{
+    ASSERT_TRUE (product.presets.saveUserPreset ("Mine", {}));
+    open();
+    const auto row = browser->rowOfEntry (entryNamed ("Mine"));
+    ASSERT_GE (row, 0);
+    // The model loses the entry behind the browser's back (no message at all).
+    product.presets.entries.pop_back();
+    const auto width = browser->list.getVisibleRowWidth();
+    const auto image = test::paintImage (
+        width, PresetBrowser::rowHeight,
+        [&] (juce::Graphics& g)
+        { browser->list.getModel()->paintListBoxItem (row, g, width, PresetBrowser::rowHeight, false); });
+    EXPECT_TRUE (test::inkBounds (image).isEmpty());
+    product.presets.rescan();
+}
+
+//==================================================================================================
+TEST_F (Browser, OpensScrolledOnlyAsFarAsTheHighlightedRowNeeds)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (product.presets.saveUserPreset ("User " + juce::String (i).paddedLeft ('0', 2), {}));
+    const auto viewTop = [this] { return browser->list.getViewport()->getViewPositionY(); };
+    const auto visible = [this] { return browser->list.getViewport()->getMaximumVisibleHeight(); };
+
+    // "Default" names no entry: the first preset row is highlighted, and it shows as the list opens.
+    product.presets.loadDefault();
+    open();
+    ASSERT_EQ (browser->rowOfEntry (browser->getHighlight()), 1);
+    EXPECT_EQ (viewTop(), 0) << "the first header shows";
+    test::pumpMessages (5);
+    EXPECT_EQ (viewTop(), 0);
+    browser.reset();
+
+    // A preset further down than the list reaches: its row's bottom meets the list's bottom.
+    ASSERT_TRUE (product.presets.load (entryNamed ("User 15")));
+    open();
+    test::pumpMessages (5);
+    const auto row = browser->rowOfEntry (entryNamed ("User 15"));
+    ASSERT_GT ((row + 1) * PresetBrowser::rowHeight, visible()) << "the row lies below the first page";
+    EXPECT_EQ (viewTop(), (row + 1) * PresetBrowser::rowHeight - visible());
+
+    // A row that already shows does not scroll the list.
+    const auto before = viewTop();
+    press (juce::KeyPress::upKey);
+    EXPECT_EQ (viewTop(), before);
+    browser->rebuild();
+    EXPECT_EQ (viewTop(), before);
+}
+
+//==================================================================================================
 TEST_F (Browser, ClosesOnAClickElsewhereInItsWindowOnly)
 {
     open();

@@ -43,10 +43,36 @@ TEST_F (EditorShell, OnyxBodyHeaderFooterAndChips)
     EXPECT_EQ (editor->lastBody, juce::Rectangle<int> (0, 52, 820, 536));
     EXPECT_EQ (editor->header.getBounds(), juce::Rectangle<int> (0, 0, 820, 52));
     EXPECT_EQ (editor->footer.getBounds(), juce::Rectangle<int> (0, 588, 820, 32));
-    EXPECT_EQ (editor->bypassChip.getBounds(), juce::Rectangle<int> (716, 6, 96, 22));
+    // Bypass starts where its 96 pixels would, and ends 30 pixels before the edge: as far as the
+    // resize corner's 18 window pixels reach at the smallest scale, 60 %.
+    EXPECT_EQ (editor->bypassChip.getBounds(), juce::Rectangle<int> (716, 6, 74, 22));
     EXPECT_EQ (editor->deltaChip.getBounds(), juce::Rectangle<int> (624, 6, 84, 22));
     EXPECT_EQ (editor->matchChip.getBounds(), juce::Rectangle<int> (512, 6, 104, 22));
     EXPECT_TRUE (editor->content.caseArea.isEmpty());
+}
+
+TEST_F (EditorShell, TheResizeCornerNeverCoversAChipOnAnySkin)
+{
+    for (const auto skin : { Skin::onyx, Skin::dark, Skin::light })
+    {
+        SCOPED_TRACE (static_cast<int> (skin));
+        auto editor = openEditor (skin);
+        ASSERT_NE (editor->resizableCorner, nullptr);
+        for (const auto scale : { TovanEditor::minScale, 0.75f, 1.0f, 1.5f, 2.0f, TovanEditor::maxScale })
+        {
+            SCOPED_TRACE (scale);
+            editor->applyScale (scale);
+            const auto corner = editor->resizableCorner->getBounds().toFloat();
+            for (auto* chip : { &editor->bypassChip, &editor->deltaChip, &editor->matchChip })
+            {
+                // Edges may meet (at 60 % a hundred-thousandth of a pixel apart, by float rounding).
+                const auto bounds = editor->getLocalArea (chip, chip->getLocalBounds().toFloat());
+                EXPECT_FALSE (bounds.reduced (0.001f).intersects (corner)) << chip->text << " " << bounds.toString();
+            }
+        }
+    }
+    // The light skin's case keeps the footer 26 pixels from the edge: its Bypass keeps its width.
+    EXPECT_EQ (openEditor (Skin::light)->bypassChip.getWidth(), 96);
 }
 
 TEST_F (EditorShell, LightSkinInsetsTheWorkingAreaInsideTheCase)

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace tovan::host::test
 {
@@ -11,6 +12,25 @@ namespace
 constexpr unsigned int leftButton = 1;
 
 Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+KeySym keyFor (char c)
+{
+    if (c >= '0' && c <= '9')
+        return XK_0 + static_cast<KeySym> (c - '0');
+    switch (c)
+    {
+    case '.':
+        return XK_period;
+    case '-':
+        return XK_minus;
+    case '\n':
+        return XK_Return;
+    case '\x1b':
+        return XK_Escape;
+    default:
+        return NoSymbol;
+    }
+}
 } // namespace
 
 ScreenAndPointer::ScreenAndPointer()
@@ -90,6 +110,32 @@ void ScreenAndPointer::focus (WindowId window)
     flush();
 }
 
+ScreenAndPointer::WindowId ScreenAndPointer::inputFocus() const
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus (asDisplay (display), &focused, &revertTo);
+    return focused;
+}
+
+ScreenAndPointer::WindowId ScreenAndPointer::createPlainWindow (Area area)
+{
+    auto* d = asDisplay (display);
+    const auto screen = DefaultScreen (d);
+    const auto window = XCreateSimpleWindow (
+        d, DefaultRootWindow (d), area.x, area.y, static_cast<unsigned int> (area.width),
+        static_cast<unsigned int> (area.height), 0, BlackPixel (d, screen), BlackPixel (d, screen));
+    XMapWindow (d, window);
+    flush();
+    return window;
+}
+
+void ScreenAndPointer::destroyWindow (WindowId window)
+{
+    XDestroyWindow (asDisplay (display), window);
+    flush();
+}
+
 void ScreenAndPointer::pointerPosition (int& x, int& y) const
 {
     auto* d = asDisplay (display);
@@ -115,6 +161,20 @@ void ScreenAndPointer::releaseButton()
 {
     XTestFakeButtonEvent (asDisplay (display), leftButton, False, CurrentTime);
     flush();
+}
+
+void ScreenAndPointer::type (const std::string& text)
+{
+    auto* d = asDisplay (display);
+    for (const auto c : text)
+    {
+        const auto code = XKeysymToKeycode (d, keyFor (c));
+        if (code == 0)
+            continue;
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+        flush();
+    }
 }
 
 std::vector<std::uint32_t> ScreenAndPointer::grab (Area area) const

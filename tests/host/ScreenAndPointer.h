@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tovan::host::test
@@ -41,12 +42,23 @@ public:
 
     /** Gives a window the keyboard focus, as a window manager does when the user clicks into it. */
     void focus (WindowId window);
+    /** The window that holds the keyboard focus now (XGetInputFocus). */
+    WindowId inputFocus() const;
+
+    /** A plain mapped window on the root, drawn by nobody: what a host that is not built with JUCE
+        gives a plug-in to put its editor in. Destroyed with this connection at the latest. */
+    WindowId createPlainWindow (Area area);
+    void destroyWindow (WindowId window);
 
     /** Where the pointer is, in screen coordinates. */
     void pointerPosition (int& x, int& y) const;
     void moveTo (int x, int y);
     void pressButton();
     void releaseButton();
+
+    /** Types the text on the keyboard, key by key, into whatever window has the focus: digits, the
+        point, the minus sign, "\n" for Return and "\x1b" for Escape. */
+    void type (const std::string& text);
 
     /** The pixels of a screen area as 0xffRRGGBB, row by row; nothing for an area not wholly on the
         screen. */

@@ -1,4 +1,5 @@
 #include "plugin/Format.h"
+#include "plugin/Params.h"
 
 #include <gtest/gtest.h>
 
@@ -57,5 +58,33 @@ TEST (Format, ParsersAreLenient)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (c.parse (c.text), c.expected) << "text |" << c.text << "|";
 }
+TEST (Format, ChoiceTextsNameAChoiceWithoutRegardToCaseAndBlanks)
+{
+    const auto notes = notes::names();
+    struct Case
+    {
+        const char* text;
+        const char* names; // nullptr: names no choice
+    };
+    const Case cases[] = {
+        { "1/4D", "1/4D" }, { "1/4d", "1/4D" }, { "1/4 D", "1/4D" },  { " 1 / 4 t ", "1/4T" }, { "1/4", "1/4" },
+        { "2/1", "2/1" },   { "1/3", nullptr }, { "4", nullptr },     { "quarter", nullptr },  { "0.60 Hz", nullptr },
+        { "", nullptr },    { "   ", nullptr }, { "1/4DD", nullptr }, { "1/64", "1/64" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto index = format::choiceIndex (notes, c.text);
+        if (c.names == nullptr)
+            EXPECT_EQ (index, -1);
+        else
+            EXPECT_EQ (index, notes.indexOf (c.names));
+    }
+
+    const juce::StringArray clash { "ab", "AB" };
+    EXPECT_EQ (format::choiceIndex (clash, "AB"), 1) << "an exact match first";
+    EXPECT_EQ (format::choiceIndex (clash, "a B"), 0) << "else the first loose one";
+}
+
 } // namespace
 } // namespace tovan

@@ -130,5 +130,34 @@ TEST (AnalyzerFifo, PushesTheMonoMix)
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ (fifo->samples[256 + i], mono.getSample (0, i));
 }
+
+TEST (AnalyzerFifo, HoldsOnlyNumbersWithinTheSampleLimit)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float left, right, mix;
+    };
+    const Case cases[] = {
+        { nan, 0.5f, 0.0f },          { inf, 0.5f, 0.0f },          { -inf, -inf, 0.0f },
+        { inf, -inf, 0.0f },          { 1.0e30f, 1.0e30f, 1.0e6f }, { -3.0e7f, 0.0f, -1.0e6f },
+        { 3.0e38f, 3.0e38f, 1.0e6f }, { 0.25f, 0.75f, 0.5f },       { 1.5e6f, 0.5e6f, 1.0e6f },
+    };
+
+    auto fifo = std::make_unique<AnalyzerFifo>();
+    fifo->active = true;
+    juce::AudioBuffer<float> block (2, (int)std::size (cases));
+    for (int i = 0; i < block.getNumSamples(); ++i)
+    {
+        block.setSample (0, i, cases[i].left);
+        block.setSample (1, i, cases[i].right);
+    }
+    fifo->push (block);
+
+    ASSERT_EQ (fifo->fifo.getNumReady(), block.getNumSamples());
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        EXPECT_EQ (fifo->samples[i], cases[i].mix) << cases[i].left << " " << cases[i].right;
+}
 } // namespace
 } // namespace tovan

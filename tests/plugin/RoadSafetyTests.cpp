@@ -53,6 +53,31 @@ TEST (RoadSafety, NonFiniteAndAbsurdInputNeverReachesTheEffectOrTheOutput)
     }
 }
 
+TEST (RoadSafety, AProductsNonFiniteOutputReachesThePostAnalyzerAsNumbers)
+{
+    // The road sanitises the input, but the output is the product's: here infinite, and NaN where
+    // the input crosses zero (inf x 0).
+    for (const auto gain : { std::numeric_limits<float>::infinity(), 1.0e35f })
+    {
+        auto product = std::make_unique<TestProduct>();
+        product->prepareToPlay (48000.0, 64);
+        product->preAnalyzer.active = true;
+        product->postAnalyzer.active = true;
+        product->effectGain = gain;
+        Stream stream (*product, test::sine (480.0, 48000.0, 256, 0.5f));
+        stream.run (256, 64);
+
+        ASSERT_EQ (product->postAnalyzer.fifo.getNumReady(), 256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto x = product->postAnalyzer.samples[i];
+            ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0e6f) << gain << " at " << i << ": " << x;
+        }
+        // At the sine's crest: an infinity carries no level, a huge number is as loud as can be.
+        EXPECT_EQ (product->postAnalyzer.samples[25], std::isfinite (gain) ? 1.0e6f : 0.0f) << gain;
+    }
+}
+
 TEST (RoadSafety, InputIsSanitisedAndMeteredInBlocksOfAnyLength)
 {
     // Blocks of 13 put samples beyond the meter's groups of eight; the input meter's pass is what

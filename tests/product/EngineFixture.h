@@ -13,7 +13,7 @@ namespace vorlan
 /** Read access to the engine's inner state for the tests. */
 struct EngineInspector
 {
-    static int processedMode (const VorlanProcessor& p) { return p.processedMode; }
+    static int processedMode (const VorlanProcessor& p) { return p.modeChosen ? indexOf (p.processedMode) : -1; }
     static int processedStages (const VorlanProcessor& p) { return p.processedStages; }
     static int effectLatency (const VorlanProcessor& p) { return p.effectLatency; }
     static double lfoPhase (const VorlanProcessor& p) { return p.lfoPhase; }

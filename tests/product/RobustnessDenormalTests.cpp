@@ -90,11 +90,11 @@ TEST_P (DenormalsAfterSilence, EveryStateIsZeroOrNormal)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, DenormalsAfterSilence,
-                          testing::Values (DenormalCase { VorlanProcessor::chorus, "Chorus", 0.0f, 1 },
-                                           DenormalCase { VorlanProcessor::flanger, "Flanger", 95.0f, 1 },
-                                           DenormalCase { VorlanProcessor::phaser, "Phaser", -95.0f, 4 },
-                                           DenormalCase { VorlanProcessor::vibrato, "Vibrato", 0.0f, 1 },
-                                           DenormalCase { VorlanProcessor::throughZero, "ThroughZero", -95.0f, 1 }),
+                          testing::Values (DenormalCase { indexOf (Mode::chorus), "Chorus", 0.0f, 1 },
+                                           DenormalCase { indexOf (Mode::flanger), "Flanger", 95.0f, 1 },
+                                           DenormalCase { indexOf (Mode::phaser), "Phaser", -95.0f, 4 },
+                                           DenormalCase { indexOf (Mode::vibrato), "Vibrato", 0.0f, 1 },
+                                           DenormalCase { indexOf (Mode::throughZero), "ThroughZero", -95.0f, 1 }),
                           [] (const testing::TestParamInfo<DenormalCase>& param)
                           { return std::string (param.param.name); });
 

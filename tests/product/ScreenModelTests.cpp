@@ -52,9 +52,15 @@ TEST (ScreenModel, BandsFollowEachModesSweep)
 
 TEST (ScreenModel, ReachWidensTheBandByDrift)
 {
-    const auto tz = reach (settingsOf (throughZero, 100.0f, 20.0f, 100.0f));
-    EXPECT_NEAR (tz.lo, -1.2f, 1e-5f);
-    EXPECT_NEAR (tz.hi, 17.2f, 1e-5f);
+    // Through-Zero at 50 %: the sweep of 4 ms either side of the tap widened by 15 % of it.
+    const auto tz = reach (settingsOf (throughZero, 50.0f, 20.0f, 100.0f));
+    EXPECT_NEAR (tz.lo, 3.4f, 1e-5f);
+    EXPECT_NEAR (tz.hi, 12.6f, 1e-5f);
+    // At full depth drift would carry it to -1.2 and 17.2 ms, but the engine holds the sweep within
+    // 0 to 16 ms, and so do the traces.
+    const auto tzFull = reach (settingsOf (throughZero, 100.0f, 20.0f, 100.0f));
+    EXPECT_FLOAT_EQ (tzFull.lo, 0.0f);
+    EXPECT_FLOAT_EQ (tzFull.hi, 16.0f);
 
     const auto chorusWide = reach (settingsOf (chorus, 50.0f, 12.0f, 50.0f)); // w = 0.06
     EXPECT_NEAR (chorusWide.lo, 12.0f * 0.94f, 1e-4f);
@@ -100,11 +106,17 @@ TEST (ScreenModel, FittedAxes)
         { "the defaults: Chorus, 12 ms, 50 %", settingsOf (chorus, 50.0f), { false, 10.5f, 16.5f, 1.5f } },
         { "Vibrato at 50 %", settingsOf (vibrato, 50.0f), { false, 4.5f, 10.5f, 1.5f } },
         { "Flanger, 2 ms at 50 %", settingsOf (flanger, 50.0f, 2.0f), { false, 0.5f, 2.5f, 0.5f } },
-        { "Flanger, 2 ms at 100 %: every margin fails at the bottom",
+        { "Flanger, 2 ms at 100 %: down to 0.1 ms, on an axis from 0 that needs no room below",
           settingsOf (flanger, 100.0f, 2.0f),
-          { false, 0.0f, 80.0f, 20.0f } },
-        { "Through-Zero, 20 ms, 100 %, drift 100 %: reach below zero",
+          { false, 0.0f, 4.0f, 1.0f } },
+        { "Flanger, 12 ms at 91 %", settingsOf (flanger, 91.0f), { false, 0.0f, 20.0f, 5.0f } },
+        { "Flanger, 12 ms at 100 %", settingsOf (flanger, 100.0f), { false, 0.0f, 20.0f, 5.0f } },
+        { "Chorus at its shortest delay", settingsOf (chorus, 50.0f, 0.3f), { false, 0.0f, 4.0f, 1.0f } },
+        { "Through-Zero, 20 ms, 100 %, drift 100 %: held to 0 to 16 ms",
           settingsOf (throughZero, 100.0f, 20.0f, 100.0f),
+          { false, 0.0f, 20.0f, 5.0f } },
+        { "Flanger at 40 ms and full depth: only the widest span holds it",
+          settingsOf (flanger, 100.0f, 40.0f),
           { false, 0.0f, 80.0f, 20.0f } },
         { "Phaser: always 20 Hz to 20 kHz",
           settingsOf (phaser, 80.0f, 12.0f, 40.0f, 3000.0f),
@@ -125,26 +137,45 @@ TEST (ScreenModel, FittedAxes)
     }
 }
 
-TEST (ScreenModel, EveryLinearAxisHoldsItsReach)
+/** Whether a span of the axis ladder holds a reach at some offset on its quarter grid: from 0 ms
+    with a sixteenth of the span clear above it, or higher with room for 1.6 times the reach and a
+    sixteenth clear at either end. */
+bool someOffsetHolds (float span, Span r)
 {
-    // Over the whole parameter space: a fitted axis holds the traces, and the axis it fits is one it
-    // keeps (no refit on the next frame).
+    const auto tick = span / 4.0f, margin = span / 16.0f;
+    if (r.lo >= 0.0f && r.hi <= span - margin)
+        return true;
+    if (1.6f * (r.hi - r.lo) > span)
+        return false;
+    for (float offset = tick; offset <= r.hi; offset += tick)
+        if (r.lo >= offset + margin && r.hi <= offset + span - margin)
+            return true;
+    return false;
+}
+
+TEST (ScreenModel, EveryLinearAxisIsTheNarrowestThatHoldsItsReach)
+{
+    // Over the whole parameter space: a fitted axis holds the traces, the axis it fits is one it
+    // keeps (no refit on the next frame), and no narrower span of the ladder would have held them,
+    // so 0 to 80 ms stands only where nothing smaller does.
     for (int mode : { chorus, flanger, vibrato, throughZero })
         for (float depth = 0.0f; depth <= 100.0f; depth += 12.5f)
-            for (float delay : { 0.3f, 1.0f, 2.0f, 5.0f, 12.0f, 25.0f, 40.0f })
+            for (float delay : { 0.3f, 1.0f, 2.0f, 5.0f, 12.0f, 20.0f, 25.0f, 40.0f })
                 for (float drift : { 0.0f, 50.0f, 100.0f })
                 {
                     const auto s = settingsOf (mode, depth, delay, drift);
                     const auto a = fitAxis (s);
                     const auto r = reach (s);
-                    const bool fallback = a.lo == 0.0f && a.hi == 80.0f;
-                    if (!fallback)
-                    {
-                        EXPECT_GE (r.lo, a.lo) << mode << " " << depth << " " << delay << " " << drift;
-                        EXPECT_LE (r.hi, a.hi) << mode << " " << depth << " " << delay << " " << drift;
-                        EXPECT_TRUE (axisStillFits (a, s)) << mode << " " << depth << " " << delay << " " << drift;
-                    }
-                    EXPECT_GE (a.lo, 0.0f);
+                    const auto what = ::testing::Message() << mode << " " << depth << " " << delay << " " << drift;
+                    EXPECT_GE (r.lo, a.lo) << what;
+                    EXPECT_LE (r.hi, a.hi) << what;
+                    EXPECT_TRUE (axisStillFits (a, s)) << what;
+                    EXPECT_GE (a.lo, 0.0f) << what;
+                    for (const auto span : axisSpans)
+                        if (span < a.hi - a.lo)
+                        {
+                            EXPECT_FALSE (someOffsetHolds (span, r)) << what << " fits " << span << " ms";
+                        }
                 }
 }
 
@@ -208,6 +239,29 @@ TEST (ScreenModel, DepthForEdgeInvertsTheSweepEdgeAndStaysWithinRange)
     };
     for (const auto& c : cases)
         EXPECT_NEAR (depthForEdge (c.s, c.value), c.percent, 1e-3f) << c.what;
+}
+
+TEST (ScreenModel, TheFreeSweepEdgeIsWhereTheDepthPutsTheEdgeBeforeThePhasersBandIsHeld)
+{
+    struct Case
+    {
+        float centreHz, depth, heldDepth;
+    };
+    // The band held at 20 kHz stands for a smaller depth than the one set: 8 kHz at 80 % reaches
+    // 42.2 kHz, and 20 kHz is what 44.1 % gives.
+    const Case held[] = { { 5000.0f, 100.0f, 66.7f }, { 8000.0f, 80.0f, 44.1f }, { 1700.0f, 100.0f, 100.0f } };
+    for (const auto& c : held)
+    {
+        const auto s = settingsOf (phaser, c.depth, 12.0f, 0.0f, c.centreHz);
+        EXPECT_NEAR (freeSweepEdge (s), c.centreHz * std::exp2 (3.0f * c.depth / 100.0f), 1e-2f) << c.centreHz;
+        EXPECT_NEAR (depthForEdge (s, freeSweepEdge (s)), c.depth, 1e-3f) << c.centreHz;
+        EXPECT_NEAR (depthForEdge (s, sweepEdge (s)), c.heldDepth, 0.05f) << c.centreHz;
+    }
+    for (int mode : { chorus, flanger, vibrato, throughZero })
+    {
+        const auto s = settingsOf (mode, 70.0f, 5.0f);
+        EXPECT_EQ (freeSweepEdge (s), sweepEdge (s)) << mode;
+    }
 }
 
 TEST (ScreenModel, WindowsShowTwoCycles)

@@ -224,6 +224,67 @@ TEST (Traces, ChannelLabelsStandAboveAndBelowAndChangeSidesRatherThanCollide)
     EXPECT_TRUE (mono.right.isEmpty()) << "no R in a mono picture";
 }
 
+TEST (Traces, ChannelLabelsKeepClearOfOtherTextsAndInTheTracesOrder)
+{
+    // A plot 188 high with the time labels' row along its bottom (from y 169) and a chip below a
+    // reference line at y 100 reaching to x 652; the labels' glyphs, 9 px wide, end at x 642 - 4
+    // for points at x 666, so the chip's right end meets them.
+    LabelRoom room;
+    room.take ({ 600.0f, 168.0f, 82.0f, 20.0f });
+    room.take ({ 0.0f, 106.0f, 660.0f, 20.0f });
+    room.leftGlyphs = room.rightGlyphs = 9.0f;
+    const auto at = [] (float y) { return juce::Point<float> (666.0f, y); };
+    const auto glyphs = [] (juce::Rectangle<float> area) { return area.withLeft (area.getRight() - 9.0f); };
+    const auto clear = [&] (juce::Rectangle<float> area)
+    {
+        const auto box = glyphs (area).expanded (LabelRoom::clearance);
+        for (int i = 0; i < room.count; ++i)
+            if (box.intersects (room.taken[(size_t)i]))
+                return false;
+        return area.getY() >= 0.0f && area.getBottom() <= 188.0f;
+    };
+
+    struct Case
+    {
+        const char* what;
+        float left, right;
+    };
+    const Case cases[] = {
+        { "apart, away from everything", 40.0f, 80.0f },
+        { "the lower one's label would land on the chip", 60.0f, 95.0f },
+        { "the lower one's label would land on the time labels", 130.0f, 158.0f },
+        { "both near the bottom", 156.0f, 158.0f },
+        { "both at the top", 18.0f, 20.0f },
+        { "the upper one's label would land on the chip", 150.0f, 140.0f },
+        { "level on the reference line", 100.0f, 100.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto labels = placeChannelLabels (true, at (c.left), true, at (c.right), 188.0f, room);
+        EXPECT_TRUE (clear (labels.left)) << c.what << ": L at " << labels.left.toString();
+        EXPECT_TRUE (clear (labels.right)) << c.what << ": R at " << labels.right.toString();
+        EXPECT_FALSE (glyphs (labels.left).expanded (LabelRoom::clearance).intersects (glyphs (labels.right)))
+            << c.what;
+        // The label of the trace that ends higher stays the higher one.
+        if (c.left < c.right)
+        {
+            EXPECT_LT (labels.left.getY(), labels.right.getY()) << c.what;
+        }
+        if (c.right < c.left)
+        {
+            EXPECT_LT (labels.right.getY(), labels.left.getY()) << c.what;
+        }
+    }
+
+    // Where nothing is in the way, the labels stand where they always have.
+    const auto usual = placeChannelLabels (true, at (40.0f), true, at (80.0f), 188.0f, room);
+    EXPECT_EQ (usual.left, juce::Rectangle<float> (642.0f, 14.0f, 20.0f, 18.0f));
+    EXPECT_EQ (usual.right, juce::Rectangle<float> (642.0f, 86.0f, 20.0f, 18.0f));
+    const auto mono = placeChannelLabels (true, at (160.0f), false, {}, 188.0f, room);
+    EXPECT_EQ (mono.left, juce::Rectangle<float> (642.0f, 134.0f, 20.0f, 18.0f));
+    EXPECT_TRUE (mono.right.isEmpty());
+}
+
 TEST (Traces, SlideByTheClocksFractionEvenAfterHoursOfFrames)
 {
     // Beyond 2^24 frames a float can no longer hold the half frame the clock stands between; the

@@ -3,6 +3,7 @@
 #include "gui/onyx/PlateRenderer.h"
 #include "product/Ids.h"
 #include "tests/gui/KnobTestSupport.h"
+#include "tests/gui/ShellTestSupport.h"
 #include "tests/gui/onyx/ImageCompare.h"
 #include "tests/product/EditorTestSupport.h"
 #include "tools/EditorPortrait.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <typeinfo>
 #include <vector>
 
 namespace vorlan
@@ -299,6 +302,60 @@ TEST_F (VorlanEditorTest, ClicksBetweenAndAboveThePlatesReachTheScreen)
     };
     for (const auto& c : cases)
         EXPECT_EQ (clickTarget (e, c.at), c.expected) << c.at.toString();
+}
+
+TEST_F (VorlanEditorTest, TheResizeCornerCoversNoControlAtAnyScale)
+{
+    auto& e = open();
+    e.setVisible (true); // as the host's window shows it: presses find their way only into what shows
+    ASSERT_NE (e.resizableCorner, nullptr);
+
+    // Every control carries a help text (the footer's convention); containers with one are held to
+    // the same rule.
+    const auto helpOf = [] (const juce::Component& c) { return c.getProperties()[tovan::helpProperty()].toString(); };
+    std::vector<juce::Component*> controls;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->isVisible() && helpOf (*child).isNotEmpty())
+                controls.push_back (child);
+            collect (*child);
+        }
+    };
+    collect (e.content);
+    ASSERT_GT (controls.size(), 20u);
+
+    for (const auto scale : { 0.6f, 0.61f, 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f })
+    {
+        SCOPED_TRACE (scale);
+        e.applyScale (scale);
+        const auto corner = e.resizableCorner->getBounds();
+        ASSERT_TRUE (e.resizableCorner->isVisible());
+        ASSERT_EQ (corner.getBottomRight(), juce::Point<int> (e.getWidth(), e.getHeight()))
+            << "the corner stays at the window's bottom right";
+        // Edges may meet: at 60 % the scale's float rounding puts an edge that lies on the corner's a
+        // hundred-thousandth of a pixel past it.
+        for (auto* control : controls)
+        {
+            const auto bounds = e.getLocalArea (control, control->getLocalBounds().toFloat());
+            EXPECT_FALSE (bounds.reduced (0.001f).intersects (corner.toFloat()))
+                << helpOf (*control) << " at " << bounds.toString() << " lies under the corner at "
+                << corner.toString();
+        }
+
+        // A press at the far end of Bypass, where the corner lay, reaches the chip and toggles bypass.
+        const auto chipBounds = e.bypassChip.getLocalBounds().toFloat();
+        const auto tip =
+            e.getLocalPoint (&e.bypassChip, juce::Point<float> (chipBounds.getRight() - 2.0f, chipBounds.getCentreY()));
+        auto* target = e.getComponentAt (tip);
+        ASSERT_EQ (target, &e.bypassChip) << tip.toString() << " reaches " << juce::String (typeid (*target).name());
+        const auto before = processor.bypassParameter->get();
+        const auto inChip = e.bypassChip.getLocalPoint (&e, tip);
+        target->mouseDown (tovan::test::mouseEventAt (*target, inChip));
+        target->mouseUp (tovan::test::mouseEventAt (*target, inChip));
+        EXPECT_NE (processor.bypassParameter->get(), before);
+    }
 }
 
 TEST_F (VorlanEditorTest, ClosingInTheMiddleOfADragLeavesNoGestureOpen)

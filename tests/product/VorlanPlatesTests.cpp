@@ -11,7 +11,6 @@ namespace vorlan
 namespace
 {
 using tovan::Knob;
-using Mode = VorlanProcessor::Mode;
 
 /** The plates alone, on the onyx skin, with the plate rectangles the product editor gives them. */
 class VorlanPlatesTest : public test::EditorFixture
@@ -33,9 +32,9 @@ protected:
     ~VorlanPlatesTest() override { plates.reset(); }
 
     /** A mode as the host sets it, and the poll that follows it. */
-    void selectMode (int mode)
+    void selectMode (Mode mode)
     {
-        set (ids::mode, static_cast<float> (mode));
+        set (ids::mode, valueOf (mode));
         plates->timerCallback();
     }
 
@@ -119,7 +118,7 @@ TEST_F (VorlanPlatesTest, EachModeEnablesTheControlsThatActInIt)
 {
     struct Case
     {
-        int mode;
+        Mode mode;
         bool centreAndStages, delay, voices, feedback, mix;
     };
     const Case cases[] = {
@@ -129,7 +128,7 @@ TEST_F (VorlanPlatesTest, EachModeEnablesTheControlsThatActInIt)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.mode);
+        SCOPED_TRACE (indexOf (c.mode));
         selectMode (c.mode);
         EXPECT_EQ (plates->centreKnob.isEnabled(), c.centreAndStages);
         EXPECT_EQ (plates->stagesBox.isEnabled(), c.centreAndStages);
@@ -274,12 +273,12 @@ TEST_F (VorlanPlatesTest, InThroughZeroTheDelayKnobStopsAtEightMilliseconds)
 {
     struct Case
     {
-        int mode;
+        Mode mode;
         float expectedMs;
     };
     for (const auto& c : { Case { Mode::throughZero, 8.0f }, Case { Mode::chorus, 40.0f } })
     {
-        SCOPED_TRACE (c.mode);
+        SCOPED_TRACE (indexOf (c.mode));
         selectMode (c.mode);
         set (ids::delay, 5.0f);
         tovan::test::Pointer pointer (plates->delayKnob);
@@ -298,7 +297,7 @@ TEST_F (VorlanPlatesTest, InThroughZeroALongerStoredDelayReadsEightMilliseconds)
 {
     struct Case
     {
-        int mode;
+        Mode mode;
         float delayMs;
         bool overridden;
     };
@@ -308,7 +307,7 @@ TEST_F (VorlanPlatesTest, InThroughZeroALongerStoredDelayReadsEightMilliseconds)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.delayMs));
+        SCOPED_TRACE (juce::String (indexOf (c.mode)) + " " + juce::String (c.delayMs));
         selectMode (c.mode);
         set (ids::delay, c.delayMs);
         auto& knob = plates->delayKnob;
@@ -345,7 +344,7 @@ TEST_F (VorlanPlatesTest, SelectorsAndSwitchesFollowTheirParameters)
     EXPECT_EQ (plates->syncSwitch.getIndex(), 1);
 
     clearHistory();
-    plates->modeBox.select (Mode::vibrato);
+    plates->modeBox.select (indexOf (Mode::vibrato));
     EXPECT_EQ (value (ids::mode), static_cast<float> (Mode::vibrato));
     EXPECT_EQ (undoSteps(), 1);
 }

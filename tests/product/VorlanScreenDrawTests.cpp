@@ -16,7 +16,7 @@ using Point = juce::Point<float>;
 ModulationHistory::Frame stereoChorus (float ms)
 {
     ModulationHistory::Frame f;
-    f.mode = VorlanProcessor::chorus;
+    f.mode = indexOf (Mode::chorus);
     f.voices = 2;
     f.channels = 2;
     f.value[0][0] = ms;
@@ -242,7 +242,7 @@ TEST_F (ScreenDrawing, AFrameRepaintsWhereTheTracesWereAndGoAndTheResultIsTheFul
                 [] (int n)
                 {
                     auto f = stereoChorus (14.0f);
-                    f.mode = n % 80 < 40 ? VorlanProcessor::flanger : VorlanProcessor::chorus;
+                    f.mode = n % 80 < 40 ? indexOf (Mode::flanger) : indexOf (Mode::chorus);
                     return f;
                 });
         expectTheFullPicture ("frames of another mode leave a gap that slides");
@@ -341,8 +341,7 @@ TEST_F (ScreenDrawing, AFrameThatMovesTheDepthOrRateRepaintsWhereTheGroupWasAndG
                     largestRepaint = std::max (largestRepaint, paintWhatWasAsked (kept, scale, requests));
                     if (n % 8 == 0)
                     {
-                        const auto tolerance = scale == 2.0f ? 0 : 1;
-                        EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), tolerance), 0)
+                        EXPECT_EQ (tovan::test::countDifferentPixels (kept, paintScreen (screen, scale), 0), 0)
                             << c.what << ", frame " << n << " at " << scale;
                     }
                 }
@@ -440,15 +439,16 @@ TEST_F (ScreenDrawing, AStaticLayerBroughtUpToDateInPartsIsTheLayerDrawnWhole)
     };
     run (100);
     // A scale of 2.25 puts the band's right end inside a pixel column of the layer, and the plot's
-    // edges inside pixel columns and rows of the window.
-    for (const auto scale : { 2.0f, 2.25f })
+    // edges inside pixel columns and rows of the window. Below 2 the layer is stretched to the
+    // window once and then brought up to date where it changes, as the layer itself is.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f, 2.25f })
     {
         paintScreen (screen, scale);
         for (const auto& s : steps)
         {
             s.action();
             const auto inParts = paintScreen (screen, scale);
-            paintScreen (screen, scale + 1.0f);
+            paintScreen (screen, scale + 2.0f);
             EXPECT_EQ (tovan::test::countDifferentPixels (inParts, paintScreen (screen, scale), 0), 0)
                 << s.what << " at " << scale;
         }
@@ -501,7 +501,7 @@ TEST_F (ScreenDrawing, TheHoverReadoutShowsOnlyOverRecordedFramesOfTheShownMode)
     EXPECT_FALSE (readoutAt ({ 500.0f, 190.0f })) << "over the time labels";
 
     // Frames older than the recording are empty: 300 display frames hold 5 s, the window 3.3 s.
-    setParameter (processor, ids::mode, (float)VorlanProcessor::flanger);
+    setParameter (processor, ids::mode, valueOf (Mode::flanger));
     frame();
     const auto flanger = paintScreen (screen, 1.0f);
     screen.mouseMove (mouseAt (screen, { 500.0f, 100.0f }));
@@ -520,21 +520,21 @@ struct ModeScene
 
 const ModeScene scenes[] = {
     { "chorus",
-      VorlanProcessor::chorus,
+      indexOf (Mode::chorus),
       { { ids::voices, 3.0f },
         { ids::rate, 0.6f },
         { ids::depth, 55.0f },
         { ids::spread, 60.0f },
         { ids::drift, 25.0f } } },
     { "flanger",
-      VorlanProcessor::flanger,
+      indexOf (Mode::flanger),
       { { ids::rate, 0.35f }, { ids::delay, 4.0f }, { ids::depth, 80.0f }, { ids::spread, 40.0f } } },
     { "phaser",
-      VorlanProcessor::phaser,
+      indexOf (Mode::phaser),
       { { ids::rate, 0.5f }, { ids::centre, 1500.0f }, { ids::depth, 60.0f }, { ids::spread, 30.0f } } },
-    { "vibrato", VorlanProcessor::vibrato, { { ids::rate, 4.2f }, { ids::depth, 45.0f }, { ids::spread, 0.0f } } },
+    { "vibrato", indexOf (Mode::vibrato), { { ids::rate, 4.2f }, { ids::depth, 45.0f }, { ids::spread, 0.0f } } },
     { "throughzero",
-      VorlanProcessor::throughZero,
+      indexOf (Mode::throughZero),
       { { ids::rate, 0.8f }, { ids::delay, 6.0f }, { ids::depth, 75.0f }, { ids::spread, 25.0f } } },
 };
 
@@ -576,7 +576,7 @@ TEST (ScreenPictures, EachModeWithARunningSweepAtOneAndTwoTimes)
         EXPECT_FALSE (traces.left (0).path.isEmpty()) << scene.name;
         EXPECT_TRUE (traces.stereo()) << scene.name;
 
-        const auto withReadout = scene.mode == VorlanProcessor::chorus;
+        const auto withReadout = scene.mode == indexOf (Mode::chorus);
         for (const auto scale : { 1.0f, 2.0f })
         {
             auto image = plotStrip (paintScreen (screen, scale), scale);

@@ -191,7 +191,7 @@ TEST_F (ScreenMouse, TheEdgeStopsEighteenPixelsAboveThePlotAndMovesBackAtOnce)
 
 TEST_F (ScreenMouse, TheFlangersHandleIsOnTheLowerEdgeSoDraggingDownDeepens)
 {
-    setParameter (processor, ids::mode, (float)VorlanProcessor::flanger);
+    setParameter (processor, ids::mode, valueOf (Mode::flanger));
     setParameter (processor, ids::delay, 2.0f);
     open();
     EXPECT_FLOAT_EQ (screen->handleCentre().y, screen->yFor (1.05f));
@@ -199,14 +199,90 @@ TEST_F (ScreenMouse, TheFlangersHandleIsOnTheLowerEdgeSoDraggingDownDeepens)
     EXPECT_GT (depth(), 50.0f);
 }
 
+TEST_F (ScreenMouse, OnlyVerticalMovementChangesTheDepthAndComingBackGivesItBackExactly)
+{
+    struct Case
+    {
+        int mode;
+        float depth, delayMs, centreHz;
+    };
+    const Case cases[] = {
+        { VorlanProcessor::chorus, 50.0f, 12.0f, 800.0f },      { VorlanProcessor::chorus, 37.3f, 0.3f, 800.0f },
+        { VorlanProcessor::flanger, 100.0f, 12.0f, 800.0f },    { VorlanProcessor::flanger, 61.7f, 2.0f, 800.0f },
+        { VorlanProcessor::phaser, 44.4f, 12.0f, 1234.0f },     { VorlanProcessor::phaser, 80.0f, 12.0f, 8000.0f },
+        { VorlanProcessor::vibrato, 12.9f, 12.0f, 800.0f },     { VorlanProcessor::throughZero, 73.1f, 20.0f, 800.0f },
+        { VorlanProcessor::throughZero, 100.0f, 2.0f, 800.0f },
+    };
+    for (const auto& c : cases)
+    {
+        setParameter (processor, ids::mode, (float)c.mode);
+        setParameter (processor, ids::delay, c.delayMs);
+        setParameter (processor, ids::centre, c.centreHz);
+        setParameter (processor, ids::depth, c.depth);
+        open();
+        const auto before = depth();
+        const auto what = ::testing::Message() << "mode " << c.mode << " at " << c.depth << " %";
+
+        dragHandle ({ { 60.0f, 0.0f }, { -25.0f, 0.0f } });
+        EXPECT_EQ (depth(), before) << what << ": sideways";
+        dragHandle ({ { 0.0f, 0.0f } });
+        EXPECT_EQ (depth(), before) << what << ": no movement";
+        dragHandle ({ { 3.0f, 7.0f }, { 0.0f, 5.0f }, { -3.0f, -12.0f } });
+        EXPECT_EQ (depth(), before) << what << ": down and back";
+        dragHandle ({ { 0.0f, -6.0f }, { 0.0f, 6.0f } }, juce::ModifierKeys::shiftModifier);
+        EXPECT_EQ (depth(), before) << what << ": up and back with Shift";
+        setParameter (processor, ids::rate, 0.6f);
+    }
+}
+
+TEST_F (ScreenMouse, ThePhasersHandleHeldAt20kHzFollowsTheDepthItStandsFor)
+{
+    // Where the band reaches past 20 kHz the handle is drawn there, but the drag moves the edge the
+    // depth puts beyond it: sideways movement leaves the depth as it is, and moving down lowers it
+    // at once, a little for every pixel, as it does where the edge is not held.
+    struct Case
+    {
+        float centreHz, depth;
+    };
+    const Case cases[] = { { 5000.0f, 100.0f }, { 8000.0f, 80.0f }, { 8000.0f, 100.0f }, { 1700.0f, 100.0f } };
+    setParameter (processor, ids::mode, (float)VorlanProcessor::phaser);
+    // A pixel of the log axis is 3 decades over 136 px: 10 px are 24.4 % of depth's three octaves.
+    const auto tenPixels = 100.0f * (10.0f / 136.0f) * std::log2 (1000.0f) / 3.0f;
+    for (const auto& c : cases)
+    {
+        setParameter (processor, ids::centre, c.centreHz);
+        setParameter (processor, ids::depth, c.depth);
+        open();
+        const auto what = ::testing::Message() << c.centreHz << " Hz at " << c.depth << " %";
+        ASSERT_LE (screen->handleCentre().y, screen->yFor (20000.0f) + 8.0f) << what << ": the handle is near the top";
+
+        dragHandle ({ { 60.0f, 0.0f } });
+        EXPECT_EQ (depth(), c.depth) << what;
+        setParameter (processor, ids::rate, 0.6f);
+
+        press (handle());
+        auto last = depth();
+        for (int px = 1; px <= 10; ++px)
+        {
+            dragBy ({ 0.0f, 1.0f });
+            EXPECT_LT (depth(), last) << what << " at " << px << " px down";
+            EXPECT_LT (last - depth(), 0.11f * tenPixels) << what << " at " << px << " px down: no jump";
+            last = depth();
+        }
+        release();
+        EXPECT_NEAR (c.depth - depth(), tenPixels, 0.05f) << what;
+        setParameter (processor, ids::depth, c.depth);
+    }
+}
+
 TEST_F (ScreenMouse, TheAxisAndWindowStayStillDuringADrag)
 {
     press (handle());
     dragBy ({ 0.0f, -5.0f });
-    setParameter (processor, ids::mode, (float)VorlanProcessor::vibrato);
+    setParameter (processor, ids::mode, valueOf (Mode::vibrato));
     setParameter (processor, ids::rate, 5.0f);
     frame();
-    EXPECT_EQ (screen->currentSettings().mode, (int)VorlanProcessor::vibrato) << "the settings follow";
+    EXPECT_EQ (screen->currentSettings().mode, indexOf (Mode::vibrato)) << "the settings follow";
     EXPECT_FLOAT_EQ (screen->currentAxis().lo, 10.5f);
     EXPECT_FLOAT_EQ (screen->currentAxis().hi, 16.5f);
     EXPECT_FLOAT_EQ (screen->currentWindow(), 10.0f / 3.0f);

@@ -17,7 +17,7 @@ Frame numbered (int n)
 {
     Frame f;
     f.value[0][0] = (float)n;
-    f.mode = VorlanProcessor::chorus;
+    f.mode = indexOf (Mode::chorus);
     f.voices = 1;
     f.channels = 1;
     return f;
@@ -130,7 +130,7 @@ TEST_F (ScreenFrames, RefitsTheAxisAndWindowOnlyWhenTheyNoLongerSuit)
     EXPECT_FLOAT_EQ (screen.currentAxis().hi, 21.0f);
     EXPECT_FLOAT_EQ (screen.currentAxis().tick, 3.0f);
 
-    set ("mode", (float)VorlanProcessor::phaser);
+    set ("mode", valueOf (Mode::phaser));
     frame();
     EXPECT_TRUE (screen.currentAxis().log);
 

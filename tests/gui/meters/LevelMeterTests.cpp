@@ -155,6 +155,29 @@ TEST (LevelMeter, RmsFollowsAThreeHundredMillisecondOnePole)
     EXPECT_NEAR (m.left().peakDb, -6.0f, 1e-4f);
 }
 
+TEST (LevelMeter, ABlockWithANaNKeepsItsPeakAndLeavesTheRmsWhereItWas)
+{
+    Meter m;
+    const auto rms = amplitudeOf (-12.0f);
+    for (int i = 0; i < 400; ++i)
+    {
+        m.addBoth (amplitudeOf (-6.0f), rms);
+        m.frame();
+    }
+
+    // The measuring pass skips the NaN for the peak; its sum of squares is NaN.
+    m.addBoth (amplitudeOf (-6.0f), rms);
+    m.source.sumSquares[0] = std::numeric_limits<float>::quiet_NaN();
+    m.frame();
+    EXPECT_NEAR (m.left().peakDb, -6.0f, 1e-4f);
+    EXPECT_NEAR (m.left().rmsDb, -12.0f, 0.3f) << "no plunge toward silence for one bad sample";
+    EXPECT_EQ (m.source.sumSquares[0].load(), 0.0f) << "the NaN went with its frame";
+
+    m.addBoth (amplitudeOf (-6.0f), rms);
+    m.frame();
+    EXPECT_NEAR (m.left().rmsDb, -12.0f, 0.3f);
+}
+
 TEST (LevelMeter, ReadoutShowsInfBelowMinusNinetyNine)
 {
     struct Case

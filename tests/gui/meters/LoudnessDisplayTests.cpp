@@ -1,7 +1,10 @@
 #include "gui/meters/LoudnessDisplay.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace tovan
 {
@@ -33,14 +36,16 @@ struct Display
         display.mouseUp (e);
     }
 
-    juce::Image paint()
+    juce::Image paint (float scale = 1.0f)
     {
-        return test::paintImage (display.getWidth(), display.getHeight(),
-                                 [this] (juce::Graphics& g)
-                                 {
-                                     g.fillAll (Theme::screen().window);
-                                     display.paintEntireComponent (g, false);
-                                 });
+        return test::paintImage (
+            display.getWidth(), display.getHeight(),
+            [this] (juce::Graphics& g)
+            {
+                g.fillAll (Theme::screen().window);
+                display.paintEntireComponent (g, false);
+            },
+            scale);
     }
 };
 
@@ -138,6 +143,94 @@ TEST (LoudnessDisplay, AreasSitAtTheBottom)
     d.display.setSize (50, 10);
     EXPECT_EQ (d.display.targetBounds().getHeight(), 0);
     (void)d.paint(); // squeezed: nothing breaks
+}
+
+TEST (LoudnessDisplay, AShortDisplayLeavesOutTheLeastImportantRowsRatherThanDrawThemUnderTheTarget)
+{
+    using Row = LoudnessDisplay::Row;
+    struct Case
+    {
+        int height;
+        std::vector<Row> rows;
+    };
+    const std::vector<Row> all { Row::shortTerm, Row::momentary, Row::momentaryMax, Row::range, Row::truePeak };
+    const Case cases[] = {
+        { 246, all },
+        { 231, all },
+        { 230, { Row::shortTerm, Row::momentary, Row::range, Row::truePeak } },
+        { 200, { Row::shortTerm, Row::momentary, Row::truePeak } },
+        { 180, { Row::shortTerm, Row::truePeak } },
+        { 163, { Row::shortTerm } },
+        { 162, {} },
+        { 120, {} },
+    };
+    for (const auto& c : cases)
+    {
+        Display d;
+        d.display.setSize (260, c.height);
+        const auto target = d.display.targetBounds().toFloat();
+        std::vector<Row> shown;
+        auto lastBottom = 78.0f; // below the integrated loudness
+        for (int r = 0; r < LoudnessDisplay::numRows; ++r)
+        {
+            const auto area = d.display.rowBounds ((Row)r);
+            if (area.isEmpty())
+                continue;
+            shown.push_back ((Row)r);
+            EXPECT_GE (area.getY(), lastBottom) << c.height << " row " << r;
+            EXPECT_LE (area.getBottom(), target.getY()) << c.height << " row " << r;
+            EXPECT_GE (area.getHeight(), 17.0f) << c.height << " row " << r;
+            EXPECT_LE (area.getHeight(), 22.0f) << c.height << " row " << r;
+            lastBottom = area.getBottom();
+        }
+        EXPECT_EQ (shown, c.rows) << c.height;
+    }
+}
+
+TEST (LoudnessDisplay, AtTwoHundredPixelsNoRowIsDrawnUnderTheTargetBox)
+{
+    ScopedSkin skin (Skin::dark);
+    // Two displays that differ in every row but agree on the integrated loudness, and so on the box.
+    Display a, b;
+    for (auto* d : { &a, &b })
+    {
+        d->display.setSize (260, 200);
+        d->meter.integratedLufs = -13.2f;
+    }
+    a.meter.shortTermLufs = -12.4f;
+    a.meter.momentaryLufs = -11.7f;
+    a.meter.momentaryMaxLufs = -8.9f;
+    a.meter.loudnessRangeLu = 6.3f;
+    a.meter.truePeakMaxDb = -0.6f;
+    b.meter.shortTermLufs = -31.8f;
+    b.meter.momentaryLufs = -28.5f;
+    b.meter.momentaryMaxLufs = -20.1f;
+    b.meter.loudnessRangeLu = 14.7f;
+    b.meter.truePeakMaxDb = -4.2f;
+    a.frame();
+    b.frame();
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto imageA = a.paint (scale), imageB = b.paint (scale);
+        test::writePng (
+            imageA, test::snapshotFolder().getChildFile ("loudness-260x200@" + juce::String ((int)scale) + "x.png"));
+        const auto device = [scale] (juce::Rectangle<int> r) { return (r.toFloat() * scale).toNearestInt(); };
+        const auto below = device (a.display.getLocalBounds().withTop (a.display.targetBounds().getY()));
+        EXPECT_EQ (test::countDifferentPixels (imageA.getClippedImage (below), imageB.getClippedImage (below), 0), 0)
+            << "a row drawn into the target box or the reset row, at scale " << scale;
+
+        // The rows that are shown do show their readings.
+        for (const auto row : { LoudnessDisplay::Row::shortTerm, LoudnessDisplay::Row::truePeak })
+        {
+            const auto area = device (a.display.rowBounds (row).toNearestInt());
+            EXPECT_GT (test::countDifferentPixels (imageA.getClippedImage (area), imageB.getClippedImage (area), 40),
+                       20)
+                << scale;
+        }
+    }
+    EXPECT_EQ (a.display.line (LoudnessDisplay::Row::truePeak).value, "-0.6 dBTP");
+    EXPECT_EQ (a.display.line (LoudnessDisplay::Row::truePeak).colour, Theme::screen().warning);
 }
 
 TEST (LoudnessDisplay, NumbersChangeAtMostFiveTimesASecond)

@@ -1,0 +1,248 @@
+#include "product/ScreenLayout.h"
+
+#include "gui/Text.h"
+#include "gui/compat/StringBounds.h"
+#include "gui/onyx/ScreenDraw.h"
+#include "product/ScreenText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlan::screen
+{
+namespace
+{
+using tovan::Weight;
+using Rect = juce::Rectangle<float>;
+
+// Plot geometry: time runs from x = 44 (the window's length ago) to x = W - 16 (now), values from
+// y = 22 to H - 30.
+constexpr float timeLeft = 44.0f;
+constexpr float timeRightMargin = 16.0f;
+constexpr float gridTop = 22.0f;
+constexpr float gridBottomMargin = 30.0f;
+
+constexpr float valueLabelLeft = 6.0f;
+constexpr float valueLabelWidth = 36.0f;
+constexpr float rowHeight = 18.0f;
+const Rect unitCaptionArea { 8.0f, 6.0f, 30.0f, 14.0f };
+
+constexpr float timeLabelsBottomMargin = 19.0f;
+constexpr float timeLabelWidth = 80.0f;
+/** The newest time label is centred no further right than this from the plot's right edge. */
+constexpr float newestLabelMargin = 22.0f;
+/** Time labels stop this share of a step before the window's end. */
+constexpr float labelStopShare = 0.3f;
+
+/** Content above the time labels ends this far above the plot's bottom. */
+constexpr float contentBottomMargin = 22.0f;
+
+constexpr float chipHeight = 20.0f;
+constexpr float chipPadding = 8.0f;
+constexpr float chipRightMargin = 30.0f;
+constexpr float chipGapBelow = 6.0f;
+constexpr float chipRoomAbove = 26.0f;
+
+constexpr float bracketOffset = 14.0f;
+/** The Flanger's bracket goes below its handle when this much room is left down there. */
+constexpr float bracketRoomBelow = 36.0f;
+/** The RATE text's row: 20 px above the bracket, or 2 px below it. */
+constexpr float rateAbove = 20.0f;
+constexpr float rateBelow = 2.0f;
+constexpr float rateLabelWidth = 180.0f;
+constexpr float depthLeft = 14.0f;
+constexpr float depthLabelWidth = 150.0f;
+constexpr float slowestRateHz = 0.01f;
+
+constexpr float readoutOffset = 12.0f;
+constexpr float readoutAbove = 28.0f;
+constexpr float readoutBelow = 14.0f;
+
+constexpr float channelLabelSize = 13.0f;
+/** How far a text's glyphs may reach beyond its area: the largest font's line is a pixel taller
+    than a row, and laying the glyphs on device pixels moves them by up to half a pixel more. */
+constexpr float glyphOverhang = 1.0f;
+
+/** A text's box: the text's width rounded up with the padding on both sides. */
+float plateWidth (const juce::String& text, float size, Weight weight)
+{
+    return std::ceil (textWidth (text, size, weight)) + 2.0f * chipPadding;
+}
+
+PlacedText bare (const char* role, juce::String text, Rect area, float size, Weight weight,
+                 juce::Justification justification)
+{
+    return { role, std::move (text), area, size, weight, justification, {} };
+}
+} // namespace
+
+juce::Rectangle<float> footprint (const PlacedText& t, float physicalScale)
+{
+    if (!t.plate.isEmpty())
+        return t.plate;
+    if (t.text.isEmpty())
+        return {};
+    const auto font = tovan::onyx::screenFont (t.size, t.weight);
+    return tovan::text::layoutLine (font, t.text, t.area, t.justification, false, physicalScale)
+        .getBoundingBox (0, -1, true);
+}
+
+float textWidth (const juce::String& text, float size, Weight weight)
+{
+    return tovan::compat::stringBounds (tovan::onyx::screenFont (size, weight), text).getWidth();
+}
+
+//==================================================================================================
+std::array<ValueLine, 3> valueLines (const Axis& axis, float plotHeight) noexcept
+{
+    const auto line = [&] (float value)
+    {
+        const auto y = std::round (yFor (axis, plotHeight, value)) + 0.5f;
+        return ValueLine { value, y, { valueLabelLeft, y - rowHeight / 2.0f, valueLabelWidth, rowHeight } };
+    };
+    if (axis.log)
+        return { line (100.0f), line (1000.0f), line (10000.0f) };
+    return { line (axis.lo + axis.tick), line (axis.lo + 2.0f * axis.tick), line (axis.lo + 3.0f * axis.tick) };
+}
+
+PlacedText valueLabel (const Axis& axis, const ValueLine& line)
+{
+    juce::String text;
+    if (!axis.log)
+        text = gridLabel (line.value);
+    else
+        text = line.value < 1000.0f ? "100" : line.value < 10000.0f ? "1k" : "10k";
+    return bare ("value", text, line.labelArea, 14.0f, Weight::semiBold, juce::Justification::centredLeft);
+}
+
+PlacedText unitCaption (const Axis& axis)
+{
+    return bare ("unit", axis.log ? "Hz" : "ms", unitCaptionArea, 12.0f, Weight::semiBold,
+                 juce::Justification::centredLeft);
+}
+
+//==================================================================================================
+TimeMarks timeMarks (float plotWidth, float plotHeight, float windowSeconds) noexcept
+{
+    TimeMarks marks;
+    marks.step = timeStep (windowSeconds);
+    const auto step = marks.step;
+    if (!(windowSeconds > labelStopShare * step))
+        return marks;
+    // Counted in whole steps, so that no rounding error adds or drops a label at the window's end.
+    for (int i = 0; (float)i * step < windowSeconds - labelStopShare * step && marks.count < TimeMarks::most; ++i)
+    {
+        const auto t = (float)i * step;
+        const auto centre = std::min (xForSecondsAgo (plotWidth, windowSeconds, t), plotWidth - newestLabelMargin);
+        marks.secondsAgo[(size_t)marks.count] = t;
+        marks.areas[(size_t)marks.count] = { centre - timeLabelWidth / 2.0f, plotHeight - timeLabelsBottomMargin,
+                                             timeLabelWidth, rowHeight };
+        ++marks.count;
+    }
+    return marks;
+}
+
+PlacedText timeLabel (const TimeMarks& marks, int index)
+{
+    return bare ("time", secondsText (marks.secondsAgo[(size_t)index], marks.step), marks.areas[(size_t)index], 13.0f,
+                 Weight::semiBold, juce::Justification::centred);
+}
+
+//==================================================================================================
+Reference reference (const Settings& s, const Axis& axis, float plotWidth, float plotHeight) noexcept
+{
+    Reference ref;
+    ref.y = yFor (axis, plotHeight, anchor (s));
+    ref.chipTop =
+        ref.y + chipRoomAbove > plotHeight - contentBottomMargin ? ref.y - chipRoomAbove : ref.y + chipGapBelow;
+    ref.chipRight = plotWidth - chipRightMargin;
+    return ref;
+}
+
+PlacedText referenceChip (const Settings& s, const Reference& ref)
+{
+    auto text = referenceText (s);
+    const auto width = plateWidth (text, 12.0f, Weight::bold);
+    const Rect plate (ref.chipRight - width, ref.chipTop, width, chipHeight);
+    return { "chip", std::move (text), plate.withTrimmedLeft (chipPadding),
+             12.0f,  Weight::bold,     juce::Justification::centredLeft,
+             plate };
+}
+
+//==================================================================================================
+HandleGroup handleGroup (const Settings& s, juce::Point<float> handle, float plotWidth, float plotHeight,
+                         float windowSeconds) noexcept
+{
+    HandleGroup group;
+    group.handle = handle;
+    const auto hx = handle.x;
+    // Where the texts stand: at the handle, or at the grid's edge while a drag takes it beyond.
+    const auto y = std::clamp (handle.y, gridTop, std::max (gridTop, plotHeight - gridBottomMargin));
+
+    const auto roomAbove = y - bracketOffset - rateAbove >= 0.0f;
+    const auto roomBelow = y + bracketOffset + rateBelow + rowHeight <= plotHeight - contentBottomMargin;
+    const auto flangerBelow = s.mode == flanger && y + bracketRoomBelow < plotHeight - contentBottomMargin;
+    group.below = flangerBelow || (!roomAbove && roomBelow);
+    group.bracketY = group.below ? y + bracketOffset : y - bracketOffset;
+
+    const auto rate = s.rateHz > slowestRateHz ? s.rateHz : slowestRateHz;
+    group.bracketEnd = hx + (plotWidth - timeLeft - timeRightMargin) * (1.0f / rate) / windowSeconds;
+    group.drawnEnd = std::min (group.bracketEnd, plotWidth - timeRightMargin);
+
+    const auto rateTop = group.below ? group.bracketY + rateBelow : group.bracketY - rateAbove;
+    group.rateArea = { (hx + group.drawnEnd) / 2.0f - rateLabelWidth / 2.0f, rateTop, rateLabelWidth, rowHeight };
+    group.depthArea = { hx + depthLeft, y - rowHeight / 2.0f, depthLabelWidth, rowHeight };
+    return group;
+}
+
+PlacedText rateLabel (const Settings& s, const HandleGroup& group)
+{
+    return bare ("rate", rateText (s), group.rateArea, 12.0f, Weight::bold, juce::Justification::centred);
+}
+
+PlacedText depthLabel (const Settings& s, const HandleGroup& group)
+{
+    return bare ("depth", depthText (s), group.depthArea, 12.5f, Weight::bold, juce::Justification::centredLeft);
+}
+
+//==================================================================================================
+LabelRoom labelRoom (const std::array<ValueLine, 3>& values, const TimeMarks& times, const Reference& ref,
+                     const HandleGroup& group, float leftGlyphs, float rightGlyphs) noexcept
+{
+    LabelRoom room;
+    const auto take = [&room] (Rect area) { room.take (area.expanded (glyphOverhang)); };
+    for (const auto& line : values)
+        take (line.labelArea);
+    take (unitCaptionArea);
+    for (int i = 0; i < times.count; ++i)
+        take (times.areas[(size_t)i]);
+    room.take (Rect::leftTopRightBottom (0.0f, ref.chipTop, ref.chipRight, ref.chipTop + chipHeight));
+    take (group.rateArea);
+    take (group.depthArea);
+    room.leftGlyphs = leftGlyphs;
+    room.rightGlyphs = rightGlyphs;
+    return room;
+}
+
+PlacedText channelLabel (const char* name, juce::Rectangle<float> area)
+{
+    return bare (name, name, area, channelLabelSize, Weight::bold, juce::Justification::centredRight);
+}
+
+float channelLabelWidth (const char* name) { return textWidth (name, channelLabelSize, Weight::bold); }
+
+PlacedText readout (const juce::String& text, juce::Point<float> pointer, juce::Rectangle<float> plot)
+{
+    const auto width = plateWidth (text, 12.0f, Weight::semiBold);
+    const auto now = plot.getRight() - timeRightMargin;
+    Rect plate (pointer.x + readoutOffset, pointer.y - readoutAbove, width, chipHeight);
+    if (plate.getRight() > now)
+        plate.setX (pointer.x - readoutOffset - width);
+    if (plate.getY() < plot.getY())
+        plate.setY (pointer.y + readoutBelow);
+    plate.setPosition (std::clamp (plate.getX(), plot.getX(), std::max (plot.getX(), plot.getRight() - width)),
+                       std::clamp (plate.getY(), plot.getY(), std::max (plot.getY(), plot.getBottom() - chipHeight)));
+    return { "readout", text, plate, 12.0f, Weight::semiBold, juce::Justification::centred, plate };
+}
+
+} // namespace vorlan::screen

@@ -1,0 +1,276 @@
+// The host's keyboard while the user works in the plug-in's editor, in a host that is not built with
+// JUCE: the host's window is a plain X window, the editor of the built bundle is embedded in it, and
+// the host had the keyboard focus before the user clicked into the editor. After a click on a knob
+// or a choice in a menu the host must still have it (its shortcuts, Space for the transport, go on
+// working); a value typed into a knob's field must still reach the knob.
+
+#include "HostTestSupport.h"
+#include "ScreenAndPointer.h"
+#include "support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace tovan::host::test
+{
+namespace
+{
+constexpr int designWidth = 820, designHeight = 620;
+
+// Where things are in the editor at 100 %, in design pixels (see HostedEditorWindowTests).
+const juce::Point<int> modeDropdownCentre { 88, 309 };
+const juce::Point<int> depthDialCentre { 359, 331 };
+const juce::Point<int> plateFace { 290, 330 };
+// The header's navigator is centred on the bar: the preset's name, then the save key at its right.
+const juce::Point<int> presetNameCentre { 396, 25 };
+const juce::Point<int> saveKeyCentre { 561, 25 };
+
+/** A host's plug-in window made without JUCE: a plain X window on the root, with the editor that
+    JUCE's VST3 hosting makes attached to it as to a native parent. The plug-in's own window ends up
+    inside it, two windows down, as in any host. */
+class EditorInPlainWindow
+{
+public:
+    EditorInPlainWindow (juce::AudioPluginInstance& pluginToShow, ScreenAndPointer& screenToUse,
+                         juce::Point<int> topLeft)
+        : plugin (pluginToShow)
+        , screen (screenToUse)
+        , origin (topLeft)
+    {
+        host = screen.createPlainWindow ({ topLeft.x, topLeft.y, designWidth, designHeight });
+        editor.reset (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0, reinterpret_cast<void*> (host));
+        editor->setVisible (true);
+    }
+
+    ~EditorInPlainWindow()
+    {
+        if (editor != nullptr)
+        {
+            plugin.editorBeingDeleted (editor.get());
+            editor.reset();
+            pumpMessages (50);
+        }
+        screen.destroyWindow (host);
+    }
+
+    EditorInPlainWindow (const EditorInPlainWindow&) = delete;
+    EditorInPlainWindow& operator= (const EditorInPlainWindow&) = delete;
+
+    bool isOpen() const noexcept { return editor != nullptr; }
+    ScreenAndPointer::WindowId hostWindow() const noexcept { return host; }
+    juce::Point<int> onScreen (juce::Point<int> design) const { return origin + design; }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    ScreenAndPointer& screen;
+    const juce::Point<int> origin;
+    ScreenAndPointer::WindowId host = 0;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+class HostKeyboardWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!tovan::test::prepareDisplay() || !screen.isOpen())
+            GTEST_SKIP() << "no display with the XTest extension";
+        screen.pointerPosition (pointerBefore.x, pointerBefore.y);
+        plugin = loadBuiltPlugin();
+    }
+
+    void TearDown() override
+    {
+        if (screen.isOpen())
+            screen.moveTo (pointerBefore.x, pointerBefore.y);
+    }
+
+    /** Opens the editor in the host's window, waits until the plug-in has painted its plates, and
+        gives the host's window the keyboard, as a window manager does when the user comes to it. */
+    std::unique_ptr<EditorInPlainWindow> open()
+    {
+        auto hosted = std::make_unique<EditorInPlainWindow> (*plugin.instance, screen, juce::Point<int> { 40, 40 });
+        if (!hosted->isOpen())
+            return hosted;
+        const auto at = hosted->onScreen (plateFace);
+        const auto painted = pumpMessagesUntil (
+            [&]
+            {
+                const auto pixels = screen.grab ({ at.x, at.y, 1, 1 });
+                return !pixels.empty() && juce::Colour (pixels.front()).getBrightness() > 0.1f;
+            },
+            5000);
+        EXPECT_TRUE (painted) << "the plates appear on the screen";
+        pumpMessages (200);
+        screen.focus (hosted->hostWindow());
+        pumpMessages (50);
+        return hosted;
+    }
+
+    /** The real pointer's left button, pressed and released at a screen point. */
+    void click (juce::Point<int> at)
+    {
+        screen.moveTo (at.x, at.y);
+        pumpMessages (60);
+        screen.pressButton();
+        pumpMessages (40);
+        screen.releaseButton();
+        pumpMessages (60);
+    }
+
+    void doubleClick (juce::Point<int> at)
+    {
+        screen.moveTo (at.x, at.y);
+        pumpMessages (60);
+        for (int i = 0; i < 2; ++i)
+        {
+            screen.pressButton();
+            pumpMessages (20);
+            screen.releaseButton();
+            pumpMessages (20);
+        }
+        pumpMessages (100);
+    }
+
+    ScreenAndPointer screen;
+    juce::Point<int> pointerBefore;
+    LoadedPlugin plugin;
+};
+
+TEST_F (HostKeyboardWindow, AClickOnAKnobLeavesTheKeyboardWithTheHost)
+{
+    auto& depth = parameterWithId (*plugin.instance, "depth");
+    const auto before = depth.getValue();
+    auto hosted = open();
+    ASSERT_TRUE (hosted->isOpen());
+    ASSERT_EQ (screen.inputFocus(), hosted->hostWindow());
+
+    const auto knob = hosted->onScreen (depthDialCentre);
+    click (knob);
+    pumpMessages (150);
+    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the click took the host's keyboard";
+    EXPECT_FLOAT_EQ (depth.getValue(), before) << "a click without a drag changes nothing";
+
+    // A drag is a press too (begun after the double-click time: a second press sooner never drags).
+    pumpMessages (500);
+    screen.moveTo (knob.x, knob.y);
+    pumpMessages (60);
+    screen.pressButton();
+    pumpMessages (30);
+    for (int dy = 4; dy <= 40; dy += 4)
+    {
+        screen.moveTo (knob.x, knob.y - dy);
+        pumpMessages (15);
+    }
+    screen.releaseButton();
+    pumpMessages (150);
+    EXPECT_GT (depth.getValue(), before + 0.05f) << "dragged up";
+    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the drag took the host's keyboard";
+}
+
+TEST_F (HostKeyboardWindow, AKeyboardTheHostGaveThePlugInStaysWithIt)
+{
+    auto hosted = open();
+    ASSERT_TRUE (hosted->isOpen());
+    const auto knob = hosted->onScreen (depthDialCentre);
+    const auto pluginWindow = screen.deepestWindowAt (knob.x, knob.y);
+    screen.moveTo (knob.x, knob.y);
+    pumpMessages (60);
+    screen.focus (pluginWindow); // as a host does that hands its plug-ins the keyboard
+    pumpMessages (100);
+
+    click (knob);
+    pumpMessages (150);
+    EXPECT_EQ (screen.inputFocus(), pluginWindow);
+}
+
+TEST_F (HostKeyboardWindow, AValueTypedIntoAKnobReachesItAndTheKeyboardReturnsToTheHost)
+{
+    auto& depth = parameterWithId (*plugin.instance, "depth");
+    auto hosted = open();
+    ASSERT_TRUE (hosted->isOpen());
+
+    const auto knob = hosted->onScreen (depthDialCentre);
+    const auto pluginWindow = screen.deepestWindowAt (knob.x, knob.y);
+    ASSERT_NE (pluginWindow, hosted->hostWindow());
+    doubleClick (knob);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000))
+        << "the value field has the keyboard while it is open";
+
+    screen.type ("75\n");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (depth.getValue() - 0.75f) < 0.001f; }, 2000))
+        << "the typed value reached the knob: " << depth.getCurrentValueAsText();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000))
+        << "the keyboard went back to the host when the field closed";
+
+    // The field closes on a click elsewhere too, without applying, and the host gets its keyboard.
+    doubleClick (knob);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000));
+    screen.type ("1");
+    click (hosted->onScreen (plateFace));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000));
+    pumpMessages (100);
+    EXPECT_NEAR (depth.getValue(), 0.75f, 0.001f) << depth.getCurrentValueAsText();
+}
+
+TEST_F (HostKeyboardWindow, TheSearchBoxAndTheNamePromptHoldTheKeyboardWhileTheyAreOpen)
+{
+    auto hosted = open();
+    ASSERT_TRUE (hosted->isOpen());
+    const auto header = hosted->onScreen (presetNameCentre);
+    const auto pluginWindow = screen.deepestWindowAt (header.x, header.y);
+    ASSERT_NE (pluginWindow, hosted->hostWindow());
+
+    for (const auto opener : { presetNameCentre, saveKeyCentre })
+    {
+        SCOPED_TRACE (opener.toString());
+        click (hosted->onScreen (opener));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000))
+            << "the field that opened has the keyboard";
+        pumpMessages (100);
+        EXPECT_EQ (screen.inputFocus(), pluginWindow) << "and keeps it while it is open";
+
+        screen.type ("\x1b");
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000))
+            << "Escape closed the field and the host has its keyboard again";
+        pumpMessages (300);
+    }
+}
+
+TEST_F (HostKeyboardWindow, AChoiceInAMenuLeavesTheKeyboardWithTheHost)
+{
+    auto& mode = parameterWithId (*plugin.instance, "mode");
+    auto hosted = open();
+    ASSERT_TRUE (hosted->isOpen());
+
+    const auto windowsBefore = screen.topLevelWindows();
+    click (hosted->onScreen (modeDropdownCentre));
+    ScreenAndPointer::WindowId menu = 0;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            for (const auto window : screen.topLevelWindows())
+                if (std::find (windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
+                    menu = window;
+            return menu != 0;
+        }))
+        << "the Mode menu opens";
+    pumpMessages (300);
+    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "opening the menu took the host's keyboard";
+
+    // Five choices in a column: the middle of the menu is the third, Phaser.
+    const auto area = screen.areaOf (menu);
+    click ({ area.x + area.width / 2, area.y + area.height / 2 });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; })) << mode.getValue();
+    pumpMessages (200);
+    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the choice took the host's keyboard";
+}
+
+} // namespace
+} // namespace tovan::host::test

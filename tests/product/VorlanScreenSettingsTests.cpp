@@ -1,0 +1,417 @@
+// The modulation screen over the settings a user turns: every mode at depths from none to full, the
+// control that moves the band at its ends, drift off and full, a free and a synced rate. At each,
+// every text lies inside the plot and clear of the others, a sweep of half depth or more fills a
+// useful share of the value grid, and the DEPTH handle gives back the depth it was grabbed at.
+
+#include "product/EngineFixture.h"
+#include "product/ScreenTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace vorlan
+{
+namespace
+{
+using namespace vorlan::test;
+using Rect = juce::Rectangle<float>;
+using Point = juce::Point<float>;
+
+struct Setting
+{
+    int mode;
+    float depth;
+    /** The delay (Chorus, Flanger, Vibrato, Through-Zero) or the Phaser's centre. */
+    float control;
+    float drift;
+    /** 0 for a synced rate, else the free rate in Hz. */
+    float rateHz;
+};
+
+juce::String describe (const Setting& s)
+{
+    return "mode " + juce::String (s.mode) + ", depth " + juce::String (s.depth) + " %, " +
+           (s.mode == VorlanProcessor::phaser ? "centre " : "delay ") + juce::String (s.control) + ", drift " +
+           juce::String (s.drift) + " %, " + (s.rateHz > 0.0f ? "rate " + juce::String (s.rateHz) + " Hz" : "synced");
+}
+
+/** The grid: the delay's ends and the Part's delays in between for the modes it moves (0.3 ms is
+    the parameter's floor), the Chorus's and Vibrato's delay at its ends, the Phaser's centre from
+    100 Hz to 8 kHz. */
+std::vector<Setting> settingsGrid()
+{
+    std::vector<Setting> grid;
+    const auto controlsOf = [] (int mode) -> std::vector<float>
+    {
+        switch (mode)
+        {
+        case VorlanProcessor::flanger:
+        case VorlanProcessor::throughZero:
+            return { 0.3f, 2.0f, 12.0f, 20.0f };
+        case VorlanProcessor::phaser:
+            return { 100.0f, 1700.0f, 5000.0f, 8000.0f };
+        default:
+            return { 0.3f, 40.0f };
+        }
+    };
+    for (int mode = VorlanProcessor::chorus; mode <= VorlanProcessor::throughZero; ++mode)
+        for (const auto depth : { 0.0f, 50.0f, 90.0f, 100.0f })
+            for (const auto control : controlsOf (mode))
+                for (const auto drift : { 0.0f, 100.0f })
+                    for (const auto rate : { 0.6f, 10.0f, 0.0f })
+                        grid.push_back ({ mode, depth, control, drift, rate });
+    return grid;
+}
+
+/** A synced rate as the engine would publish it: the note 2/1 at 120 bpm. */
+constexpr float syncedRateHz = 0.25f;
+constexpr int syncedNote = 18;
+
+void apply (VorlanProcessor& processor, const Setting& s)
+{
+    setParameter (processor, ids::mode, (float)s.mode);
+    setParameter (processor, ids::depth, s.depth);
+    setParameter (processor, ids::drift, s.drift);
+    setParameter (processor, ids::delay, s.mode == VorlanProcessor::phaser ? 12.0f : s.control);
+    setParameter (processor, ids::centre, s.mode == VorlanProcessor::phaser ? s.control : 800.0f);
+    setParameter (processor, ids::sync, s.rateHz > 0.0f ? 0.0f : 1.0f);
+    setParameter (processor, ids::note, (float)syncedNote);
+    setParameter (processor, ids::rate, s.rateHz > 0.0f ? s.rateHz : 0.6f);
+    processor.currentRateHz.store (s.rateHz > 0.0f ? s.rateHz : syncedRateHz);
+}
+
+/** Where the newest points of the left and right main traces end, in the axis's unit: at either
+    end of the reach, both at one end, both level in the middle, and a mono picture. */
+struct Ending
+{
+    float left, right;
+    int channels;
+};
+
+std::vector<Ending> endingsFor (const screen::Span& r)
+{
+    const auto mid = (r.lo + r.hi) / 2.0f;
+    return { { r.hi, r.lo, 2 }, { r.lo, r.hi, 2 }, { r.lo, r.lo, 2 }, { r.hi, r.hi, 2 },
+             { mid, mid, 2 },   { r.lo, r.lo, 1 }, { r.hi, r.hi, 1 } };
+}
+
+/** A screen fed with a ramp of frames ending at `ending`, played back up to its newest frame. */
+void feed (VorlanProcessor& processor, VorlanScreen& screen, const Ending& ending, double& now, int frames = 60)
+{
+    const auto s = screen.currentSettings();
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto towards = (float)(i + 1) / (float)frames;
+        ModulationHistory::Frame f;
+        f.mode = s.mode;
+        f.voices = s.voices;
+        f.channels = ending.channels;
+        for (int v = 0; v < s.voices; ++v)
+        {
+            f.value[0][v] = ending.left * (0.8f + 0.2f * towards);
+            f.value[1][v] = ending.right * (1.2f - 0.2f * towards);
+        }
+        processor.modulationHistory.push (f);
+    }
+    screen.onFrame (now += 0.1);
+    for (int i = 0; i < 40 && screen.playback().lag() > 0.0; ++i)
+        screen.onFrame (now += 0.1);
+}
+
+/** Every text lies inside the plot and, but the readout, clear of every other, where the glyphs
+    fall at the scale. */
+void expectTextsInsideAndApart (const std::vector<screen::PlacedText>& texts, Rect plot, float scale,
+                                const juce::String& what)
+{
+    std::vector<Rect> boxes;
+    for (const auto& t : texts)
+    {
+        const auto box = screen::footprint (t, scale);
+        boxes.push_back (box);
+        EXPECT_TRUE (plot.contains (box)) << what << " @" << scale << ": " << t.role << " \"" << t.text << "\" at "
+                                          << box.toString() << " leaves the plot";
+        if (!t.plate.isEmpty())
+        {
+            auto bare = t;
+            bare.plate = {};
+            const auto glyphs = screen::footprint (bare, scale);
+            EXPECT_TRUE (t.plate.contains (glyphs))
+                << what << " @" << scale << ": " << t.role << " \"" << t.text
+                << "\" is wider than its plate: " << glyphs.toString() << " in " << t.plate.toString();
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j)
+        {
+            if (juce::String (texts[i].role) == "readout" || juce::String (texts[j].role) == "readout")
+                continue;
+            EXPECT_FALSE (boxes[i].intersects (boxes[j]))
+                << what << " @" << scale << ": " << texts[i].role << " \"" << texts[i].text << "\" "
+                << boxes[i].toString() << " overlaps " << texts[j].role << " \"" << texts[j].text << "\" "
+                << boxes[j].toString();
+        }
+}
+
+struct ScreenSettings : ::testing::Test
+{
+    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
+    VorlanProcessor processor;
+    double now = 50.0;
+
+    std::unique_ptr<VorlanScreen> open()
+    {
+        auto screen = std::make_unique<VorlanScreen> (processor);
+        placeAsInTheEditor (*screen);
+        screen->onFrame (now += 1.0 / 60.0);
+        return screen;
+    }
+
+    float depth() const { return parameterValue (processor, ids::depth); }
+};
+
+TEST_F (ScreenSettings, EveryTextStaysInsideThePlotAndClearOfTheOthersAtEverySetting)
+{
+    const Rect plot (0.0f, 0.0f, (float)productPlot.getWidth(), (float)productPlot.getHeight());
+    for (const auto& setting : settingsGrid())
+    {
+        apply (processor, setting);
+        const auto screen = open();
+        const auto what = describe (setting);
+        for (const auto& ending : endingsFor (screen->reach (screen->currentSettings())))
+        {
+            feed (processor, *screen, ending, now);
+            const auto texts = screen->textsShown();
+            ASSERT_GE (texts.size(), 8u) << what;
+            for (const auto scale : { 1.0f, 1.5f, 2.0f })
+                expectTextsInsideAndApart (texts, plot, scale,
+                                           what + ", traces ending at " + juce::String (ending.left) + " and " +
+                                               juce::String (ending.right) + " on " + juce::String (ending.channels) +
+                                               " channels");
+        }
+        // The readout at the plot's corners and in its middle, over a whole window of frames.
+        feed (processor, *screen, endingsFor (screen->reach (screen->currentSettings())).front(), now,
+              VorlanScreen::longestLookBack + 1);
+        for (const auto pointer : { Point (70.0f, 12.0f), Point (686.0f, 12.0f), Point (686.0f, 175.0f),
+                                    Point (70.0f, 175.0f), Point (380.0f, 100.0f) })
+        {
+            screen->mouseMove (mouseAt (*screen, pointer));
+            const auto texts = screen->textsShown();
+            ASSERT_EQ (juce::String (texts.back().role), "readout") << what << " at " << pointer.toString();
+            for (const auto scale : { 1.0f, 1.5f, 2.0f })
+                expectTextsInsideAndApart (texts, plot, scale, what + ", readout at " + pointer.toString());
+        }
+    }
+}
+
+TEST_F (ScreenSettings, ASweepOfHalfDepthOrMoreFillsAQuarterOfTheValueGrid)
+{
+    // The traces may wander over the reach (the band widened by drift), which the axis is fitted to;
+    // it must fill at least a quarter of the value grid (y 22 to H - 30). The Phaser's fixed log axis
+    // is excepted, and so are sweeps too narrow for even the narrowest axis, 2 ms.
+    const auto grid = (float)productPlot.getHeight() - 52.0f;
+    for (const auto& setting : settingsGrid())
+    {
+        if (setting.depth < 50.0f || setting.mode == VorlanProcessor::phaser)
+            continue;
+        apply (processor, setting);
+        const auto screen = open();
+        const auto axis = screen->currentAxis();
+        const auto r = screen->reach (screen->currentSettings());
+        const auto extent = screen->yFor (r.lo) - screen->yFor (r.hi);
+        if (axis.hi - axis.lo <= screen::axisSpans[0])
+            continue;
+        EXPECT_GE (extent, grid / 4.0f) << describe (setting) << " on " << axis.lo << " to " << axis.hi << " ms";
+        EXPECT_GE (screen->yFor (r.hi), 22.0f - 1e-3f) << describe (setting);
+        EXPECT_LE (screen->yFor (r.lo), grid + 22.0f + 1e-3f) << describe (setting);
+    }
+}
+
+TEST_F (ScreenSettings, TheHandleGivesBackTheDepthItWasGrabbedAt)
+{
+    for (const auto& setting : settingsGrid())
+    {
+        if (setting.rateHz == 10.0f)
+            continue; // the rate plays no part in the depth's drag
+        apply (processor, setting);
+        const auto screen = open();
+        const auto handle = screen->handleCentre() + productPlot.getPosition().toFloat();
+        const auto what = describe (setting);
+        for (const auto dy : { 0.0f, 1.0f, -7.0f, 23.0f })
+        {
+            screen->mouseDown (mouseAt (*screen, handle));
+            ASSERT_TRUE (screen->isDragging()) << what;
+            screen->mouseDrag (mouseAt (*screen, handle + Point (0.0f, dy)));
+            screen->mouseDrag (mouseAt (*screen, handle));
+            screen->mouseUp (mouseAt (*screen, handle));
+            EXPECT_EQ (depth(), setting.depth) << what << ": " << dy << " px and back";
+            apply (processor, setting);
+            screen->onFrame (now += 1.0 / 60.0);
+        }
+    }
+}
+
+//==================================================================================================
+// A sheet of pictures over the grid, each with a sweep the engine ran.
+
+struct SheetCell
+{
+    const char* caption;
+    int mode;
+    std::map<juce::String, float> values;
+    /** Where the mouse rests, in screen coordinates, when the cell shows the readout. */
+    std::optional<Point> pointer;
+};
+
+const SheetCell sheetCells[] = {
+    { "Chorus 0.3 ms, 100 %, drift 100 %",
+      VorlanProcessor::chorus,
+      { { ids::delay, 0.3f }, { ids::depth, 100.0f }, { ids::drift, 100.0f }, { ids::voices, 3.0f } },
+      {} },
+    { "Chorus 40 ms, 50 %, drift 100 %, synced 1/8",
+      VorlanProcessor::chorus,
+      { { ids::delay, 40.0f },
+        { ids::depth, 50.0f },
+        { ids::drift, 100.0f },
+        { ids::sync, 1.0f },
+        { ids::note, 8.0f } },
+      {} },
+    { "Flanger 12 ms, 100 %", VorlanProcessor::flanger, { { ids::delay, 12.0f }, { ids::depth, 100.0f } }, {} },
+    { "Flanger 2 ms, 100 %", VorlanProcessor::flanger, { { ids::delay, 2.0f }, { ids::depth, 100.0f } }, {} },
+    { "Flanger 20 ms, 90 %, drift 100 %, readout",
+      VorlanProcessor::flanger,
+      { { ids::delay, 20.0f }, { ids::depth, 90.0f }, { ids::drift, 100.0f } },
+      Point (600.0f, 40.0f) },
+    { "Flanger 0.3 ms, 50 %, 10 Hz",
+      VorlanProcessor::flanger,
+      { { ids::delay, 0.3f }, { ids::depth, 50.0f }, { ids::rate, 10.0f } },
+      {} },
+    { "Phaser 8 kHz, 80 %", VorlanProcessor::phaser, { { ids::centre, 8000.0f }, { ids::depth, 80.0f } }, {} },
+    { "Phaser 1.7 kHz, 100 %", VorlanProcessor::phaser, { { ids::centre, 1700.0f }, { ids::depth, 100.0f } }, {} },
+    { "Phaser 100 Hz, 100 %, drift 100 %, 10 Hz",
+      VorlanProcessor::phaser,
+      { { ids::centre, 100.0f }, { ids::depth, 100.0f }, { ids::drift, 100.0f }, { ids::rate, 10.0f } },
+      {} },
+    { "Phaser 5 kHz, 100 %, readout",
+      VorlanProcessor::phaser,
+      { { ids::centre, 5000.0f }, { ids::depth, 100.0f } },
+      Point (650.0f, 150.0f) },
+    { "Vibrato 100 %, drift 100 %, 10 Hz",
+      VorlanProcessor::vibrato,
+      { { ids::depth, 100.0f }, { ids::drift, 100.0f }, { ids::rate, 10.0f } },
+      {} },
+    { "Vibrato 0 %, synced 1/4",
+      VorlanProcessor::vibrato,
+      { { ids::depth, 0.0f }, { ids::sync, 1.0f }, { ids::note, 11.0f } },
+      {} },
+    { "Through-Zero 20 ms, 100 %, drift 100 %",
+      VorlanProcessor::throughZero,
+      { { ids::delay, 20.0f }, { ids::depth, 100.0f }, { ids::drift, 100.0f } },
+      {} },
+    { "Through-Zero 2 ms, 50 %", VorlanProcessor::throughZero, { { ids::delay, 2.0f }, { ids::depth, 50.0f } }, {} },
+    { "Through-Zero 0.3 ms, 100 %, readout",
+      VorlanProcessor::throughZero,
+      { { ids::delay, 0.3f }, { ids::depth, 100.0f } },
+      Point (120.0f, 60.0f) },
+    { "Chorus 12 ms, 90 %, four voices, 0.01 Hz",
+      VorlanProcessor::chorus,
+      { { ids::depth, 90.0f }, { ids::voices, 4.0f }, { ids::rate, 0.01f } },
+      {} },
+};
+
+/** Runs the engine on stereo noise with the screen's frames interleaved, 60 display frames a
+    second, for long enough to fill the window. */
+void play (Engine& engine, VorlanScreen& screen, double seconds)
+{
+    constexpr int samplesPerDisplayFrame = 800; // 48 kHz at 60 frames a second
+    const auto total = (int)(seconds * engine.rate);
+    double now = 100.0;
+    engine.run (noise (total, 0.3f, 3), noise (total, 0.3f, 4), samplesPerDisplayFrame,
+                [&] (int) { screen.onFrame (now += 1.0 / 60.0); });
+    screen.onFrame (now += 1.0 / 60.0);
+}
+
+juce::Image sheetCell (const juce::Image& screenImage, float scale, const juce::String& caption)
+{
+    // The screen's upper part (the plot and a margin of stone), under a caption.
+    constexpr int stripHeight = 204, captionHeight = 22;
+    juce::Image cell (juce::Image::ARGB, screenImage.getWidth(),
+                      juce::roundToInt ((stripHeight + captionHeight) * scale), true);
+    juce::Graphics g (cell);
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::Font (15.0f * scale));
+    g.drawText (caption, juce::Rectangle<float> (8.0f * scale, 0.0f, (float)cell.getWidth(), captionHeight * scale),
+                juce::Justification::centredLeft);
+    g.drawImageAt (
+        screenImage.getClippedImage ({ 0, 0, screenImage.getWidth(), juce::roundToInt (stripHeight * scale) }), 0,
+        juce::roundToInt (captionHeight * scale));
+    return cell;
+}
+
+TEST (ScreenSheet, TheGridWithRunningSweepsAtOneOneAndAHalfAndTwoTimes)
+{
+    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
+    const Rect plot (0.0f, 0.0f, (float)productPlot.getWidth(), (float)productPlot.getHeight());
+    constexpr int columns = 2;
+    const auto rows = ((int)std::size (sheetCells) + columns - 1) / columns;
+    std::map<float, juce::Image> sheets;
+    int index = 0;
+    for (const auto& cell : sheetCells)
+    {
+        Engine engine;
+        engine.set (ids::mode, (float)cell.mode);
+        for (const auto& [id, value] : cell.values)
+            engine.set (id, value);
+        engine.prepare (800);
+
+        VorlanScreen screen (*engine.processor);
+        placeAsInTheEditor (screen);
+        // A first block publishes the synced rate, which sets the window.
+        play (engine, screen, 0.1);
+        play (engine, screen, screen.currentWindow() + 1.5);
+        if (cell.pointer.has_value())
+            screen.mouseMove (mouseAt (screen, *cell.pointer));
+
+        const auto traces = screen.traces();
+        EXPECT_FALSE (traces.left (0).path.isEmpty()) << cell.caption;
+        const auto texts = screen.textsShown();
+        if (cell.pointer.has_value())
+        {
+            EXPECT_EQ (juce::String (texts.back().role), "readout") << cell.caption;
+        }
+
+        // The traces the engine drew: at half depth or more, without drift (which wanders slowly,
+        // so a window need not show all of it), they fill a quarter of the value grid.
+        const auto s = screen.currentSettings();
+        const auto axis = screen.currentAxis();
+        const auto extent = screen::traceExtent (traces);
+        ASSERT_TRUE (extent.points.has_value()) << cell.caption;
+        if (s.depth >= 50.0f && s.drift == 0.0f && !axis.log && axis.hi - axis.lo > screen::axisSpans[0])
+        {
+            EXPECT_GE (extent.points->getHeight(), (plot.getHeight() - 52.0f) / 4.0f) << cell.caption;
+        }
+        EXPECT_TRUE (plot.contains (*extent.points)) << cell.caption << ": " << extent.points->toString();
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            expectTextsInsideAndApart (texts, plot, scale, cell.caption);
+            const auto image = sheetCell (paintScreen (screen, scale), scale, cell.caption);
+            auto& sheet = sheets[scale];
+            if (!sheet.isValid())
+                sheet = juce::Image (juce::Image::ARGB, image.getWidth() * columns, image.getHeight() * rows, true);
+            juce::Graphics g (sheet);
+            g.drawImageAt (image, (index % columns) * image.getWidth(), (index / columns) * image.getHeight());
+        }
+        ++index;
+    }
+    for (const auto& [scale, sheet] : sheets)
+        tovan::test::writePng (sheet, tovan::test::snapshotFolder().getChildFile ("vorlan-screen-settings@" +
+                                                                                  juce::String (scale, 1) + "x.png"));
+}
+
+} // namespace
+} // namespace vorlan
