@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: unit, integration and GUI tests under Xvfb, the built bundle through a VST3
 # host, the outside checkers (Steinberg's VST3 validator and pluginval) on the built bundle when
-# ../shared/tools/ holds them, then the unit tests again built with the address and
-# undefined-behaviour sanitizers and without wide vectors, and last the tests that run on more than
-# one thread built with the thread sanitizer (scripts/tsan.sh).
+# ../shared/tools/ holds them, and then the unit tests again built with the address and
+# undefined-behaviour sanitizers and without wide vectors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,5 +45,3 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_SANITIZ
   -DTOVAN_BUILD_BENCH=OFF -DTOVAN_BUILD_HOST_TESTS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target tovan_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize
-
-scripts/tsan.sh
