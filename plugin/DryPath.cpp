@@ -57,7 +57,7 @@ void TovanProcessor::followImpliedLatencyWhileBypassed (int impliedLatency)
 
 void TovanProcessor::reportLatencyToHost (int samples)
 {
-    if (samples == latencyForHost.load())
+    if (samples == getLatencySamples())
         return;
 
     // A latency that the product reports only for the moment, while its parameters already imply
@@ -69,26 +69,7 @@ void TovanProcessor::reportLatencyToHost (int samples)
             return;
     }
 
-    publishLatency (samples);
-}
-
-// JUCE keeps the host's latency in a plain int, which its wrappers read on the message thread: only
-// the message thread writes it, or a prepare, while no block runs. The audio thread leaves the new
-// latency for the message thread, which it wakes once per change (the post takes JUCE's message queue
-// lock for a moment, as JUCE's wrappers took it on every latency change the audio thread made).
-void TovanProcessor::publishLatency (int samples)
-{
-    latencyForHost.store (samples);
-    if (preparing.load() || ownsMessageThreadState())
-        setLatencySamples (samples);
-    else
-        triggerAsyncUpdate();
-}
-
-void TovanProcessor::publishPendingLatency()
-{
-    if (const auto samples = latencyForHost.load(); samples != getLatencySamples())
-        setLatencySamples (samples);
+    setLatencySamples (samples);
 }
 
 } // namespace tovan

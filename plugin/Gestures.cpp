@@ -64,8 +64,8 @@ void TovanProcessor::reportImpliedLatency()
         return;
 
     const auto implied = latencyForCurrentParameters();
-    if (implied >= 0 && implied != latencyForHost.load())
-        publishLatency (implied);
+    if (implied >= 0 && implied != getLatencySamples())
+        setLatencySamples (implied);
 }
 
 // The value is the parameter tree's own real value for the parameter (snapped for choices and

@@ -97,6 +97,14 @@ juce::ValueTree takeABCompare (juce::ValueTree& state)
     return first;
 }
 
+/** Whether this thread may touch the live tree and the undo history: the message thread, a thread
+    that holds the message manager's lock, or any thread of a process without a message loop. */
+bool mayTouchTheLiveTree()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
+}
+
 /** The tree of a state: the extras as the message thread's tree holds them (or as a restore on
     another thread left them) and an entry of each parameter at its current value. */
 juce::ValueTree currentStateTree (TovanProcessor& processor)
@@ -163,7 +171,7 @@ void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     const auto abState = takeABCompare (state);
 
-    if (ownsMessageThreadState())
+    if (mayTouchTheLiveTree())
     {
         // A restore from another thread still on its way to the tree is older than this one.
         restorePending.exchange (false);
@@ -178,12 +186,6 @@ void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     abCompare.fromState (abState);
-}
-
-bool TovanProcessor::ownsMessageThreadState()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
 }
 
 void TovanProcessor::installLiveTree (const juce::ValueTree& state)
@@ -206,7 +208,7 @@ void TovanProcessor::applyParameterValues (const juce::ValueTree& state)
 
 // The tree a restore on another thread left waiting: its extras as they stand now (a resize since
 // then is kept) and the parameters' current values (a host or the user may have moved one since).
-void TovanProcessor::installPendingRestore()
+void TovanProcessor::handleAsyncUpdate()
 {
     if (restorePending.exchange (false))
         installLiveTree (currentStateTree (*this));

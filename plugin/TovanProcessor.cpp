@@ -69,7 +69,7 @@ void TovanProcessor::releaseResources() { prepared.exchange (false); }
 double TovanProcessor::getTailLengthSeconds() const
 {
     const auto rate = getSampleRate();
-    return rate > 0.0 ? latencyForHost.load() / rate : 0.0;
+    return rate > 0.0 ? getLatencySamples() / rate : 0.0;
 }
 
 bool TovanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -145,12 +145,6 @@ void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     snapNextBlock = true;
 
     dryDelay.jumpTo (juce::jmin (juce::jmax (effectLatency, 0), dryDelay.size - 1, maxDryDelay));
-}
-
-void TovanProcessor::handleAsyncUpdate()
-{
-    publishPendingLatency();
-    installPendingRestore();
 }
 
 bool TovanProcessor::fillPhaseMatchedDry (juce::AudioBuffer<float>&, int, int) { return false; }

@@ -23,18 +23,7 @@ trap 'rm -rf "$home"' EXIT
 # exits with 66 and CTest counts the test as failed. Address-space randomisation is turned off for
 # the run (setarch -R): the sanitizer's fixed memory layout may collide with a randomised mapping.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-
-# The tests whose code runs on more than one thread: a host's state calls and automation on threads
-# of their own; the audio thread against the message thread (parameters, presets, A/B, undo, the
-# meter records and the screen's stream, editors opened and closed); the artwork threads and the
-# warm-up, an instance dropped while they run; every editor (it draws on the artwork threads) and
-# every real window; and the host tests, whose bundle plays under a host's audio thread. The other
-# unit tests run on the message thread alone and gain nothing here.
-multithreaded='^(State|StateFromAnyThread|WhileProcessing|MetersAcrossThreads|Undo|ArtworkAhead|DesktopAhead'
-multithreaded+='|EditorWarmUp|ImageRender|PlateCache|LargeImage|EditorShell|VorlanEditorTest|VorlanEditorSnapshot'
-multithreaded+='|VorlanPlatesTest|[A-Za-z]*Window|EngineHosted|Hosted[A-Za-z]*|LatencyCompensation|OfflineRender'
-multithreaded+='|OfflineHostTool|Vst)\.'
 start=$SECONDS
 HOME="$home" setarch "$(uname -m)" -R xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1800 -R "$multithreaded" "$@"
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1800 "$@"
 echo "thread sanitizer tests: $((SECONDS - start)) s"
