@@ -153,7 +153,9 @@ TEST_F (HostKeyboardWindow, AClickOnAKnobLeavesTheKeyboardWithTheHost)
 
     const auto knob = hosted->onScreen (depthDialCentre);
     click (knob);
-    pumpMessages (150);
+    // The focus comes back once the press's messages are handled: on a busy machine that can take
+    // longer than a fixed wait.
+    pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 3000);
     EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the click took the host's keyboard";
     EXPECT_FLOAT_EQ (depth.getValue(), before) << "a click without a drag changes nothing";
 
