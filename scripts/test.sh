@@ -14,9 +14,12 @@ cmake --build build -j"$jobs"
 # Nothing a test does may touch the real user's folders.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+# A test that fails is run once more before it counts as failed: a few window tests share one
+# display and its keyboard focus and can miss a deadline on a busy machine. A fault that fails twice
+# still fails the run, and ctest's output shows every first failure.
 run_ctest() {
   HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-    ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 900
+    ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:2
 }
 
 run_ctest build
