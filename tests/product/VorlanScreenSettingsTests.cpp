@@ -40,7 +40,7 @@ juce::String describe (const Setting& s)
            juce::String (s.drift) + " %, " + (s.rateHz > 0.0f ? "rate " + juce::String (s.rateHz) + " Hz" : "synced");
 }
 
-/** The grid: the delay's ends and the Part's delays in between for the modes it moves (0.3 ms is
+/** The grid: the delay's ends and the usual delays in between for the modes it moves (0.3 ms is
     the parameter's floor), the Chorus's and Vibrato's delay at its ends, the Phaser's centre from
     100 Hz to 8 kHz. */
 std::vector<Setting> settingsGrid()
