@@ -72,8 +72,8 @@ void runOnAThreadAForkLeavesAlone (const std::function<void()>& function)
 
 TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer writes shadow memory beside every write, which a fork copies too";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer writes shadow memory beside every write, which a fork copies too";
 #endif
     Engine e (kRate);
     e.set (ids::mode, valueOf (GetParam().mode)).set (ids::feedback, 50.0f).set (ids::voices, 4.0f).prepare (kBlock);
