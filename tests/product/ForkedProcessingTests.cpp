@@ -71,8 +71,8 @@ void runOnAThreadAForkLeavesAlone (const std::function<void()>& function)
 
 TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer writes shadow memory beside every write, which a fork copies too";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer writes shadow memory beside the program's own, which a fork makes read-only too";
 #endif
     Engine e (kRate);
     e.set (ids::mode, (float)GetParam().mode).set (ids::feedback, 50.0f).set (ids::voices, 4.0f).prepare (kBlock);
