@@ -5,6 +5,8 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <cstdint>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -41,6 +43,48 @@ void release (void* memory, std::size_t bytes) noexcept
     if (memory != nullptr)
         munmap (memory, wholePages (bytes));
 }
+
+namespace
+{
+/** A constant of this library: where it lies says which loaded object the library is. */
+const char inThisLibrary = 0;
+
+/** For the loaded object that holds address: maps its executable segments and stops the walk. */
+int mapExecutableSegments (dl_phdr_info* object, std::size_t, void* address)
+{
+    const auto wanted = reinterpret_cast<std::uintptr_t> (address);
+    const auto segmentStart = [object] (const ElfW (Phdr) & segment) { return object->dlpi_addr + segment.p_vaddr; };
+    bool holds = false;
+    for (int i = 0; i < object->dlpi_phnum; ++i)
+    {
+        const auto& segment = object->dlpi_phdr[i];
+        holds = holds || (segment.p_type == PT_LOAD && wanted >= segmentStart (segment) &&
+                          wanted < segmentStart (segment) + segment.p_memsz);
+    }
+    if (!holds)
+        return 0;
+
+    const auto page = (std::uintptr_t)sysconf (_SC_PAGESIZE);
+    for (int i = 0; i < object->dlpi_phnum; ++i)
+    {
+        const auto& segment = object->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+            continue;
+        const auto start = segmentStart (segment) / page * page;
+        const auto end = segmentStart (segment) + segment.p_memsz;
+#if defined(MADV_POPULATE_READ)
+        // Linux 5.14 on; an older kernel refuses, and the code is mapped as it runs, as before.
+        madvise (reinterpret_cast<void*> (start), end - start, MADV_POPULATE_READ);
+#else
+        (void)start;
+        (void)end;
+#endif
+    }
+    return 1;
+}
+} // namespace
+
+void mapCode() noexcept { dl_iterate_phdr (mapExecutableSegments, const_cast<char*> (&inThisLibrary)); }
 #else
 void* allocate (std::size_t bytes)
 {
@@ -50,5 +94,7 @@ void* allocate (std::size_t bytes)
 }
 
 void release (void* memory, std::size_t) noexcept { std::free (memory); }
+
+void mapCode() noexcept {}
 #endif
 } // namespace tovan::audioMemory

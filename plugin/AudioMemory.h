@@ -9,7 +9,7 @@ namespace tovan
 
 /** Memory that the audio thread writes on every block, kept so that writing it takes no page fault.
 
-    Its pages are written when it is allocated (on the thread that prepares, never the audio thread),
+    Its pages are written when it is allocated (at prepare time, not on the audio thread),
     locked in memory where the system's limit allows (so that nothing pages them out), and left out of
     child processes. A process that forks (a host starting a helper, another plug-in asking the desktop
     something) makes every private page it has read-only, to be copied when it is next written: the
@@ -27,6 +27,11 @@ void* allocate (std::size_t bytes);
 
 /** Gives back what allocate gave, with the size it was asked for. */
 void release (void* memory, std::size_t bytes) noexcept;
+
+/** Maps every page of the code of the library (or program) this lies in into the process, so that
+    the audio thread's first run of a stretch of code takes no page fault, nor waits for the disk
+    where that code was not read yet. At prepare time; costs little once the pages are mapped. */
+void mapCode() noexcept;
 } // namespace audioMemory
 
 /** A standard allocator over audioMemory, for the audio thread's buffers. */

@@ -100,6 +100,8 @@ bool TovanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     preparing.exchange (true);
+    // The first blocks run code that has never run before (a mode's loops, the road's rare branches).
+    audioMemory::mapCode();
 
     const auto channels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
     if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != maximumBlockSize)

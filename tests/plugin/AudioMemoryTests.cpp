@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +35,8 @@ void forkAChild()
 // write to each of its pages afterwards is a page fault: the reference for what audio memory spares.
 TEST (AudioMemory, TakesNoPageFaultWhenWrittenAfterAFork)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer writes shadow memory beside every write, which a fork copies too";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer writes shadow memory beside the program's own, which a fork makes read-only too";
 #endif
     constexpr std::size_t bytes = 1 << 20;
     auto* audio = static_cast<volatile char*> (audioMemory::allocate (bytes));
@@ -53,6 +57,45 @@ TEST (AudioMemory, TakesNoPageFaultWhenWrittenAfterAFork)
     EXPECT_GE (pageFaultsOfThisThread() - faults, (long)(bytes / page) - 1);
 
     audioMemory::release (const_cast<char*> (audio), bytes);
+}
+
+/** The pages of the executable mapping that holds address which are not mapped in this process (the
+    present bit of /proc/self/pagemap), and how many pages it has. */
+std::pair<long, long> unmappedCodePages (std::uintptr_t address)
+{
+    std::ifstream maps ("/proc/self/maps");
+    const auto page = (std::uintptr_t)sysconf (_SC_PAGESIZE);
+    const auto pagemap = open ("/proc/self/pagemap", O_RDONLY);
+    long unmapped = 0, pages = 0;
+    for (std::string line; std::getline (maps, line);)
+    {
+        std::istringstream fields (line);
+        std::string range, permissions;
+        fields >> range >> permissions;
+        const auto start = (std::uintptr_t)std::stoull (range.substr (0, range.find ('-')), nullptr, 16);
+        const auto end = (std::uintptr_t)std::stoull (range.substr (range.find ('-') + 1), nullptr, 16);
+        if (permissions.find ('x') == std::string::npos || address < start || address >= end)
+            continue;
+        for (auto at = start; at < end; at += page, ++pages)
+        {
+            std::uint64_t entry = 0;
+            if (pread (pagemap, &entry, sizeof entry, (off_t)(at / page * sizeof entry)) != (ssize_t)sizeof entry ||
+                (entry >> 63) == 0)
+                ++unmapped;
+        }
+    }
+    close (pagemap);
+    return { unmapped, pages };
+}
+
+// Code that has never run is not mapped until it first runs, and then the running thread takes the
+// page fault (or waits for the disk): on the audio thread, the first block in a mode.
+TEST (AudioMemory, MapsEveryPageOfItsCode)
+{
+    audioMemory::mapCode();
+    const auto [unmapped, pages] = unmappedCodePages (reinterpret_cast<std::uintptr_t> (&audioMemory::mapCode));
+    EXPECT_GT (pages, 0);
+    EXPECT_EQ (unmapped, 0) << "of " << pages;
 }
 
 TEST (AudioMemory, AVectorReallocatesAndKeepsItsValues)
