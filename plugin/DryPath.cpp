@@ -57,8 +57,15 @@ void TovanProcessor::followImpliedLatencyWhileBypassed (int impliedLatency)
 
 void TovanProcessor::reportLatencyToHost (int samples)
 {
-    if (samples == getLatencySamples())
+    // Where JUCE's copy may be read, it is the one the host has: a host may have been told otherwise
+    // since (a prepare then tells it again). The audio thread compares with what it asked for last.
+    const auto owner = preparing.load() || ownsMessageThreadState();
+    if (samples == (owner ? getLatencySamples() : latencyForHost.load()))
+    {
+        if (owner)
+            latencyForHost.store (samples); // a hand-over still on its way is older than this
         return;
+    }
 
     // A latency that the product reports only for the moment, while its parameters already imply
     // another one, would make the host shift the track twice.
@@ -69,7 +76,26 @@ void TovanProcessor::reportLatencyToHost (int samples)
             return;
     }
 
-    setLatencySamples (samples);
+    publishLatency (samples);
+}
+
+// JUCE keeps the host's latency in a plain int, which its wrappers read on the message thread: only
+// the message thread writes it, or a prepare, while no block runs. The audio thread leaves the new
+// latency for the message thread, which it wakes once per change (the post takes JUCE's message queue
+// lock for a moment, as JUCE's wrappers took it on every latency change the audio thread made).
+void TovanProcessor::publishLatency (int samples)
+{
+    latencyForHost.store (samples);
+    if (preparing.load() || ownsMessageThreadState())
+        setLatencySamples (samples);
+    else
+        triggerAsyncUpdate();
+}
+
+void TovanProcessor::publishPendingLatency()
+{
+    if (const auto samples = latencyForHost.load(); samples != getLatencySamples())
+        setLatencySamples (samples);
 }
 
 } // namespace tovan

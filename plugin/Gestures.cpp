@@ -65,7 +65,7 @@ void TovanProcessor::reportImpliedLatency()
 
     const auto implied = latencyForCurrentParameters();
     if (implied >= 0 && implied != getLatencySamples())
-        setLatencySamples (implied);
+        publishLatency (implied);
 }
 
 // The value is the parameter tree's own real value for the parameter (snapped for choices and

@@ -60,6 +60,18 @@ juce::ValueTree StateExtras::extrasOf (const juce::ValueTree& tree) const
     return result;
 }
 
+void StateExtras::installInto (juce::ValueTree& live)
+{
+    const auto incoming = copy();
+    const juce::ScopedValueSetter<bool> quiet (installing, true);
+    live.copyPropertiesFrom (incoming, nullptr);
+    for (auto i = live.getNumChildren(); --i >= 0;)
+        if (!isParameterEntry (live.getChild (i)))
+            live.removeChild (i, nullptr);
+    for (const auto& child : incoming)
+        live.appendChild (child.createCopy(), nullptr);
+}
+
 // The copy is built outside the lock, so that a reader waits only for the swap.
 void StateExtras::copyAll()
 {
@@ -84,6 +96,8 @@ void StateExtras::copyRootProperty (const juce::Identifier& property)
 // The parameters' entries change many times a second while a control moves; they are never copied.
 void StateExtras::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (installing)
+        return;
     if (tree == apvts.state)
         copyRootProperty (property);
     else if (!(tree.getParent() == apvts.state && isParameterEntry (tree)))
@@ -92,17 +106,25 @@ void StateExtras::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
 
 void StateExtras::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    if (installing)
+        return;
     if (!(child.getParent() == apvts.state && isParameterEntry (child)))
         copyAll();
 }
 
 void StateExtras::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    if (installing)
+        return;
     if (!(parent == apvts.state && isParameterEntry (child)))
         copyAll();
 }
 
-void StateExtras::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { copyAll(); }
+void StateExtras::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    if (!installing)
+        copyAll();
+}
 
 void StateExtras::valueTreeRedirected (juce::ValueTree&) { copyAll(); }
 

@@ -39,6 +39,12 @@ public:
         state saved meanwhile carries the restored extras. Any thread. */
     void take (const juce::ValueTree& incoming);
 
+    /** Gives the live tree the copy's root properties and other children, leaving the parameters'
+        entries alone (the parameters already hold the restored values, or later ones), for a state
+        restored on another thread. Message thread. The copy does not follow these changes back, so
+        that a restore a host thread makes meanwhile keeps its extras. */
+    void installInto (juce::ValueTree& live);
+
 private:
     bool isParameterEntry (const juce::ValueTree& child) const;
     juce::ValueTree extrasOf (const juce::ValueTree& tree) const;
@@ -55,6 +61,7 @@ private:
     const std::set<juce::String> parameterIds;
     juce::CriticalSection lock;
     juce::ValueTree extras;
+    bool installing = false; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateExtras)
 };

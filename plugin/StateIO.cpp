@@ -97,14 +97,6 @@ juce::ValueTree takeABCompare (juce::ValueTree& state)
     return first;
 }
 
-/** Whether this thread may touch the live tree and the undo history: the message thread, a thread
-    that holds the message manager's lock, or any thread of a process without a message loop. */
-bool mayTouchTheLiveTree()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
-}
-
 /** The tree of a state: the extras as the message thread's tree holds them (or as a restore on
     another thread left them) and an entry of each parameter at its current value. */
 juce::ValueTree currentStateTree (TovanProcessor& processor)
@@ -171,7 +163,7 @@ void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     const auto abState = takeABCompare (state);
 
-    if (mayTouchTheLiveTree())
+    if (ownsMessageThreadState())
     {
         // A restore from another thread still on its way to the tree is older than this one.
         restorePending.exchange (false);
@@ -186,6 +178,12 @@ void TovanProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     abCompare.fromState (abState);
+}
+
+bool TovanProcessor::ownsMessageThreadState()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
 }
 
 void TovanProcessor::installLiveTree (const juce::ValueTree& state)
@@ -206,12 +204,17 @@ void TovanProcessor::applyParameterValues (const juce::ValueTree& state)
                 parameter->setValueNotifyingHost (normalised);
 }
 
-// The tree a restore on another thread left waiting: its extras as they stand now (a resize since
-// then is kept) and the parameters' current values (a host or the user may have moved one since).
-void TovanProcessor::handleAsyncUpdate()
+// What a restore on another thread left for the message thread: the extras as they stand now (a
+// resize since then is kept) go into the live tree in place. The tree is never replaced here: its
+// replacement would push its parameter values back into the parameters, over a newer restore that a
+// host thread made meanwhile; the parameters' entries follow the parameters by the tree's update.
+void TovanProcessor::installPendingRestore()
 {
-    if (restorePending.exchange (false))
-        installLiveTree (currentStateTree (*this));
+    if (!restorePending.exchange (false))
+        return;
+    stateExtras.installInto (apvts.state);
+    apvts.copyState();
+    undoManager.clearUndoHistory();
 }
 
 int TovanProcessor::getStateVersion (const juce::ValueTree& state)

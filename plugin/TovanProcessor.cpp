@@ -149,6 +149,12 @@ void TovanProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     dryDelay.jumpTo (juce::jmin (juce::jmax (effectLatency, 0), dryDelay.size - 1, maxDryDelay));
 }
 
+void TovanProcessor::handleAsyncUpdate()
+{
+    publishPendingLatency();
+    installPendingRestore();
+}
+
 bool TovanProcessor::fillPhaseMatchedDry (juce::AudioBuffer<float>&, int, int) { return false; }
 
 void TovanProcessor::processBypassed (juce::AudioBuffer<float>&) {}

@@ -32,7 +32,9 @@ struct HeldReadingMeter;
     restore the state on any thread (StateIO.cpp): saving reads the parameters' atomics, a copy of the
     tree's other parts (`StateExtras`) and the A/B memory under their own short locks; restoring off
     the message thread sets the parameters at once and leaves the tree and the undo history to the
-    message thread. `reset` may come from any thread and only raises a flag. The base starts no thread.
+    message thread. The latency JUCE keeps for the host is written on the message thread alone; the
+    audio thread leaves a new one there (DryPath.cpp). `reset` may come from any thread and only raises
+    a flag. The base starts no thread.
 */
 class TovanProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener, private juce::AsyncUpdater
 {
@@ -178,11 +180,15 @@ protected:
 private:
     /** Set by a state restored off the message thread until the message thread installs its tree. */
     std::atomic<bool> restorePending { false };
+    /** The latency the host is to have; JUCE's own copy follows it on the message thread. */
+    std::atomic<int> latencyForHost { 0 };
 
     // Dry path (plugin/DryPath.cpp)
     void crossfadeDryDelayTo (int samples);
     void followImpliedLatencyWhileBypassed (int impliedLatency);
     void reportLatencyToHost (int samples);
+    void publishLatency (int samples);
+    void publishPendingLatency();
 
     // The per-block road (plugin/ProcessBlock.cpp)
     void startFreshAfterReset();
@@ -203,8 +209,13 @@ private:
     void finishBlock (const juce::AudioBuffer<float>& main, int dryChannels, juce::int64 hostPosition);
 
     // State (plugin/StateIO.cpp)
+    /** The message thread, a thread that holds its lock, or any thread of a process without one: where
+        the parameter tree, undo and the latency JUCE keeps for the host may be touched. */
+    static bool ownsMessageThreadState();
     void installLiveTree (const juce::ValueTree& state);
     void applyParameterValues (const juce::ValueTree& state);
+    void installPendingRestore();
+    /** What the other threads left for the message thread: a latency, a restored state. */
     void handleAsyncUpdate() override;
 
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}

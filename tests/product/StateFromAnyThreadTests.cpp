@@ -168,9 +168,7 @@ TEST_F (StateFromAnyThread, DISABLED_EveryStateSavedWhileTheEditorResizesAndPres
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
-// Off for now: about half its runs find a restore made on a host thread overtaken by an older one,
-// which the hand-over of restores to the message thread does not yet order. It runs again once it does.
-TEST_F (StateFromAnyThread, DISABLED_StatesRestoredOnAHostThreadWhileTheEditorResizes)
+TEST_F (StateFromAnyThread, StatesRestoredOnAHostThreadWhileTheEditorResizes)
 {
     // Two states that differ in every parameter and every extra.
     std::vector<juce::MemoryBlock> states;

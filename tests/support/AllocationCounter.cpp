@@ -6,7 +6,7 @@
 // Counts every heap allocation made on a counting thread. JUCE's buffers allocate with malloc and
 // realloc, not operator new, so outside the sanitizer build the C allocator is wrapped as well;
 // the sanitizers own malloc, so there only operator new is counted.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TOVAN_COUNT_MALLOC 0
 #else
 #define TOVAN_COUNT_MALLOC 1
