@@ -112,11 +112,11 @@ TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryMode, ForkedProcessing,
-                          testing::Values (ModeCase { VorlanProcessor::chorus, "Chorus" },
-                                           ModeCase { VorlanProcessor::flanger, "Flanger" },
-                                           ModeCase { VorlanProcessor::phaser, "Phaser" },
-                                           ModeCase { VorlanProcessor::vibrato, "Vibrato" },
-                                           ModeCase { VorlanProcessor::throughZero, "ThroughZero" }),
+                          testing::Values (ModeCase { indexOf (Mode::chorus), "Chorus" },
+                                           ModeCase { indexOf (Mode::flanger), "Flanger" },
+                                           ModeCase { indexOf (Mode::phaser), "Phaser" },
+                                           ModeCase { indexOf (Mode::vibrato), "Vibrato" },
+                                           ModeCase { indexOf (Mode::throughZero), "ThroughZero" }),
                           [] (const testing::TestParamInfo<ModeCase>& c) { return std::string (c.param.name); });
 } // namespace
 } // namespace vorlan

@@ -207,11 +207,11 @@ TEST_F (ScreenMouse, OnlyVerticalMovementChangesTheDepthAndComingBackGivesItBack
         float depth, delayMs, centreHz;
     };
     const Case cases[] = {
-        { VorlanProcessor::chorus, 50.0f, 12.0f, 800.0f },      { VorlanProcessor::chorus, 37.3f, 0.3f, 800.0f },
-        { VorlanProcessor::flanger, 100.0f, 12.0f, 800.0f },    { VorlanProcessor::flanger, 61.7f, 2.0f, 800.0f },
-        { VorlanProcessor::phaser, 44.4f, 12.0f, 1234.0f },     { VorlanProcessor::phaser, 80.0f, 12.0f, 8000.0f },
-        { VorlanProcessor::vibrato, 12.9f, 12.0f, 800.0f },     { VorlanProcessor::throughZero, 73.1f, 20.0f, 800.0f },
-        { VorlanProcessor::throughZero, 100.0f, 2.0f, 800.0f },
+        { indexOf (Mode::chorus), 50.0f, 12.0f, 800.0f },      { indexOf (Mode::chorus), 37.3f, 0.3f, 800.0f },
+        { indexOf (Mode::flanger), 100.0f, 12.0f, 800.0f },    { indexOf (Mode::flanger), 61.7f, 2.0f, 800.0f },
+        { indexOf (Mode::phaser), 44.4f, 12.0f, 1234.0f },     { indexOf (Mode::phaser), 80.0f, 12.0f, 8000.0f },
+        { indexOf (Mode::vibrato), 12.9f, 12.0f, 800.0f },     { indexOf (Mode::throughZero), 73.1f, 20.0f, 800.0f },
+        { indexOf (Mode::throughZero), 100.0f, 2.0f, 800.0f },
     };
     for (const auto& c : cases)
     {
@@ -245,7 +245,7 @@ TEST_F (ScreenMouse, ThePhasersHandleHeldAt20kHzFollowsTheDepthItStandsFor)
         float centreHz, depth;
     };
     const Case cases[] = { { 5000.0f, 100.0f }, { 8000.0f, 80.0f }, { 8000.0f, 100.0f }, { 1700.0f, 100.0f } };
-    setParameter (processor, ids::mode, (float)VorlanProcessor::phaser);
+    setParameter (processor, ids::mode, valueOf (Mode::phaser));
     // A pixel of the log axis is 3 decades over 136 px: 10 px are 24.4 % of depth's three octaves.
     const auto tenPixels = 100.0f * (10.0f / 136.0f) * std::log2 (1000.0f) / 3.0f;
     for (const auto& c : cases)
@@ -282,7 +282,7 @@ TEST_F (ScreenMouse, TheAxisAndWindowStayStillDuringADrag)
     setParameter (processor, ids::mode, valueOf (Mode::vibrato));
     setParameter (processor, ids::rate, 5.0f);
     frame();
-    EXPECT_EQ (screen->currentSettings().mode, indexOf (Mode::vibrato)) << "the settings follow";
+    EXPECT_EQ (screen->currentSettings().mode, Mode::vibrato) << "the settings follow";
     EXPECT_FLOAT_EQ (screen->currentAxis().lo, 10.5f);
     EXPECT_FLOAT_EQ (screen->currentAxis().hi, 16.5f);
     EXPECT_FLOAT_EQ (screen->currentWindow(), 10.0f / 3.0f);

@@ -35,7 +35,7 @@ struct Setting
 juce::String describe (const Setting& s)
 {
     return "mode " + juce::String (s.mode) + ", depth " + juce::String (s.depth) + " %, " +
-           (s.mode == VorlanProcessor::phaser ? "centre " : "delay ") + juce::String (s.control) + ", drift " +
+           (s.mode == indexOf (Mode::phaser) ? "centre " : "delay ") + juce::String (s.control) + ", drift " +
            juce::String (s.drift) + " %, " + (s.rateHz > 0.0f ? "rate " + juce::String (s.rateHz) + " Hz" : "synced");
 }
 
@@ -49,16 +49,16 @@ std::vector<Setting> settingsGrid()
     {
         switch (mode)
         {
-        case VorlanProcessor::flanger:
-        case VorlanProcessor::throughZero:
+        case indexOf (Mode::flanger):
+        case indexOf (Mode::throughZero):
             return { 0.3f, 2.0f, 12.0f, 20.0f };
-        case VorlanProcessor::phaser:
+        case indexOf (Mode::phaser):
             return { 100.0f, 1700.0f, 5000.0f, 8000.0f };
         default:
             return { 0.3f, 40.0f };
         }
     };
-    for (int mode = VorlanProcessor::chorus; mode <= VorlanProcessor::throughZero; ++mode)
+    for (int mode = 0; mode < modeCount; ++mode)
         for (const auto depth : { 0.0f, 50.0f, 90.0f, 100.0f })
             for (const auto control : controlsOf (mode))
                 for (const auto drift : { 0.0f, 100.0f })
@@ -76,8 +76,8 @@ void apply (VorlanProcessor& processor, const Setting& s)
     setParameter (processor, ids::mode, (float)s.mode);
     setParameter (processor, ids::depth, s.depth);
     setParameter (processor, ids::drift, s.drift);
-    setParameter (processor, ids::delay, s.mode == VorlanProcessor::phaser ? 12.0f : s.control);
-    setParameter (processor, ids::centre, s.mode == VorlanProcessor::phaser ? s.control : 800.0f);
+    setParameter (processor, ids::delay, s.mode == indexOf (Mode::phaser) ? 12.0f : s.control);
+    setParameter (processor, ids::centre, s.mode == indexOf (Mode::phaser) ? s.control : 800.0f);
     setParameter (processor, ids::sync, s.rateHz > 0.0f ? 0.0f : 1.0f);
     setParameter (processor, ids::note, (float)syncedNote);
     setParameter (processor, ids::rate, s.rateHz > 0.0f ? s.rateHz : 0.6f);
@@ -107,7 +107,7 @@ void feed (VorlanProcessor& processor, VorlanScreen& screen, const Ending& endin
     {
         const auto towards = (float)(i + 1) / (float)frames;
         ModulationHistory::Frame f;
-        f.mode = s.mode;
+        f.mode = indexOf (s.mode);
         f.voices = s.voices;
         f.channels = ending.channels;
         for (int v = 0; v < s.voices; ++v)
@@ -215,7 +215,7 @@ TEST_F (ScreenSettings, ASweepOfHalfDepthOrMoreFillsAQuarterOfTheValueGrid)
     const auto grid = (float)productPlot.getHeight() - 52.0f;
     for (const auto& setting : settingsGrid())
     {
-        if (setting.depth < 50.0f || setting.mode == VorlanProcessor::phaser)
+        if (setting.depth < 50.0f || setting.mode == indexOf (Mode::phaser))
             continue;
         apply (processor, setting);
         const auto screen = open();
@@ -268,56 +268,56 @@ struct SheetCell
 
 const SheetCell sheetCells[] = {
     { "Chorus 0.3 ms, 100 %, drift 100 %",
-      VorlanProcessor::chorus,
+      indexOf (Mode::chorus),
       { { ids::delay, 0.3f }, { ids::depth, 100.0f }, { ids::drift, 100.0f }, { ids::voices, 3.0f } },
       {} },
     { "Chorus 40 ms, 50 %, drift 100 %, synced 1/8",
-      VorlanProcessor::chorus,
+      indexOf (Mode::chorus),
       { { ids::delay, 40.0f },
         { ids::depth, 50.0f },
         { ids::drift, 100.0f },
         { ids::sync, 1.0f },
         { ids::note, 8.0f } },
       {} },
-    { "Flanger 12 ms, 100 %", VorlanProcessor::flanger, { { ids::delay, 12.0f }, { ids::depth, 100.0f } }, {} },
-    { "Flanger 2 ms, 100 %", VorlanProcessor::flanger, { { ids::delay, 2.0f }, { ids::depth, 100.0f } }, {} },
+    { "Flanger 12 ms, 100 %", indexOf (Mode::flanger), { { ids::delay, 12.0f }, { ids::depth, 100.0f } }, {} },
+    { "Flanger 2 ms, 100 %", indexOf (Mode::flanger), { { ids::delay, 2.0f }, { ids::depth, 100.0f } }, {} },
     { "Flanger 20 ms, 90 %, drift 100 %, readout",
-      VorlanProcessor::flanger,
+      indexOf (Mode::flanger),
       { { ids::delay, 20.0f }, { ids::depth, 90.0f }, { ids::drift, 100.0f } },
       Point (600.0f, 40.0f) },
     { "Flanger 0.3 ms, 50 %, 10 Hz",
-      VorlanProcessor::flanger,
+      indexOf (Mode::flanger),
       { { ids::delay, 0.3f }, { ids::depth, 50.0f }, { ids::rate, 10.0f } },
       {} },
-    { "Phaser 8 kHz, 80 %", VorlanProcessor::phaser, { { ids::centre, 8000.0f }, { ids::depth, 80.0f } }, {} },
-    { "Phaser 1.7 kHz, 100 %", VorlanProcessor::phaser, { { ids::centre, 1700.0f }, { ids::depth, 100.0f } }, {} },
+    { "Phaser 8 kHz, 80 %", indexOf (Mode::phaser), { { ids::centre, 8000.0f }, { ids::depth, 80.0f } }, {} },
+    { "Phaser 1.7 kHz, 100 %", indexOf (Mode::phaser), { { ids::centre, 1700.0f }, { ids::depth, 100.0f } }, {} },
     { "Phaser 100 Hz, 100 %, drift 100 %, 10 Hz",
-      VorlanProcessor::phaser,
+      indexOf (Mode::phaser),
       { { ids::centre, 100.0f }, { ids::depth, 100.0f }, { ids::drift, 100.0f }, { ids::rate, 10.0f } },
       {} },
     { "Phaser 5 kHz, 100 %, readout",
-      VorlanProcessor::phaser,
+      indexOf (Mode::phaser),
       { { ids::centre, 5000.0f }, { ids::depth, 100.0f } },
       Point (650.0f, 150.0f) },
     { "Vibrato 100 %, drift 100 %, 10 Hz",
-      VorlanProcessor::vibrato,
+      indexOf (Mode::vibrato),
       { { ids::depth, 100.0f }, { ids::drift, 100.0f }, { ids::rate, 10.0f } },
       {} },
     { "Vibrato 0 %, synced 1/4",
-      VorlanProcessor::vibrato,
+      indexOf (Mode::vibrato),
       { { ids::depth, 0.0f }, { ids::sync, 1.0f }, { ids::note, 11.0f } },
       {} },
     { "Through-Zero 20 ms, 100 %, drift 100 %",
-      VorlanProcessor::throughZero,
+      indexOf (Mode::throughZero),
       { { ids::delay, 20.0f }, { ids::depth, 100.0f }, { ids::drift, 100.0f } },
       {} },
-    { "Through-Zero 2 ms, 50 %", VorlanProcessor::throughZero, { { ids::delay, 2.0f }, { ids::depth, 50.0f } }, {} },
+    { "Through-Zero 2 ms, 50 %", indexOf (Mode::throughZero), { { ids::delay, 2.0f }, { ids::depth, 50.0f } }, {} },
     { "Through-Zero 0.3 ms, 100 %, readout",
-      VorlanProcessor::throughZero,
+      indexOf (Mode::throughZero),
       { { ids::delay, 0.3f }, { ids::depth, 100.0f } },
       Point (120.0f, 60.0f) },
     { "Chorus 12 ms, 90 %, four voices, 0.01 Hz",
-      VorlanProcessor::chorus,
+      indexOf (Mode::chorus),
       { { ids::depth, 90.0f }, { ids::voices, 4.0f }, { ids::rate, 0.01f } },
       {} },
 };
