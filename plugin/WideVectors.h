@@ -7,7 +7,7 @@
 // baseline does), so they give the same results; they differ in how many values an instruction
 // takes.
 //
-// The build option TOVAN_WIDE_VECTORS (CMake) turns it off, and the sanitizer build always does:
+// The build option TOVAN_WIDE_VECTORS (CMake) turns it off, and the sanitizer builds always do:
 // every such function then has its plain copy alone, and the tests run exactly that copy.
 
 #if !defined(TOVAN_BUILD_WIDE_VECTORS)

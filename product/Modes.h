@@ -39,8 +39,8 @@ enum class Path
     throughZero
 };
 
-/** The line the screen draws across the plot for a mode, and the value its chip names. */
-enum class Reference
+/** The value the screen's reference line stands on for a mode, which its chip names. */
+enum class Anchor
 {
     /** The Delay parameter's value. */
     setDelay,
@@ -121,12 +121,12 @@ enum class Unit
     hertz
 };
 
-/** What the screen shows for a mode: the value axis, the reference line with the word its chip begins
-    with, and the moving edge. */
+/** What the screen shows for a mode: the value axis, the reference line's value with the word its
+    chip begins with, and the moving edge. */
 struct ModeScreen
 {
     Unit unit;
-    Reference reference;
+    Anchor anchor;
     const char* referenceWord;
     Edge edge;
 };
@@ -166,19 +166,19 @@ struct ModeInfo
 inline constexpr ModeInfo modeTable[] = {
     ModeInfo (Mode::chorus, "Chorus", "thickens with detuned voices", Path::delayLine,
               acts::voices | acts::delay | acts::mix, Latency::none, MixLaw::equalPower, Adoption::afterFade,
-              ModeScreen { Unit::milliseconds, Reference::setDelay, "DELAY", Edge::upper }),
+              ModeScreen { Unit::milliseconds, Anchor::setDelay, "DELAY", Edge::upper }),
     ModeInfo (Mode::flanger, "Flanger", "jet-like comb sweep", Path::delayLine,
               acts::delay | acts::feedback | acts::mix, Latency::none, MixLaw::equalPower, Adoption::afterFade,
-              ModeScreen { Unit::milliseconds, Reference::setDelay, "DELAY", Edge::lower }),
+              ModeScreen { Unit::milliseconds, Anchor::setDelay, "DELAY", Edge::lower }),
     ModeInfo (Mode::phaser, "Phaser", "moving notches", Path::allpassCascade,
               acts::stages | acts::centre | acts::feedback | acts::mix, Latency::none, MixLaw::linear,
-              Adoption::afterFade, ModeScreen { Unit::hertz, Reference::centreFrequency, "CENTER", Edge::upper }),
+              Adoption::afterFade, ModeScreen { Unit::hertz, Anchor::centreFrequency, "CENTER", Edge::upper }),
     ModeInfo (Mode::vibrato, "Vibrato", "pitch wobble (wet only, 8 ms latency reported to the host)", Path::delayLine,
               acts::nothing, Latency::centreTap, MixLaw::equalPower, Adoption::afterFade,
-              ModeScreen { Unit::milliseconds, Reference::centreTap, "LATENCY", Edge::upper }),
+              ModeScreen { Unit::milliseconds, Anchor::centreTap, "LATENCY", Edge::upper }),
     ModeInfo (Mode::throughZero, "Through-Zero", "tape flange, null where the taps cross", Path::throughZero,
               acts::delay | acts::feedback | acts::mix, Latency::centreTap, MixLaw::equalPower, Adoption::atOnce,
-              ModeScreen { Unit::milliseconds, Reference::centreTap, "ZERO", Edge::upper }),
+              ModeScreen { Unit::milliseconds, Anchor::centreTap, "ZERO", Edge::upper }),
 };
 
 inline constexpr int modeCount = (int)std::size (modeTable);
@@ -220,10 +220,10 @@ constexpr bool rowsConsistent() noexcept
             return false;
         // The screen's Hz axis and its centre-frequency reference go with the swept frequency.
         const auto hertz = m.screen.unit == Unit::hertz;
-        if (hertz != (m.path == Path::allpassCascade) || (m.screen.reference == Reference::centreFrequency) != hertz)
+        if (hertz != (m.path == Path::allpassCascade) || (m.screen.anchor == Anchor::centreFrequency) != hertz)
             return false;
         // The reference names a control that acts in the mode, or a tap the mode delays by.
-        if (m.screen.reference == Reference::setDelay && !m.controls.delay)
+        if (m.screen.anchor == Anchor::setDelay && !m.controls.delay)
             return false;
     }
     return true;

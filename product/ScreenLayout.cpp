@@ -181,8 +181,10 @@ HandleGroup handleGroup (const Settings& s, juce::Point<float> handle, float plo
 
     const auto roomAbove = y - bracketOffset - rateAbove >= 0.0f;
     const auto roomBelow = y + bracketOffset + rateBelow + rowHeight <= plotHeight - contentBottomMargin;
-    const auto flangerBelow = s.mode == flanger && y + bracketRoomBelow < plotHeight - contentBottomMargin;
-    group.below = flangerBelow || (!roomAbove && roomBelow);
+    // Where the moving edge is the band's lower end (the Flanger's), the bracket goes below when there is room.
+    const auto edgeBelow =
+        infoOf (s.mode).screen.edge == Edge::lower && y + bracketRoomBelow < plotHeight - contentBottomMargin;
+    group.below = edgeBelow || (!roomAbove && roomBelow);
     group.bracketY = group.below ? y + bracketOffset : y - bracketOffset;
 
     const auto rate = s.rateHz > slowestRateHz ? s.rateHz : slowestRateHz;

@@ -1,6 +1,7 @@
 #include "product/ScreenModel.h"
 
 #include "product/Ids.h"
+#include "product/ModeFormulas.h"
 #include "product/VorlanProcessor.h"
 
 #include <algorithm>
@@ -10,23 +11,15 @@ namespace vorlan::screen
 {
 namespace
 {
-/** The fixed centre tap of Vibrato and Through-Zero, in ms. */
-constexpr float centreTapMs = 8.0f;
-/** The Chorus sweeps up to 6 ms above its delay, Vibrato 3 ms either side of the centre tap. */
-constexpr float chorusSweepMs = 6.0f;
-constexpr float vibratoSweepMs = 3.0f;
-/** The Flanger's sweep never goes below this delay, in ms. */
-constexpr float flangerFloorMs = 0.1f;
-/** The Phaser sweeps up to three octaves either side of its centre, within 20 Hz to 20 kHz. */
-constexpr float phaserOctaves = 3.0f;
-constexpr float lowestHz = 20.0f;
+// The modes' laws are the engine's (ModeFormulas.h): the Chorus sweeps up to kSweepMs above its
+// delay, Vibrato half of it either side of the centre tap, the Flanger down to its floor, the Phaser
+// up to kPhaserDepthOctaves either side of its centre, Through-Zero as far as its range either side
+// of the centre tap, drift included (so its delay never goes below 0 ms nor above twice the tap).
+using namespace formulas;
+constexpr float vibratoSweepMs = kSweepMs / 2.0f;
+/** The Hz axis ends here; the Phaser's band is held within it. */
+constexpr float lowestHz = kLowestPhaserHz;
 constexpr float highestHz = 20000.0f;
-/** How far drift widens the sweep: a share of the band, and of the Through-Zero sweep. */
-constexpr float driftWidening = 0.12f;
-constexpr float throughZeroDriftWidening = 0.15f;
-/** The engine holds the Through-Zero sweep within this much either side of the centre tap, drift
-    included, so its delay never goes below 0 ms nor above twice the tap. */
-constexpr float throughZeroLimitMs = centreTapMs;
 /** An axis holds the reach with this much room: 1.6 times its width. */
 constexpr float axisRoom = 1.6f;
 /** A sweep that shrinks below this share of the axis span asks for a narrower axis. */
@@ -60,6 +53,9 @@ int roundedIndex (const std::atomic<float>& value) noexcept
 
 float depthShare (const Settings& s) noexcept { return s.depth / 100.0f; }
 
+/** Whether the mode's values are frequencies, on the logarithmic axis. */
+bool onHertzAxis (const Settings& s) noexcept { return infoOf (s.mode).screen.unit == Unit::hertz; }
+
 /** Half away from zero, as the axis grid rounds. */
 float roundAway (float x) noexcept { return std::round (x); }
 
@@ -91,8 +87,8 @@ Settings Sources::read() const noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     Settings s;
-    s.mode = roundedIndex (mode);
-    s.voices = s.mode == chorus ? roundedIndex (voices) : 1;
+    s.mode = modeAt (roundedIndex (mode));
+    s.voices = infoOf (s.mode).controls.voices ? roundedIndex (voices) : 1;
     s.note = roundedIndex (note);
     s.sync = sync.load (relaxed) > 0.5f;
     s.rateHz = s.sync ? publishedRate.load (relaxed) : rate.load (relaxed);
@@ -109,26 +105,25 @@ Span band (const Settings& s) noexcept
     Span span;
     switch (s.mode)
     {
-    case flanger:
-        span = { (1.0f - d) * (s.delayMs - flangerFloorMs) + flangerFloorMs, s.delayMs };
+    case Mode::chorus:
+        span = { s.delayMs, s.delayMs + kSweepMs * d };
         break;
-    case phaser:
-        span = { std::clamp (s.centreHz * std::exp2 (-phaserOctaves * d), lowestHz, highestHz),
-                 std::clamp (s.centreHz * std::exp2 (phaserOctaves * d), lowestHz, highestHz) };
+    case Mode::flanger:
+        span = { (1.0f - d) * (s.delayMs - kFlangerFloorMs) + kFlangerFloorMs, s.delayMs };
         break;
-    case vibrato:
-        span = { centreTapMs - vibratoSweepMs * d, centreTapMs + vibratoSweepMs * d };
+    case Mode::phaser:
+        span = { std::clamp (s.centreHz * std::exp2 (-kPhaserDepthOctaves * d), lowestHz, highestHz),
+                 std::clamp (s.centreHz * std::exp2 (kPhaserDepthOctaves * d), lowestHz, highestHz) };
         break;
-    case throughZero:
+    case Mode::vibrato:
+        span = { kCentreTapMs - vibratoSweepMs * d, kCentreTapMs + vibratoSweepMs * d };
+        break;
+    case Mode::throughZero:
     {
-        const auto sweep = d * std::min (s.delayMs, centreTapMs);
-        span = { centreTapMs - sweep, centreTapMs + sweep };
+        const auto sweep = throughZeroDepthMs (s.delayMs, d);
+        span = { kCentreTapMs - sweep, kCentreTapMs + sweep };
         break;
     }
-    case chorus:
-    default:
-        span = { s.delayMs, s.delayMs + chorusSweepMs * d };
-        break;
     }
     span.hi = std::max (span.hi, span.lo);
     return span;
@@ -137,44 +132,66 @@ Span band (const Settings& s) noexcept
 Span reach (const Settings& s) noexcept
 {
     const auto b = band (s);
-    if (s.mode == throughZero)
+    switch (infoOf (s.mode).path)
+    {
+    case Path::throughZero:
     {
         // Drift can carry the sweep no further than the engine's limit: the traces never show a
         // delay below 0 ms, so the axis need not make room for one.
-        const auto x = (b.hi - centreTapMs) * throughZeroDriftWidening * s.drift / 100.0f;
-        const auto lo = std::max (b.lo - x, centreTapMs - throughZeroLimitMs);
-        const auto hi = std::min (std::max (b.hi + x, b.lo - x), centreTapMs + throughZeroLimitMs);
+        const auto x = (b.hi - kCentreTapMs) * kDriftThroughZeroShare * s.drift / 100.0f;
+        const auto lo = std::max (b.lo - x, kCentreTapMs - kThroughZeroRangeMs);
+        const auto hi = std::min (std::max (b.hi + x, b.lo - x), kCentreTapMs + kThroughZeroRangeMs);
         return { lo, std::max (hi, lo) };
     }
-    const auto w = driftWidening * s.drift / 100.0f;
+    case Path::delayLine:
+    case Path::allpassCascade:
+        break;
+    }
+    // A share of the band either way (the Phaser's octaves drawn as the delay lines' share).
+    const auto w = kDriftDelayShare * s.drift / 100.0f;
     return { b.lo * (1.0f - w), std::max (b.hi * (1.0f + w), b.lo * (1.0f - w)) };
 }
 
 float sweepEdge (const Settings& s) noexcept
 {
     const auto b = band (s);
-    return s.mode == flanger ? b.lo : b.hi;
+    switch (infoOf (s.mode).screen.edge)
+    {
+    case Edge::lower:
+        return b.lo;
+    case Edge::upper:
+        break;
+    }
+    return b.hi;
 }
 
 float freeSweepEdge (const Settings& s) noexcept
 {
-    if (s.mode == phaser)
-        return s.centreHz * std::exp2 (phaserOctaves * depthShare (s));
+    switch (s.mode)
+    {
+    case Mode::phaser:
+        return s.centreHz * std::exp2 (kPhaserDepthOctaves * depthShare (s));
+    case Mode::chorus:
+    case Mode::flanger:
+    case Mode::vibrato:
+    case Mode::throughZero:
+        break; // no band held within the axis
+    }
     return sweepEdge (s);
 }
 
 float anchor (const Settings& s) noexcept
 {
-    switch (s.mode)
+    switch (infoOf (s.mode).screen.anchor)
     {
-    case vibrato:
-    case throughZero:
-        return centreTapMs;
-    case phaser:
+    case Anchor::centreTap:
+        return kCentreTapMs;
+    case Anchor::centreFrequency:
         return s.centreHz;
-    default:
-        return s.delayMs;
+    case Anchor::setDelay:
+        break;
     }
+    return s.delayMs;
 }
 
 float depthForEdge (const Settings& s, float value) noexcept
@@ -182,21 +199,20 @@ float depthForEdge (const Settings& s, float value) noexcept
     float r = 0.0f;
     switch (s.mode)
     {
-    case flanger:
-        r = 1.0f - (value - flangerFloorMs) / std::max (s.delayMs - flangerFloorMs, 0.01f);
+    case Mode::chorus:
+        r = (value - s.delayMs) / kSweepMs;
         break;
-    case phaser:
-        r = std::log2 (std::max (value, 1.0f) / s.centreHz) / phaserOctaves;
+    case Mode::flanger:
+        r = 1.0f - (value - kFlangerFloorMs) / std::max (s.delayMs - kFlangerFloorMs, 0.01f);
         break;
-    case vibrato:
-        r = (value - centreTapMs) / vibratoSweepMs;
+    case Mode::phaser:
+        r = std::log2 (std::max (value, 1.0f) / s.centreHz) / kPhaserDepthOctaves;
         break;
-    case throughZero:
-        r = (value - centreTapMs) / std::max (std::min (s.delayMs, centreTapMs), 0.01f);
+    case Mode::vibrato:
+        r = (value - kCentreTapMs) / vibratoSweepMs;
         break;
-    case chorus:
-    default:
-        r = (value - s.delayMs) / chorusSweepMs;
+    case Mode::throughZero:
+        r = (value - kCentreTapMs) / std::max (std::min (s.delayMs, kThroughZeroRangeMs), 0.01f);
         break;
     }
     const auto percent = 100.0f * r;
@@ -206,7 +222,7 @@ float depthForEdge (const Settings& s, float value) noexcept
 
 Axis fitAxis (const Settings& s) noexcept
 {
-    if (s.mode == phaser)
+    if (onHertzAxis (s))
         return { true, lowestHz, highestHz, 0.0f };
 
     const auto r = reach (s);
@@ -234,7 +250,7 @@ Axis fitAxis (const Settings& s) noexcept
 
 bool axisStillFits (const Axis& axis, const Settings& s) noexcept
 {
-    if ((s.mode == phaser) != axis.log)
+    if (onHertzAxis (s) != axis.log)
         return false;
     if (axis.log)
         return true;

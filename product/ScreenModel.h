@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Modes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -23,19 +25,10 @@ class VorlanProcessor;
 namespace screen
 {
 
-enum Mode
-{
-    chorus = 0,
-    flanger,
-    phaser,
-    vibrato,
-    throughZero
-};
-
 /** The parameters the screen follows. The defaults stand until the first read. */
 struct Settings
 {
-    int mode = chorus;
+    Mode mode = Mode::chorus;
     int voices = 2;
     int note = 0;
     float rateHz = 0.6f;

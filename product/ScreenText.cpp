@@ -2,6 +2,7 @@
 
 #include "gui/onyx/ScreenDraw.h"
 #include "plugin/Params.h"
+#include "product/ModeFormulas.h"
 
 #include <cmath>
 
@@ -14,8 +15,6 @@ constexpr float oneDecimalFromHz = 10.0f;
 constexpr float oneDecimalFromMs = 10.0f;
 constexpr float kiloHz = 1000.0f;
 constexpr float oneDecimalFromKiloHz = 10000.0f;
-/** The fixed centre tap of Vibrato and Through-Zero, as the chip names it. */
-constexpr float centreTapMs = 8.0f;
 /** Closer to an integer than this, a grid value is labelled as that integer. */
 constexpr float integerTolerance = 0.01f;
 /** Below this, a moment counts as now. */
@@ -74,17 +73,17 @@ juce::String secondsText (float secondsAgo, float step)
 
 juce::String referenceText (const Settings& s)
 {
-    switch (s.mode)
+    // The chip's word, then the value the reference line stands on, in the axis's unit.
+    const auto& shown = infoOf (s.mode).screen;
+    const auto value = anchor (s);
+    switch (shown.unit)
     {
-    case throughZero:
-        return "ZERO " + decimals (centreTapMs, 1) + " ms";
-    case phaser:
-        return "CENTER " + hzText (s.centreHz);
-    case vibrato:
-        return "LATENCY " + decimals (centreTapMs, 1) + " ms";
-    default:
-        return "DELAY " + decimals (s.delayMs, 1) + " ms";
+    case Unit::hertz:
+        return shown.referenceWord + (" " + hzText (value));
+    case Unit::milliseconds:
+        break;
     }
+    return shown.referenceWord + (" " + decimals (value, 1) + " ms");
 }
 
 juce::String gridLabel (float value)

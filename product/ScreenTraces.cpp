@@ -155,7 +155,7 @@ void visitTraces (const tovan::ScrollingHistory<ModulationHistory::Frame>& histo
     for (int age = spacing.firstAge; age >= 0; age -= spacing.step)
     {
         const auto& f = history.shownAged (age);
-        if (f.mode != view.settings.mode)
+        if (f.mode != indexOf (view.settings.mode))
         {
             for (int c = 0; c < channelsDrawn; ++c)
                 closeChannel (sink, c);

@@ -141,6 +141,25 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
+    /** Where a frame's moving group changed, in plot coordinates: two areas for each of its three parts
+        (the band's two edges, the reference, the handle group) at most. An area beyond those joins the
+        last, so that the areas still cover all that was added and none is written past the end. */
+    struct MovedAreas
+    {
+        static constexpr int capacity = 2 * 3;
+        std::array<juce::Rectangle<float>, capacity> areas {};
+        int count = 0;
+        void add (juce::Rectangle<float> area) noexcept
+        {
+            if (count < capacity)
+                areas[(size_t)count++] = area;
+            else
+                areas.back() = areas.back().getUnion (area);
+        }
+        const juce::Rectangle<float>* begin() const noexcept { return areas.data(); }
+        const juce::Rectangle<float>* end() const noexcept { return areas.data() + count; }
+    };
+
 private:
     /** What the static layer draws that settings such as the depth or the rate move: the sweep
         band's edges, the reference line with its chip and the handle group. Each part keeps where
@@ -150,7 +169,7 @@ private:
     {
         float bandTop = 0.0f, bandBottom = 0.0f;
         float referenceY = 0.0f;
-        int mode = 0;
+        Mode mode = Mode::chorus;
         float delayMs = 0.0f, centreHz = 0.0f;
         juce::Rectangle<float> referenceInk;
         juce::Point<float> handle;
@@ -159,15 +178,6 @@ private:
         int note = 0;
         float rateHz = 0.0f, depth = 0.0f;
         juce::Rectangle<float> handleInk;
-    };
-    /** Areas in plot coordinates, at most two for each part of the moving group. */
-    struct MovedAreas
-    {
-        std::array<juce::Rectangle<float>, 6> areas {};
-        int count = 0;
-        void add (juce::Rectangle<float> area) noexcept { areas[(size_t)count++] = area; }
-        const juce::Rectangle<float>* begin() const noexcept { return areas.data(); }
-        const juce::Rectangle<float>* end() const noexcept { return areas.data() + count; }
     };
     MovingGroup movingGroup() const noexcept;
     /** Where the pictures of two moving groups over the same grid differ. */
@@ -264,7 +274,7 @@ private:
     /** The areas of the latest request, as bands of rows that do not overlap (see mergeIntoBands).
         A frame fills them without allocating: at most the traces and the moved areas are asked
         for, and they cut the rows into at most one band fewer than twice as many. */
-    static constexpr int maxAskedAreas = 7;
+    static constexpr int maxAskedAreas = 1 + MovedAreas::capacity;
     std::array<juce::Rectangle<int>, 2 * maxAskedAreas> lastRepaint {};
     int lastRepaintCount = 0;
     /** Where the picture may hold traces from earlier paints, in the screen's coordinates. */

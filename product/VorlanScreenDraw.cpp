@@ -346,10 +346,11 @@ juce::String VorlanScreen::backgroundKeyFor (float scale) const
 juce::String VorlanScreen::staticKeyFor() const
 {
     const auto& s = settings;
-    auto key = backgroundKey + "/" + plotArea.toString() + "/" + juce::String (s.mode) + "/" + juce::String (s.voices) +
-               "/" + juce::String (s.note) + (s.sync ? "s" : "") + "/" + floatText (s.rateHz) + "/" +
-               floatText (s.depth) + "/" + floatText (s.delayMs) + "/" + floatText (s.centreHz) + "/" +
-               floatText (axis.lo) + ":" + floatText (axis.hi) + (axis.log ? "L" : "") + "/" + floatText (window);
+    auto key = backgroundKey + "/" + plotArea.toString() + "/" + juce::String (indexOf (s.mode)) + "/" +
+               juce::String (s.voices) + "/" + juce::String (s.note) + (s.sync ? "s" : "") + "/" +
+               floatText (s.rateHz) + "/" + floatText (s.depth) + "/" + floatText (s.delayMs) + "/" +
+               floatText (s.centreHz) + "/" + floatText (axis.lo) + ":" + floatText (axis.hi) + (axis.log ? "L" : "") +
+               "/" + floatText (window);
     if (hover || dragging)
         key << "/hot";
     return key;
@@ -849,7 +850,7 @@ std::optional<screen::PlacedText> VorlanScreen::readoutShown() const
     const auto secondsAgo = (now - d) / (now - timeLeft) * window;
     const auto age = std::min (tovan::compat::roundPixelToInt (screen::historyFps * secondsAgo), longestLookBack);
     const auto& f = history.shownAged (age);
-    if (f.mode != settings.mode || f.voices < 1)
+    if (f.mode != indexOf (settings.mode) || f.voices < 1)
         return std::nullopt;
 
     auto text = screen::secondsText (secondsAgo, readoutStep) + "   L " + valueText (f.value[0][0]);

@@ -12,7 +12,7 @@ using Rect = juce::Rectangle<float>;
 
 constexpr float W = 682.0f, H = 188.0f;
 
-Settings settingsOf (int mode, float depth, float rateHz = 0.6f)
+Settings settingsOf (Mode mode, float depth, float rateHz = 0.6f)
 {
     Settings s;
     s.mode = mode;
@@ -26,18 +26,18 @@ TEST (ScreenLayout, TheRateTextGoesBelowTheHandleWhereThereIsNoRoomForItAbove)
     struct Case
     {
         const char* what;
-        int mode;
+        Mode mode;
         float handleY;
         bool below;
     };
     const Case cases[] = {
-        { "the default handle, 56 px down", chorus, 56.0f, false },
-        { "just room above: the text's row starts at the top", phaser, 34.0f, false },
-        { "the Phaser's edge at 13.6 kHz", phaser, 29.6f, true },
-        { "the Phaser's edge held at 20 kHz", phaser, 22.0f, true },
-        { "the Flanger with room below", flanger, 100.0f, true },
-        { "the Flanger near the bottom", flanger, 158.0f, false },
-        { "a handle dragged far above the grid", chorus, -18.0f, true },
+        { "the default handle, 56 px down", Mode::chorus, 56.0f, false },
+        { "just room above: the text's row starts at the top", Mode::phaser, 34.0f, false },
+        { "the Phaser's edge at 13.6 kHz", Mode::phaser, 29.6f, true },
+        { "the Phaser's edge held at 20 kHz", Mode::phaser, 22.0f, true },
+        { "the Flanger with room below", Mode::flanger, 100.0f, true },
+        { "the Flanger near the bottom", Mode::flanger, 158.0f, false },
+        { "a handle dragged far above the grid", Mode::chorus, -18.0f, true },
     };
     for (const auto& c : cases)
     {
@@ -51,7 +51,7 @@ TEST (ScreenLayout, TheRateTextGoesBelowTheHandleWhereThereIsNoRoomForItAbove)
         EXPECT_LE (group.rateArea.getBottom(), H - 19.0f) << c.what << ": clear of the time labels";
     }
     // Where the handle is, the areas are the ones it always had.
-    const auto usual = handleGroup (settingsOf (chorus, 50.0f), { 122.0f, 56.0f }, W, H, 10.0f / 3.0f);
+    const auto usual = handleGroup (settingsOf (Mode::chorus, 50.0f), { 122.0f, 56.0f }, W, H, 10.0f / 3.0f);
     EXPECT_EQ (usual.bracketY, 42.0f);
     EXPECT_EQ (usual.rateArea, Rect ((122.0f + 433.0f) / 2.0f - 90.0f, 22.0f, 180.0f, 18.0f));
     EXPECT_EQ (usual.depthArea, Rect (136.0f, 47.0f, 150.0f, 18.0f));

@@ -1,3 +1,4 @@
+#include "product/ModeText.h"
 #include "product/ScreenModel.h"
 #include "product/VorlanProcessor.h"
 
@@ -12,7 +13,7 @@ namespace
 {
 using namespace screen;
 
-Settings settingsOf (int mode, float depth, float delayMs = 12.0f, float drift = 0.0f, float centreHz = 800.0f)
+Settings settingsOf (Mode mode, float depth, float delayMs = 12.0f, float drift = 0.0f, float centreHz = 800.0f)
 {
     Settings s;
     s.mode = mode;
@@ -32,15 +33,17 @@ TEST (ScreenModel, BandsFollowEachModesSweep)
         float lo, hi;
     };
     const Case cases[] = {
-        { "Chorus, 12 ms at 50 %", settingsOf (chorus, 50.0f), 12.0f, 15.0f },
-        { "Flanger, 2 ms at 50 %", settingsOf (flanger, 50.0f, 2.0f), 1.05f, 2.0f },
-        { "Flanger, 2 ms at 100 %", settingsOf (flanger, 100.0f, 2.0f), 0.1f, 2.0f },
-        { "Phaser, 800 Hz at 50 %", settingsOf (phaser, 50.0f), 800.0f / std::exp2 (1.5f), 800.0f * std::exp2 (1.5f) },
-        { "Phaser held within 20 Hz to 20 kHz", settingsOf (phaser, 100.0f, 12.0f, 0.0f, 8000.0f), 1000.0f, 20000.0f },
-        { "Vibrato at 50 %", settingsOf (vibrato, 50.0f), 6.5f, 9.5f },
-        { "Through-Zero, 20 ms at 100 %", settingsOf (throughZero, 100.0f, 20.0f), 0.0f, 16.0f },
-        { "Through-Zero, 4 ms at 50 %", settingsOf (throughZero, 50.0f, 4.0f), 6.0f, 10.0f },
-        { "Chorus at depth 0 is one line", settingsOf (chorus, 0.0f), 12.0f, 12.0f },
+        { "Chorus, 12 ms at 50 %", settingsOf (Mode::chorus, 50.0f), 12.0f, 15.0f },
+        { "Flanger, 2 ms at 50 %", settingsOf (Mode::flanger, 50.0f, 2.0f), 1.05f, 2.0f },
+        { "Flanger, 2 ms at 100 %", settingsOf (Mode::flanger, 100.0f, 2.0f), 0.1f, 2.0f },
+        { "Phaser, 800 Hz at 50 %", settingsOf (Mode::phaser, 50.0f), 800.0f / std::exp2 (1.5f),
+          800.0f * std::exp2 (1.5f) },
+        { "Phaser held within 20 Hz to 20 kHz", settingsOf (Mode::phaser, 100.0f, 12.0f, 0.0f, 8000.0f), 1000.0f,
+          20000.0f },
+        { "Vibrato at 50 %", settingsOf (Mode::vibrato, 50.0f), 6.5f, 9.5f },
+        { "Through-Zero, 20 ms at 100 %", settingsOf (Mode::throughZero, 100.0f, 20.0f), 0.0f, 16.0f },
+        { "Through-Zero, 4 ms at 50 %", settingsOf (Mode::throughZero, 50.0f, 4.0f), 6.0f, 10.0f },
+        { "Chorus at depth 0 is one line", settingsOf (Mode::chorus, 0.0f), 12.0f, 12.0f },
     };
     for (const auto& c : cases)
     {
@@ -53,20 +56,20 @@ TEST (ScreenModel, BandsFollowEachModesSweep)
 TEST (ScreenModel, ReachWidensTheBandByDrift)
 {
     // Through-Zero at 50 %: the sweep of 4 ms either side of the tap widened by 15 % of it.
-    const auto tz = reach (settingsOf (throughZero, 50.0f, 20.0f, 100.0f));
+    const auto tz = reach (settingsOf (Mode::throughZero, 50.0f, 20.0f, 100.0f));
     EXPECT_NEAR (tz.lo, 3.4f, 1e-5f);
     EXPECT_NEAR (tz.hi, 12.6f, 1e-5f);
     // At full depth drift would carry it to -1.2 and 17.2 ms, but the engine holds the sweep within
     // 0 to 16 ms, and so do the traces.
-    const auto tzFull = reach (settingsOf (throughZero, 100.0f, 20.0f, 100.0f));
+    const auto tzFull = reach (settingsOf (Mode::throughZero, 100.0f, 20.0f, 100.0f));
     EXPECT_FLOAT_EQ (tzFull.lo, 0.0f);
     EXPECT_FLOAT_EQ (tzFull.hi, 16.0f);
 
-    const auto chorusWide = reach (settingsOf (chorus, 50.0f, 12.0f, 50.0f)); // w = 0.06
+    const auto chorusWide = reach (settingsOf (Mode::chorus, 50.0f, 12.0f, 50.0f)); // w = 0.06
     EXPECT_NEAR (chorusWide.lo, 12.0f * 0.94f, 1e-4f);
     EXPECT_NEAR (chorusWide.hi, 15.0f * 1.06f, 1e-4f);
 
-    const auto still = reach (settingsOf (chorus, 50.0f));
+    const auto still = reach (settingsOf (Mode::chorus, 50.0f));
     EXPECT_FLOAT_EQ (still.lo, 12.0f);
     EXPECT_FLOAT_EQ (still.hi, 15.0f);
 }
@@ -75,16 +78,16 @@ TEST (ScreenModel, AnchorAndSweepEdgeByMode)
 {
     struct Case
     {
-        int mode;
+        Mode mode;
         float anchor, edge;
     };
     // Delay 12 ms, depth 50 %, centre 800 Hz.
     const Case cases[] = {
-        { chorus, 12.0f, 15.0f },
-        { flanger, 12.0f, 0.5f * 11.9f + 0.1f },
-        { phaser, 800.0f, 800.0f * std::exp2 (1.5f) },
-        { vibrato, 8.0f, 9.5f },
-        { throughZero, 8.0f, 12.0f },
+        { Mode::chorus, 12.0f, 15.0f },
+        { Mode::flanger, 12.0f, 0.5f * 11.9f + 0.1f },
+        { Mode::phaser, 800.0f, 800.0f * std::exp2 (1.5f) },
+        { Mode::vibrato, 8.0f, 9.5f },
+        { Mode::throughZero, 8.0f, 12.0f },
     };
     for (const auto& c : cases)
     {
@@ -103,25 +106,25 @@ TEST (ScreenModel, FittedAxes)
         Axis axis;
     };
     const Case cases[] = {
-        { "the defaults: Chorus, 12 ms, 50 %", settingsOf (chorus, 50.0f), { false, 10.5f, 16.5f, 1.5f } },
-        { "Vibrato at 50 %", settingsOf (vibrato, 50.0f), { false, 4.5f, 10.5f, 1.5f } },
-        { "Flanger, 2 ms at 50 %", settingsOf (flanger, 50.0f, 2.0f), { false, 0.5f, 2.5f, 0.5f } },
+        { "the defaults: Chorus, 12 ms, 50 %", settingsOf (Mode::chorus, 50.0f), { false, 10.5f, 16.5f, 1.5f } },
+        { "Vibrato at 50 %", settingsOf (Mode::vibrato, 50.0f), { false, 4.5f, 10.5f, 1.5f } },
+        { "Flanger, 2 ms at 50 %", settingsOf (Mode::flanger, 50.0f, 2.0f), { false, 0.5f, 2.5f, 0.5f } },
         { "Flanger, 2 ms at 100 %: down to 0.1 ms, on an axis from 0 that needs no room below",
-          settingsOf (flanger, 100.0f, 2.0f),
+          settingsOf (Mode::flanger, 100.0f, 2.0f),
           { false, 0.0f, 4.0f, 1.0f } },
-        { "Flanger, 12 ms at 91 %", settingsOf (flanger, 91.0f), { false, 0.0f, 20.0f, 5.0f } },
-        { "Flanger, 12 ms at 100 %", settingsOf (flanger, 100.0f), { false, 0.0f, 20.0f, 5.0f } },
-        { "Chorus at its shortest delay", settingsOf (chorus, 50.0f, 0.3f), { false, 0.0f, 4.0f, 1.0f } },
+        { "Flanger, 12 ms at 91 %", settingsOf (Mode::flanger, 91.0f), { false, 0.0f, 20.0f, 5.0f } },
+        { "Flanger, 12 ms at 100 %", settingsOf (Mode::flanger, 100.0f), { false, 0.0f, 20.0f, 5.0f } },
+        { "Chorus at its shortest delay", settingsOf (Mode::chorus, 50.0f, 0.3f), { false, 0.0f, 4.0f, 1.0f } },
         { "Through-Zero, 20 ms, 100 %, drift 100 %: held to 0 to 16 ms",
-          settingsOf (throughZero, 100.0f, 20.0f, 100.0f),
+          settingsOf (Mode::throughZero, 100.0f, 20.0f, 100.0f),
           { false, 0.0f, 20.0f, 5.0f } },
         { "Flanger at 40 ms and full depth: only the widest span holds it",
-          settingsOf (flanger, 100.0f, 40.0f),
+          settingsOf (Mode::flanger, 100.0f, 40.0f),
           { false, 0.0f, 80.0f, 20.0f } },
         { "Phaser: always 20 Hz to 20 kHz",
-          settingsOf (phaser, 80.0f, 12.0f, 40.0f, 3000.0f),
+          settingsOf (Mode::phaser, 80.0f, 12.0f, 40.0f, 3000.0f),
           { true, 20.0f, 20000.0f, 0.0f } },
-        { "Chorus at 40 ms and full depth", settingsOf (chorus, 100.0f, 40.0f), { false, 36.0f, 48.0f, 3.0f } },
+        { "Chorus at 40 ms and full depth", settingsOf (Mode::chorus, 100.0f, 40.0f), { false, 36.0f, 48.0f, 3.0f } },
     };
     for (const auto& c : cases)
     {
@@ -158,7 +161,7 @@ TEST (ScreenModel, EveryLinearAxisIsTheNarrowestThatHoldsItsReach)
     // Over the whole parameter space: a fitted axis holds the traces, the axis it fits is one it
     // keeps (no refit on the next frame), and no narrower span of the ladder would have held them,
     // so 0 to 80 ms stands only where nothing smaller does.
-    for (int mode : { chorus, flanger, vibrato, throughZero })
+    for (const auto mode : { Mode::chorus, Mode::flanger, Mode::vibrato, Mode::throughZero })
         for (float depth = 0.0f; depth <= 100.0f; depth += 12.5f)
             for (float delay : { 0.3f, 1.0f, 2.0f, 5.0f, 12.0f, 20.0f, 25.0f, 40.0f })
                 for (float drift : { 0.0f, 50.0f, 100.0f })
@@ -189,32 +192,32 @@ TEST (ScreenModel, AxisStaysWhileTheSweepGrowsWithinItAndRefitsWhenItLeavesOrShr
         bool fits;
     };
     const Case cases[] = {
-        { "the sweep it was fitted for", settingsOf (chorus, 50.0f), true },
-        { "grown within the axis", settingsOf (chorus, 70.0f), true },
-        { "grown past the top", settingsOf (chorus, 80.0f), false },
-        { "moved below the bottom", settingsOf (chorus, 50.0f, 10.0f), false },
-        { "shrunk to 0.9 ms: 1.6 x 0.9 is below 30 % of the 6 ms span", settingsOf (chorus, 15.0f), false },
-        { "shrunk to 1.2 ms: 1.6 x 1.2 still reaches 30 %", settingsOf (chorus, 20.0f), true },
-        { "Phaser on a linear axis", settingsOf (phaser, 50.0f), false },
+        { "the sweep it was fitted for", settingsOf (Mode::chorus, 50.0f), true },
+        { "grown within the axis", settingsOf (Mode::chorus, 70.0f), true },
+        { "grown past the top", settingsOf (Mode::chorus, 80.0f), false },
+        { "moved below the bottom", settingsOf (Mode::chorus, 50.0f, 10.0f), false },
+        { "shrunk to 0.9 ms: 1.6 x 0.9 is below 30 % of the 6 ms span", settingsOf (Mode::chorus, 15.0f), false },
+        { "shrunk to 1.2 ms: 1.6 x 1.2 still reaches 30 %", settingsOf (Mode::chorus, 20.0f), true },
+        { "Phaser on a linear axis", settingsOf (Mode::phaser, 50.0f), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (axisStillFits (defaults, c.s), c.fits) << c.what;
 
     // The narrowest span (tick 0.5) is kept however small the sweep becomes.
     const Axis narrow { false, 0.5f, 2.5f, 0.5f };
-    EXPECT_TRUE (axisStillFits (narrow, settingsOf (flanger, 1.0f, 2.0f)));
+    EXPECT_TRUE (axisStillFits (narrow, settingsOf (Mode::flanger, 1.0f, 2.0f)));
 
     const Axis logAxis { true, 20.0f, 20000.0f, 0.0f };
-    EXPECT_TRUE (axisStillFits (logAxis, settingsOf (phaser, 100.0f, 12.0f, 100.0f, 8000.0f)));
-    EXPECT_FALSE (axisStillFits (logAxis, settingsOf (chorus, 50.0f)));
+    EXPECT_TRUE (axisStillFits (logAxis, settingsOf (Mode::phaser, 100.0f, 12.0f, 100.0f, 8000.0f)));
+    EXPECT_FALSE (axisStillFits (logAxis, settingsOf (Mode::chorus, 50.0f)));
 }
 
 TEST (ScreenModel, DepthForEdgeInvertsTheSweepEdgeAndStaysWithinRange)
 {
-    for (int mode : { chorus, flanger, phaser, vibrato, throughZero })
+    for (const auto mode : { Mode::chorus, Mode::flanger, Mode::phaser, Mode::vibrato, Mode::throughZero })
         for (float depth : { 0.0f, 10.0f, 33.0f, 50.0f, 90.0f, 100.0f })
         {
-            auto s = settingsOf (mode, depth, mode == flanger ? 5.0f : 12.0f);
+            auto s = settingsOf (mode, depth, mode == Mode::flanger ? 5.0f : 12.0f);
             EXPECT_NEAR (depthForEdge (s, sweepEdge (s)), depth, 1e-2f) << mode << " at " << depth;
         }
 
@@ -225,17 +228,17 @@ TEST (ScreenModel, DepthForEdgeInvertsTheSweepEdgeAndStaysWithinRange)
         float value, percent;
     };
     const Case cases[] = {
-        { "Chorus at 12 ms: 14 ms is a third", settingsOf (chorus, 50.0f), 14.0f, 100.0f / 3.0f },
-        { "Chorus far above", settingsOf (chorus, 50.0f), 40.0f, 100.0f },
-        { "Chorus below its delay", settingsOf (chorus, 50.0f), 3.0f, 0.0f },
-        { "Flanger: lower is deeper", settingsOf (flanger, 50.0f, 2.0f), 0.1f, 100.0f },
-        { "Flanger above its delay", settingsOf (flanger, 50.0f, 2.0f), 3.0f, 0.0f },
-        { "Flanger below its floor", settingsOf (flanger, 50.0f, 2.0f), -5.0f, 100.0f },
-        { "Phaser below 1 Hz", settingsOf (phaser, 50.0f), -10.0f, 0.0f },
-        { "Phaser far above", settingsOf (phaser, 50.0f), 1.0e6f, 100.0f },
-        { "Vibrato below its centre", settingsOf (vibrato, 50.0f), 2.0f, 0.0f },
-        { "Through-Zero at a tiny delay", settingsOf (throughZero, 50.0f, 0.0f), 9.0f, 100.0f },
-        { "Chorus at a NaN", settingsOf (chorus, 50.0f), std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { "Chorus at 12 ms: 14 ms is a third", settingsOf (Mode::chorus, 50.0f), 14.0f, 100.0f / 3.0f },
+        { "Chorus far above", settingsOf (Mode::chorus, 50.0f), 40.0f, 100.0f },
+        { "Chorus below its delay", settingsOf (Mode::chorus, 50.0f), 3.0f, 0.0f },
+        { "Flanger: lower is deeper", settingsOf (Mode::flanger, 50.0f, 2.0f), 0.1f, 100.0f },
+        { "Flanger above its delay", settingsOf (Mode::flanger, 50.0f, 2.0f), 3.0f, 0.0f },
+        { "Flanger below its floor", settingsOf (Mode::flanger, 50.0f, 2.0f), -5.0f, 100.0f },
+        { "Phaser below 1 Hz", settingsOf (Mode::phaser, 50.0f), -10.0f, 0.0f },
+        { "Phaser far above", settingsOf (Mode::phaser, 50.0f), 1.0e6f, 100.0f },
+        { "Vibrato below its centre", settingsOf (Mode::vibrato, 50.0f), 2.0f, 0.0f },
+        { "Through-Zero at a tiny delay", settingsOf (Mode::throughZero, 50.0f, 0.0f), 9.0f, 100.0f },
+        { "Chorus at a NaN", settingsOf (Mode::chorus, 50.0f), std::numeric_limits<float>::quiet_NaN(), 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (depthForEdge (c.s, c.value), c.percent, 1e-3f) << c.what;
@@ -252,12 +255,12 @@ TEST (ScreenModel, TheFreeSweepEdgeIsWhereTheDepthPutsTheEdgeBeforeThePhasersBan
     const Case held[] = { { 5000.0f, 100.0f, 66.7f }, { 8000.0f, 80.0f, 44.1f }, { 1700.0f, 100.0f, 100.0f } };
     for (const auto& c : held)
     {
-        const auto s = settingsOf (phaser, c.depth, 12.0f, 0.0f, c.centreHz);
+        const auto s = settingsOf (Mode::phaser, c.depth, 12.0f, 0.0f, c.centreHz);
         EXPECT_NEAR (freeSweepEdge (s), c.centreHz * std::exp2 (3.0f * c.depth / 100.0f), 1e-2f) << c.centreHz;
         EXPECT_NEAR (depthForEdge (s, freeSweepEdge (s)), c.depth, 1e-3f) << c.centreHz;
         EXPECT_NEAR (depthForEdge (s, sweepEdge (s)), c.heldDepth, 0.05f) << c.centreHz;
     }
-    for (int mode : { chorus, flanger, vibrato, throughZero })
+    for (const auto mode : { Mode::chorus, Mode::flanger, Mode::vibrato, Mode::throughZero })
     {
         const auto s = settingsOf (mode, 70.0f, 5.0f);
         EXPECT_EQ (freeSweepEdge (s), sweepEdge (s)) << mode;
@@ -341,7 +344,7 @@ TEST (ScreenModel, ReadsTheParametersAndThePublishedRateWhileSynced)
     };
 
     auto s = sources.read();
-    EXPECT_EQ (s.mode, chorus);
+    EXPECT_EQ (s.mode, Mode::chorus);
     EXPECT_EQ (s.voices, 2);
     EXPECT_EQ (s.note, 17);
     EXPECT_FALSE (s.sync);
@@ -361,11 +364,11 @@ TEST (ScreenModel, ReadsTheParametersAndThePublishedRateWhileSynced)
     EXPECT_NEAR (s.drift, 30.0f, 1e-4f);
 
     set ("sync", 1.0f);
-    set ("mode", (float)flanger);
+    set ("mode", (float)Mode::flanger);
     s = sources.read();
     EXPECT_TRUE (s.sync);
     EXPECT_FLOAT_EQ (s.rateHz, 1.75f) << "synced: the rate the engine derived from the tempo";
-    EXPECT_EQ (s.mode, flanger);
+    EXPECT_EQ (s.mode, Mode::flanger);
     EXPECT_EQ (s.voices, 1) << "one voice outside the Chorus";
 }
 

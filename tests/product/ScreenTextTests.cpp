@@ -10,7 +10,7 @@ using namespace screen;
 
 const juce::String minus = juce::String::charToString (0x2212);
 
-Settings modeAt (int mode)
+Settings settingsIn (Mode mode)
 {
     Settings s;
     s.mode = mode;
@@ -19,13 +19,13 @@ Settings modeAt (int mode)
 
 TEST (ScreenText, TheReferenceChipNamesWhatTheLineStandsFor)
 {
-    auto chorus = modeAt (screen::chorus);
+    auto chorus = settingsIn (Mode::chorus);
     chorus.delayMs = 12.5f;
-    auto flanger = modeAt (screen::flanger);
+    auto flanger = settingsIn (Mode::flanger);
     flanger.delayMs = 2.0f;
-    auto highCentre = modeAt (phaser);
+    auto highCentre = settingsIn (Mode::phaser);
     highCentre.centreHz = 1500.0f;
-    auto lowCentre = modeAt (phaser);
+    auto lowCentre = settingsIn (Mode::phaser);
     lowCentre.centreHz = 800.0f;
 
     struct Case
@@ -38,8 +38,8 @@ TEST (ScreenText, TheReferenceChipNamesWhatTheLineStandsFor)
         { flanger, "DELAY 2.0 ms" },
         { highCentre, "CENTER 1.50 kHz" },
         { lowCentre, "CENTER 800 Hz" },
-        { modeAt (vibrato), "LATENCY 8.0 ms" },
-        { modeAt (throughZero), "ZERO 8.0 ms" },
+        { settingsIn (Mode::vibrato), "LATENCY 8.0 ms" },
+        { settingsIn (Mode::throughZero), "ZERO 8.0 ms" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (referenceText (c.s), c.expected);

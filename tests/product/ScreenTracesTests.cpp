@@ -15,10 +15,10 @@ using History = tovan::ScrollingHistory<Frame>;
 
 constexpr int ringFrames = 2658;
 
-Frame frameOf (int mode, int channels, int voices, float value)
+Frame frameOf (Mode mode, int channels, int voices, float value)
 {
     Frame f;
-    f.mode = mode;
+    f.mode = indexOf (mode);
     f.channels = channels;
     f.voices = voices;
     for (int c = 0; c < channels; ++c)
@@ -100,7 +100,7 @@ TEST (TraceSpacing, ThinsToPointsAtMostOneAndAHalfPixelsApart)
 TEST (Traces, ATenSecondWindowOnAFiveHundredPixelPlotHasThreeHundredAndOnePoints)
 {
     Recording r;
-    r.add (frameOf (chorus, 2, 2, 12.0f), 3000);
+    r.add (frameOf (Mode::chorus, 2, 2, 12.0f), 3000);
     Settings s; // Chorus, two voices
     const Axis axis { false, 10.5f, 16.5f, 1.5f };
     const auto t = buildTraces (r.caughtUp(), { s, axis, 500.0f, 188.0f, 10.0f });
@@ -125,9 +125,9 @@ TEST (Traces, ATenSecondWindowOnAFiveHundredPixelPlotHasThreeHundredAndOnePoints
 TEST (Traces, AModeChangeLeavesAGap)
 {
     Recording r;
-    r.add (frameOf (chorus, 1, 1, 12.0f), 400);
-    r.add (frameOf (flanger, 1, 1, 3.0f), 100);
-    r.add (frameOf (chorus, 1, 1, 13.0f), 300);
+    r.add (frameOf (Mode::chorus, 1, 1, 12.0f), 400);
+    r.add (frameOf (Mode::flanger, 1, 1, 3.0f), 100);
+    r.add (frameOf (Mode::chorus, 1, 1, 13.0f), 300);
     Settings s;
     const Axis axis;
     // 800 frames at one point per frame (622 px / 800 frames is wider than 1.5 px / 2).
@@ -140,13 +140,13 @@ TEST (Traces, AModeChangeLeavesAGap)
     EXPECT_NEAR (sub[1].front().x, 666.0f - 299.0f * px, 1e-3f) << "the new trace starts at its first frame";
 
     // Shown in the Flanger, only the Flanger's frames remain, and empty slots leave nothing.
-    s.mode = flanger;
+    s.mode = Mode::flanger;
     s.voices = 1;
     const auto f = buildTraces (r.history, { s, axis, 682.0f, 188.0f, 10.0f / 3.0f });
     EXPECT_EQ (pointCount (f.left (0).path), 100u);
 
     Recording young;
-    young.add (frameOf (chorus, 1, 1, 12.0f), 50);
+    young.add (frameOf (Mode::chorus, 1, 1, 12.0f), 50);
     const Settings shownInChorus;
     const auto y = buildTraces (young.caughtUp(), { shownInChorus, axis, 682.0f, 188.0f, 10.0f / 3.0f });
     EXPECT_EQ (pointCount (y.left (0).path), 50u) << "slots never written are empty frames and draw nothing";
@@ -155,7 +155,7 @@ TEST (Traces, AModeChangeLeavesAGap)
 TEST (Traces, MonoFramesDrawNoRightChannelAndOneStereoFrameSwitchesItOn)
 {
     Recording r;
-    r.add (frameOf (chorus, 1, 2, 12.0f), 900);
+    r.add (frameOf (Mode::chorus, 1, 2, 12.0f), 900);
     Settings s;
     const Axis axis;
     const TraceView view { s, axis, 682.0f, 188.0f, 10.0f / 3.0f };
@@ -166,8 +166,8 @@ TEST (Traces, MonoFramesDrawNoRightChannelAndOneStereoFrameSwitchesItOn)
         EXPECT_TRUE (mono.right (v).path.isEmpty());
     EXPECT_FALSE (mono.left (1).path.isEmpty());
 
-    r.add (frameOf (chorus, 2, 2, 12.0f));
-    r.add (frameOf (chorus, 1, 2, 12.0f), 10);
+    r.add (frameOf (Mode::chorus, 2, 2, 12.0f));
+    r.add (frameOf (Mode::chorus, 1, 2, 12.0f), 10);
     const auto mixed = buildTraces (r.caughtUp(), view);
     EXPECT_TRUE (mixed.stereo());
     EXPECT_EQ (pointCount (mixed.right (0).path), 1u) << "the right channel has the one stereo frame";
@@ -176,11 +176,11 @@ TEST (Traces, MonoFramesDrawNoRightChannelAndOneStereoFrameSwitchesItOn)
 TEST (Traces, ValuesThatAreNotFiniteBreakTheTrace)
 {
     Recording r;
-    r.add (frameOf (chorus, 1, 1, 12.0f), 100);
-    auto broken = frameOf (chorus, 1, 1, 12.0f);
+    r.add (frameOf (Mode::chorus, 1, 1, 12.0f), 100);
+    auto broken = frameOf (Mode::chorus, 1, 1, 12.0f);
     broken.value[0][0] = std::nanf ("");
     r.add (broken);
-    r.add (frameOf (chorus, 1, 1, 12.0f), 100);
+    r.add (frameOf (Mode::chorus, 1, 1, 12.0f), 100);
     Settings s;
     const auto t = buildTraces (r.caughtUp(), { s, Axis(), 682.0f, 188.0f, 10.0f / 3.0f });
     const auto sub = subPaths (t.left (0).path);
@@ -195,7 +195,7 @@ TEST (Traces, ChannelLabelsStandAboveAndBelowAndChangeSidesRatherThanCollide)
     const auto labelsFor = [] (float leftMs, float rightMs, int channels)
     {
         Recording r;
-        auto f = frameOf (chorus, channels, 1, leftMs);
+        auto f = frameOf (Mode::chorus, channels, 1, leftMs);
         f.value[1][0] = rightMs;
         r.add (f, 10);
         Settings s;
@@ -292,7 +292,7 @@ TEST (Traces, SlideByTheClocksFractionEvenAfterHoursOfFrames)
     Recording r;
     const int total = (1 << 24) + 101;
     for (int i = 0; i < total; ++i)
-        r.history.push (frameOf (chorus, 1, 1, 12.0f));
+        r.history.push (frameOf (Mode::chorus, 1, 1, 12.0f));
     r.history.advance (0.0); // the backlog clamp: 96 frames behind the newest
     r.history.advance (0.5 / 240.0);
     ASSERT_DOUBLE_EQ (r.history.lag(), 95.5);
@@ -316,15 +316,15 @@ TEST (Traces, TheExtentWithoutPathsIsTheExtentOfTheBuiltTraces)
         int voices;
     };
     const Case cases[] = {
-        { "stereo, two voices", { { frameOf (chorus, 2, 2, 12.0f), 900 } }, 2 },
+        { "stereo, two voices", { { frameOf (Mode::chorus, 2, 2, 12.0f), 900 } }, 2 },
         { "mono, one stereo frame",
-          { { frameOf (chorus, 1, 2, 12.0f), 500 }, { frameOf (chorus, 2, 2, 14.0f), 1 } },
+          { { frameOf (Mode::chorus, 1, 2, 12.0f), 500 }, { frameOf (Mode::chorus, 2, 2, 14.0f), 1 } },
           2 },
         { "a gap of another mode",
-          { { frameOf (chorus, 2, 4, 11.0f), 300 }, { frameOf (flanger, 2, 4, 3.0f), 200 } },
+          { { frameOf (Mode::chorus, 2, 4, 11.0f), 300 }, { frameOf (Mode::flanger, 2, 4, 3.0f), 200 } },
           4 },
-        { "flat and few", { { frameOf (chorus, 1, 1, 13.0f), 3 } }, 1 },
-        { "nothing of the shown mode", { { frameOf (flanger, 2, 2, 3.0f), 400 } }, 2 },
+        { "flat and few", { { frameOf (Mode::chorus, 1, 1, 13.0f), 3 } }, 1 },
+        { "nothing of the shown mode", { { frameOf (Mode::flanger, 2, 2, 3.0f), 400 } }, 2 },
     };
     const Axis axis;
     for (const auto& c : cases)
@@ -360,11 +360,11 @@ TEST (Traces, BuiltIntoEarlierTracesTheyAreTheTracesBuiltAfresh)
         int voices;
     };
     const Case cases[] = {
-        { "stereo, four voices", frameOf (chorus, 2, 4, 11.0f), 900, 4 },
-        { "mono, two voices", frameOf (chorus, 1, 2, 12.0f), 500, 2 },
-        { "nothing of the shown mode", frameOf (flanger, 2, 2, 3.0f), 400, 2 },
-        { "flat and few", frameOf (chorus, 1, 1, 13.0f), 3, 1 },
-        { "stereo, two voices", frameOf (chorus, 2, 2, 14.0f), 700, 2 },
+        { "stereo, four voices", frameOf (Mode::chorus, 2, 4, 11.0f), 900, 4 },
+        { "mono, two voices", frameOf (Mode::chorus, 1, 2, 12.0f), 500, 2 },
+        { "nothing of the shown mode", frameOf (Mode::flanger, 2, 2, 3.0f), 400, 2 },
+        { "flat and few", frameOf (Mode::chorus, 1, 1, 13.0f), 3, 1 },
+        { "stereo, two voices", frameOf (Mode::chorus, 2, 2, 14.0f), 700, 2 },
     };
     const Axis axis;
     Traces reused;

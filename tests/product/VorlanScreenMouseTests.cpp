@@ -1,4 +1,3 @@
-#include "product/Modes.h"
 #include "product/ScreenTestSupport.h"
 #include "support/GestureCounter.h"
 
@@ -246,7 +245,7 @@ TEST_F (ScreenMouse, ThePhasersHandleHeldAt20kHzFollowsTheDepthItStandsFor)
         float centreHz, depth;
     };
     const Case cases[] = { { 5000.0f, 100.0f }, { 8000.0f, 80.0f }, { 8000.0f, 100.0f }, { 1700.0f, 100.0f } };
-    setParameter (processor, ids::mode, (float)indexOf (Mode::phaser));
+    setParameter (processor, ids::mode, valueOf (Mode::phaser));
     // A pixel of the log axis is 3 decades over 136 px: 10 px are 24.4 % of depth's three octaves.
     const auto tenPixels = 100.0f * (10.0f / 136.0f) * std::log2 (1000.0f) / 3.0f;
     for (const auto& c : cases)
@@ -283,7 +282,7 @@ TEST_F (ScreenMouse, TheAxisAndWindowStayStillDuringADrag)
     setParameter (processor, ids::mode, valueOf (Mode::vibrato));
     setParameter (processor, ids::rate, 5.0f);
     frame();
-    EXPECT_EQ (screen->currentSettings().mode, indexOf (Mode::vibrato)) << "the settings follow";
+    EXPECT_EQ (screen->currentSettings().mode, Mode::vibrato) << "the settings follow";
     EXPECT_FLOAT_EQ (screen->currentAxis().lo, 10.5f);
     EXPECT_FLOAT_EQ (screen->currentAxis().hi, 16.5f);
     EXPECT_FLOAT_EQ (screen->currentWindow(), 10.0f / 3.0f);

@@ -3,7 +3,6 @@
 // every text lies inside the plot and clear of the others, a sweep of half depth or more fills a
 // useful share of the value grid, and the DEPTH handle gives back the depth it was grabbed at.
 
-#include "product/Modes.h"
 #include "product/EngineFixture.h"
 #include "product/ScreenTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -40,7 +39,7 @@ juce::String describe (const Setting& s)
            juce::String (s.drift) + " %, " + (s.rateHz > 0.0f ? "rate " + juce::String (s.rateHz) + " Hz" : "synced");
 }
 
-/** The grid: the delay's ends and the usual delays in between for the modes it moves (0.3 ms is
+/** The grid: the delay's ends and the Part's delays in between for the modes it moves (0.3 ms is
     the parameter's floor), the Chorus's and Vibrato's delay at its ends, the Phaser's centre from
     100 Hz to 8 kHz. */
 std::vector<Setting> settingsGrid()
@@ -59,7 +58,7 @@ std::vector<Setting> settingsGrid()
             return { 0.3f, 40.0f };
         }
     };
-    for (int mode = indexOf (Mode::chorus); mode <= indexOf (Mode::throughZero); ++mode)
+    for (int mode = 0; mode < modeCount; ++mode)
         for (const auto depth : { 0.0f, 50.0f, 90.0f, 100.0f })
             for (const auto control : controlsOf (mode))
                 for (const auto drift : { 0.0f, 100.0f })
@@ -108,7 +107,7 @@ void feed (VorlanProcessor& processor, VorlanScreen& screen, const Ending& endin
     {
         const auto towards = (float)(i + 1) / (float)frames;
         ModulationHistory::Frame f;
-        f.mode = s.mode;
+        f.mode = indexOf (s.mode);
         f.voices = s.voices;
         f.channels = ending.channels;
         for (int v = 0; v < s.voices; ++v)

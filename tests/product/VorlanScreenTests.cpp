@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace vorlan
 {
@@ -234,6 +236,23 @@ TEST (ModulationHistoryReader, AReaderArrivingDuringAPullGetsNothingAndTheFifoSt
     int next = -1;
     EXPECT_EQ (history.pull ([&] (const Frame& f) { next = (int)f.value[0][0]; }), 1);
     EXPECT_EQ (next, 10);
+}
+
+TEST (VorlanScreenMovedAreas, AnAreaBeyondItsRoomJoinsTheLastAndNothingIsWrittenPastIt)
+{
+    // A moving group with more parts than the areas have room for: every area added is still covered.
+    using MovedAreas = VorlanScreen::MovedAreas;
+    MovedAreas moved;
+    std::vector<juce::Rectangle<float>> added;
+    for (int i = 0; i < MovedAreas::capacity + 3; ++i)
+    {
+        added.emplace_back (10.0f * (float)i, 2.0f * (float)i, 5.0f, 4.0f);
+        moved.add (added.back());
+    }
+    EXPECT_EQ (moved.count, MovedAreas::capacity);
+    for (const auto& a : added)
+        EXPECT_TRUE (std::any_of (moved.begin(), moved.end(), [&a] (const auto& r) { return r.contains (a); }))
+            << a.toString();
 }
 
 } // namespace
