@@ -4,6 +4,7 @@
 // useful share of the value grid, and the DEPTH handle gives back the depth it was grabbed at.
 
 #include "product/EngineFixture.h"
+#include "product/Modes.h"
 #include "product/ScreenTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -39,9 +40,9 @@ juce::String describe (const Setting& s)
            juce::String (s.drift) + " %, " + (s.rateHz > 0.0f ? "rate " + juce::String (s.rateHz) + " Hz" : "synced");
 }
 
-/** The grid: the delay's ends and the Part's delays in between for the modes it moves (0.3 ms is
-    the parameter's floor), the Chorus's and Vibrato's delay at its ends, the Phaser's centre from
-    100 Hz to 8 kHz. */
+/** The grid: for the Flanger and the Through-Zero the delay from its floor (0.3 ms) through 2 and
+    12 ms to 20 ms, the Chorus's and Vibrato's delay at its ends, the Phaser's centre from 100 Hz to
+    8 kHz. */
 std::vector<Setting> settingsGrid()
 {
     std::vector<Setting> grid;
