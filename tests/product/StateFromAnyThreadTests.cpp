@@ -144,8 +144,7 @@ protected:
     }
 };
 
-// Off for now: under the address sanitizer its editor crashes when it closes, which needs looking into.
-TEST_F (StateFromAnyThread, DISABLED_EveryStateSavedWhileTheEditorResizesAndPresetsAndABSwitchRestoresToItself)
+TEST_F (StateFromAnyThread, EveryStateSavedWhileTheEditorResizesAndPresetsAndABSwitchRestoresToItself)
 {
     auto& drift = processor.parameter (ids::drift);
     tovan::test::AudioThread audio { processor, 256, [&drift] (int block) {
