@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -96,6 +97,22 @@ void peer (benchmark::State& state, const Case& c, const Mode& m)
         runPeer<juce::dsp::Chorus<float>> (state, c, m);
 }
 
+/** The column's name, as its benchmarks are named: the mode's name without punctuation ("ThroughZero"),
+    then the count of voices or stages where they act in the mode ("Chorus4", "Phaser12"). */
+std::string columnName (const Mode& m)
+{
+    const auto& info = vorlan::infoOf (m.mode);
+    std::string name;
+    for (const char* letter = info.name; *letter != '\0'; ++letter)
+        if (std::isalnum ((unsigned char)*letter))
+            name += *letter;
+    if (info.controls.voices)
+        name += std::to_string (m.voices);
+    else if (info.controls.stages)
+        name += std::to_string (m.stages);
+    return name;
+}
+
 std::string nameOf (const char* side, const Case& c, const Mode& m)
 {
     return std::string (side) + "/" + c.name + "/" + m.name;
@@ -136,7 +153,7 @@ void printTables (const BestTimeReporter& reporter, const std::string& title)
     {
         std::printf ("%-22s", first);
         for (const auto& m : list)
-            std::printf (" %12s", m.name);
+            std::printf (" %12s", m.name.c_str());
         std::printf ("\n");
     };
 
@@ -214,12 +231,15 @@ std::vector<Case> cases()
 std::vector<Mode> modes()
 {
     using Our = vorlan::Mode;
-    return {
-        { "Chorus4", Our::chorus, 4, 4, false, 4, 0.5 },          { "Chorus1", Our::chorus, 1, 4, false, 1, 1.0 },
-        { "Flanger", Our::flanger, 2, 4, false, 1, 1.0 },         { "Vibrato", Our::vibrato, 2, 4, false, 1, 1.0 },
-        { "ThroughZero", Our::throughZero, 2, 4, false, 1, 1.0 }, { "Phaser6", Our::phaser, 2, 6, true, 1, 0.5 },
-        { "Phaser12", Our::phaser, 2, 12, true, 1, 0.8 },
+    std::vector<Mode> list {
+        { {}, Our::chorus, 4, 4, false, 4, 0.5 },      { {}, Our::chorus, 1, 4, false, 1, 1.0 },
+        { {}, Our::flanger, 2, 4, false, 1, 1.0 },     { {}, Our::vibrato, 2, 4, false, 1, 1.0 },
+        { {}, Our::throughZero, 2, 4, false, 1, 1.0 }, { {}, Our::phaser, 2, 6, true, 1, 0.5 },
+        { {}, Our::phaser, 2, 12, true, 1, 0.8 },
     };
+    for (auto& m : list)
+        m.name = columnName (m);
+    return list;
 }
 
 juce::AudioBuffer<float> noiseFor (const Case& c)

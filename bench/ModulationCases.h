@@ -49,7 +49,9 @@ struct Case
     feedback where the mode has it, and so does ours. */
 struct Mode
 {
-    const char* name;
+    /** The mode's name as the table gives it, without its punctuation, followed by the voice or stage
+        count where that control acts in the mode. */
+    std::string name;
     vorlan::Mode mode;
     int voices;
     int stages;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace vorlan
@@ -113,6 +114,7 @@ void VorlanProcessor::prepareEffect (double newSampleRate, int)
         { &outputSmoother, 0.012 }, { &throughZeroDepthSmoother, 0.025 },
         { &blendSmoother, 0.012 },
     };
+    static_assert (std::size (times) == smootherCount, "every smoother gets its time here, and is counted");
     for (const auto& t : times)
         t.smoother->setTimeConstant (t.seconds, newSampleRate);
     phaseLockCoefficient = 1.0 - std::exp (-1.0 / (kPhaseLockSeconds * newSampleRate));

@@ -19,12 +19,17 @@ using namespace engine;
 
 namespace
 {
-/** The smoothers that move in a chunk, each stepped through the chunk into its values. */
+/** The smoothers that move in a chunk, each stepped through the chunk into its values. A chunk adds
+    each of the engine's smoothers at most once, so all of them fit; one more would be a fault, which
+    is not written past the end. */
 class MovingSmoothers
 {
 public:
     void add (dsp::Smoother& smoother, float* values) noexcept
     {
+        jassert (size < capacity);
+        if (size == capacity)
+            return;
         smoothers[size] = &smoother;
         destinations[size] = values;
         ++size;
@@ -37,7 +42,7 @@ public:
     }
 
 private:
-    static constexpr int capacity = 11;
+    static constexpr int capacity = VorlanProcessor::smootherCount;
     dsp::Smoother* smoothers[capacity] {};
     float* destinations[capacity] {};
     int size = 0;

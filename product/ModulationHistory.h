@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/ModeFormulas.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -20,9 +22,13 @@ public:
     /** One frame; the defaults make an empty frame. */
     struct Frame
     {
-        /** By channel then voice: a voice's delay in ms (Chorus, Flanger, Vibrato), the swept all-pass
-            frequency in Hz (Phaser, voice 0), or the sweep plus 8 in ms (Through-Zero, voice 0). */
-        float value[2][4] {};
+        static constexpr int mostChannels = 2;
+        static constexpr int mostVoices = formulas::maxVoices;
+
+        /** By channel then voice, what the mode's signal path shows (see Path in Modes.h): a voice's
+            tap in ms, the swept all-pass frequency in Hz (voice 0), or the through-zero sweep plus the
+            centre tap in ms (voice 0). */
+        float value[mostChannels][mostVoices] {};
         int mode = -1;
         int voices = 0;
         int channels = 0;

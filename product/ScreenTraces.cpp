@@ -13,14 +13,14 @@ constexpr float widestPointStep = 1.5f;
 /** Time runs from x = 44 (the window's length ago) to x = W - 16 (now). */
 constexpr float timeLeft = 44.0f;
 constexpr float timeRightMargin = 16.0f;
-constexpr int channelsDrawn = 2;
+constexpr int channelsDrawn = ModulationHistory::Frame::mostChannels;
 /** A channel label's box, placed from its trace's newest point. */
 constexpr float labelLeft = 24.0f;
 constexpr float labelAbove = 26.0f;
 constexpr float labelBelow = 6.0f;
 constexpr float labelWidth = 20.0f;
 constexpr float labelHeight = 18.0f;
-constexpr int voicesDrawn = 4;
+constexpr int voicesDrawn = ModulationHistory::Frame::mostVoices;
 
 /** The smallest rectangle around both: unlike juce::Rectangle::getUnion, it keeps rectangles
     without width or height, such as the bounds of a flat trace. */

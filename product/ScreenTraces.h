@@ -83,7 +83,8 @@ ChannelLabels placeChannelLabels (bool showLeft, juce::Point<float> left, bool s
     channel labels go. */
 struct Traces
 {
-    std::array<std::array<Trace, 4>, 2> byChannel;
+    std::array<std::array<Trace, ModulationHistory::Frame::mostVoices>, ModulationHistory::Frame::mostChannels>
+        byChannel;
     int channels = 0;
     ChannelLabels labels;
 

@@ -68,9 +68,6 @@ constexpr const char* rateHelp =
 constexpr const char* depthHelp = "Depth: how far the modulation sweeps. Drag DEPTH on the screen too";
 constexpr const char* driftHelp = "Drift: slow random wander of the sweep, like an unsteady analog circuit";
 constexpr const char* feedbackHelp = "Feedback: stronger, more resonant flanging and phasing. Negative inverts";
-constexpr const char* delayHelp = "Delay: base time (Chorus, Flanger); sweep range 0.3 to 8 ms (Through-Zero: the "
-                                  "knob stops at 8). Not used by Phaser and Vibrato (Vibrato swings around a fixed "
-                                  "8 ms)";
 constexpr const char* centreHelp = "Center: middle frequency of the Phaser sweep";
 constexpr const char* spreadHelp = "Spread: L/R modulation offset for stereo width";
 constexpr const char* mixHelp = "Mix: dry/wet balance. 50% = classic flanger/phaser";
@@ -78,6 +75,37 @@ constexpr const char* mixHelp = "Mix: dry/wet balance. 50% = classic flanger/pha
 juce::AudioParameterChoice& choice (VorlanProcessor& p, const juce::String& id)
 {
     return dynamic_cast<juce::AudioParameterChoice&> (p.parameter (id));
+}
+
+/** A time in ms with one decimal at most, and none where it is whole ("0.3", "8"). */
+juce::String briefMs (float ms) { return juce::String (ms, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); }
+
+/** The names of the modes a row test picks, in the table's order, the last joined by `last`. */
+template <typename Picks>
+juce::String modesWhere (Picks picks, const char* last)
+{
+    juce::StringArray names;
+    for (const auto& m : modeTable)
+        if (picks (m))
+            names.add (m.name);
+    const auto allButLast = names.joinIntoString (", ", 0, names.size() - 1);
+    return names.size() > 1 ? allButLast + last + names[names.size() - 1] : names.joinIntoString ({});
+}
+
+/** The Delay knob's help: which modes take it as what, with the through-zero limit and the fixed
+    centre tap of the modes that sweep around it, as the mode table and the formulas have them. */
+juce::String delayHelp (const juce::RangedAudioParameter& delay)
+{
+    const auto range = briefMs (delay.getNormalisableRange().start) + " to " + briefMs (formulas::kThroughZeroRangeMs);
+    const auto throughZero = modesWhere ([] (const ModeInfo& m) { return m.path == Path::throughZero; }, " and ");
+    const auto aroundTap = modesWhere (
+        [] (const ModeInfo& m) { return m.path == Path::delayLine && m.screen.anchor == Anchor::centreTap; }, " and ");
+    return "Delay: base time (" +
+           modesWhere ([] (const ModeInfo& m) { return m.screen.anchor == Anchor::setDelay; }, ", ") +
+           "); sweep range " + range + " ms (" + throughZero + ": the knob stops at " +
+           briefMs (formulas::kThroughZeroRangeMs) + "). Not used by " +
+           modesWhere ([] (const ModeInfo& m) { return !m.controls.delay; }, " and ") + " (" + aroundTap +
+           " swings around a fixed " + briefMs (formulas::kCentreTapMs) + " ms)";
 }
 } // namespace
 
@@ -119,7 +147,7 @@ VorlanPlates::VorlanPlates (VorlanProcessor& p)
     tovan::setHelp (depthKnob, depthHelp);
     tovan::setHelp (driftKnob, driftHelp);
     tovan::setHelp (feedbackKnob, feedbackHelp);
-    tovan::setHelp (delayKnob, delayHelp);
+    tovan::setHelp (delayKnob, delayHelp (p.parameter (ids::delay)));
     tovan::setHelp (centreKnob, centreHelp);
     tovan::setHelp (spreadKnob, spreadHelp);
     tovan::setHelp (mixKnob, mixHelp);

@@ -41,6 +41,8 @@ public:
     static constexpr int maxVoices = formulas::maxVoices;
     /** Blocks run in chunks of this many samples, one stage of the signal path at a time. */
     static constexpr int chunkSize = 64;
+    /** The engine's smoothers: prepare gives each its time, and a chunk steps at most all of them. */
+    static constexpr int smootherCount = 11;
 
     VorlanProcessor();
     ~VorlanProcessor() override;
