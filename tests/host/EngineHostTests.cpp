@@ -1,8 +1,10 @@
 #include "HostTestSupport.h"
+#include "product/Modes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace tovan::host::test
 {
@@ -10,6 +12,7 @@ namespace
 {
 constexpr int kBlock = 512;
 const char* const modeNames[] = { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" };
+static_assert ((int)std::size (modeNames) == vorlan::modeCount, "a new mode needs its name and latency here");
 
 void set (juce::AudioPluginInstance& plugin, const juce::String& id, const juce::String& text)
 {

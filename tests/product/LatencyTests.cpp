@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace vorlan
 {
 namespace
@@ -9,6 +11,7 @@ namespace
 using namespace vorlan::test;
 
 const char* const modeNames[] = { "Chorus", "Flanger", "Phaser", "Vibrato", "Through-Zero" };
+static_assert ((int)std::size (modeNames) == modeCount, "a new mode needs its expected latency here");
 
 TEST (Latency, EachModeAtEachSampleRate)
 {
@@ -20,7 +23,7 @@ TEST (Latency, EachModeAtEachSampleRate)
     // round(0.008 x fs), half to even.
     const Case cases[] = { { 44100.0, 353 }, { 48000.0, 384 }, { 88200.0, 706 }, { 96000.0, 768 } };
     for (const auto& c : cases)
-        for (int mode = 0; mode < 5; ++mode)
+        for (int mode = 0; mode < modeCount; ++mode)
         {
             const auto expected = mode == 3 || mode == 4 ? c.latencyModeSamples : 0;
             Engine e (c.rate);

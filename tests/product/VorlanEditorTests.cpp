@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <typeinfo>
 #include <vector>
 
@@ -383,7 +384,8 @@ TEST_P (VorlanEditorSnapshot, EveryModeWithARunningSweep)
 {
     const auto [finish, scale] = GetParam();
     const char* modeNames[] = { "chorus", "flanger", "phaser", "vibrato", "through-zero" };
-    for (int mode = 0; mode < 5; ++mode)
+    static_assert ((int)std::size (modeNames) == modeCount, "every mode gets its pictures");
+    for (int mode = 0; mode < modeCount; ++mode)
     {
         set (ids::mode, static_cast<float> (mode));
         processor.setUiScale (scale);
