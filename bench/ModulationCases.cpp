@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -97,25 +98,9 @@ void peer (benchmark::State& state, const Case& c, const Mode& m)
         runPeer<juce::dsp::Chorus<float>> (state, c, m);
 }
 
-/** The column's name, as its benchmarks are named: the mode's name without punctuation ("ThroughZero"),
-    then the count of voices or stages where they act in the mode ("Chorus4", "Phaser12"). */
-std::string columnName (const Mode& m)
-{
-    const auto& info = vorlan::infoOf (m.mode);
-    std::string name;
-    for (const char* letter = info.name; *letter != '\0'; ++letter)
-        if (std::isalnum ((unsigned char)*letter))
-            name += *letter;
-    if (info.controls.voices)
-        name += std::to_string (m.voices);
-    else if (info.controls.stages)
-        name += std::to_string (m.stages);
-    return name;
-}
-
 std::string nameOf (const char* side, const Case& c, const Mode& m)
 {
-    return std::string (side) + "/" + c.name + "/" + m.name;
+    return std::string (side) + "/" + c.name + "/" + columnName (m);
 }
 
 /** Keeps each benchmark's best time per frame over its repetitions (short runs, of which the least
@@ -153,7 +138,7 @@ void printTables (const BestTimeReporter& reporter, const std::string& title)
     {
         std::printf ("%-22s", first);
         for (const auto& m : list)
-            std::printf (" %12s", m.name.c_str());
+            std::printf (" %12s", columnName (m).c_str());
         std::printf ("\n");
     };
 
@@ -228,18 +213,45 @@ std::vector<Case> cases()
     };
 }
 
-std::vector<Mode> modes()
+namespace
 {
-    using Our = vorlan::Mode;
-    std::vector<Mode> list {
-        { {}, Our::chorus, 4, 4, false, 4, 0.5 },      { {}, Our::chorus, 1, 4, false, 1, 1.0 },
-        { {}, Our::flanger, 2, 4, false, 1, 1.0 },     { {}, Our::vibrato, 2, 4, false, 1, 1.0 },
-        { {}, Our::throughZero, 2, 4, false, 1, 1.0 }, { {}, Our::phaser, 2, 6, true, 1, 0.5 },
-        { {}, Our::phaser, 2, 12, true, 1, 0.8 },
-    };
-    for (auto& m : list)
-        m.name = columnName (m);
-    return list;
+using Our = vorlan::Mode;
+constexpr Mode columns[] = {
+    { Our::chorus, 4, 4, false, 4, 0.5 },      { Our::chorus, 1, 4, false, 1, 1.0 },
+    { Our::flanger, 2, 4, false, 1, 1.0 },     { Our::vibrato, 2, 4, false, 1, 1.0 },
+    { Our::throughZero, 2, 4, false, 1, 1.0 }, { Our::phaser, 2, 6, true, 1, 0.5 },
+    { Our::phaser, 2, 12, true, 1, 0.8 },
+};
+
+constexpr bool everyModeHasAColumn()
+{
+    for (const auto& m : vorlan::modeTable)
+    {
+        auto found = false;
+        for (const auto& c : columns)
+            found = found || c.mode == m.mode;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert (everyModeHasAColumn(), "every mode of the table is measured in the tables");
+} // namespace
+
+std::vector<Mode> modes() { return { std::begin (columns), std::end (columns) }; }
+
+std::string columnName (const Mode& m)
+{
+    const auto& info = vorlan::infoOf (m.mode);
+    std::string name;
+    for (const char* letter = info.name; *letter != '\0'; ++letter)
+        if (std::isalnum ((unsigned char)*letter))
+            name += *letter;
+    if (info.controls.voices)
+        name += std::to_string (m.voices);
+    else if (info.controls.stages)
+        name += std::to_string (m.stages);
+    return name;
 }
 
 juce::AudioBuffer<float> noiseFor (const Case& c)

@@ -49,9 +49,6 @@ struct Case
     feedback where the mode has it, and so does ours. */
 struct Mode
 {
-    /** The mode's name as the table gives it, without its punctuation, followed by the voice or stage
-        count where that control acts in the mode. */
-    std::string name;
     vorlan::Mode mode;
     int voices;
     int stages;
@@ -63,7 +60,12 @@ struct Mode
 };
 
 std::vector<Case> cases();
+/** The columns; every mode of the table has one at least. */
 std::vector<Mode> modes();
+/** A column's name, as its benchmarks are named: the mode's name as the table gives it without its
+    punctuation ("ThroughZero"), then the count of voices or stages where they act in the mode
+    ("Chorus4", "Phaser12"). */
+std::string columnName (const Mode& m);
 
 /** Stereo noise of the case, kBlock x kBlocksPerIteration samples. */
 juce::AudioBuffer<float> noiseFor (const Case& c);
