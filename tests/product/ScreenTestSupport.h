@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/EngineFixture.h"
 #include "product/VorlanProcessor.h"
 #include "product/VorlanScreen.h"
 
@@ -52,6 +53,27 @@ inline juce::Image paintScreen (VorlanScreen& screen, float scale)
     g.addTransform (juce::AffineTransform::scale (scale));
     screen.paintEntireComponent (g, false);
     return image;
+}
+
+/** Runs the engine on stereo noise with the screen's frames interleaved, 60 display frames a
+    second (48 kHz), for as long as asked: long enough to fill the window, or a moment to publish the
+    rate. */
+inline void play (Engine& engine, VorlanScreen& screen, double seconds)
+{
+    constexpr int samplesPerDisplayFrame = 800;
+    const auto total = (int)(seconds * engine.rate);
+    double now = 100.0;
+    engine.run (noise (total, 0.3f, 3), noise (total, 0.3f, 4), samplesPerDisplayFrame,
+                [&] (int) { screen.onFrame (now += 1.0 / 60.0); });
+    screen.onFrame (now += 1.0 / 60.0);
+}
+
+/** The upper part of a picture of the screen: the plot and a margin of stone; the control plates
+    cover the rest. */
+inline juce::Image plotStrip (const juce::Image& screenImage, float scale)
+{
+    constexpr int stripHeight = 204;
+    return screenImage.getClippedImage ({ 0, 0, screenImage.getWidth(), juce::roundToInt (stripHeight * scale) });
 }
 
 } // namespace vorlan::test
