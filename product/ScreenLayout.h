@@ -122,7 +122,7 @@ constexpr float bracketArrowHalfHeight = 4.0f;
 constexpr float bracketArrowLength = 6.0f;
 /** What the bracket covers: its rule from the handle to where it is drawn, and its arrowheads. */
 juce::Rectangle<float> bracketBox (const HandleGroup& group) noexcept;
-/** The bracket's parts, which no text may lie on: the rule (a pixel high) and the arrowheads, the
+/** The bracket's pieces, which no text may lie on: the rule (a pixel high) and the arrowheads, the
     end's empty where the bracket runs on past now. */
 struct BracketMarks
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vorlan
 {
 namespace
@@ -515,7 +517,7 @@ struct ModeScene
 {
     const char* name;
     int mode;
-    std::vector<std::pair<juce::String, float>> values;
+    std::map<juce::String, float> values;
 };
 
 const ModeScene scenes[] = {
@@ -543,11 +545,7 @@ TEST (ScreenPictures, EachModeWithARunningSweepAtOneAndTwoTimes)
     tovan::test::ScopedSkin skin { tovan::Skin::onyx };
     for (const auto& scene : scenes)
     {
-        Engine engine;
-        engine.set (ids::mode, (float)scene.mode);
-        for (const auto& [id, value] : scene.values)
-            engine.set (id, value);
-        engine.prepare (800);
+        auto engine = engineFor (scene.mode, scene.values);
 
         VorlanScreen screen (*engine.processor);
         placeAsInTheEditor (screen);

@@ -318,11 +318,7 @@ TEST (ScreenSheetSettings, EveryTextStaysInsideThePlotAndClearOfTheOthersInEachC
     double now = 1000.0; // after the moment played
     for (const auto& cell : sheetCells)
     {
-        Engine engine;
-        engine.set (ids::mode, (float)cell.mode);
-        for (const auto& [id, value] : cell.values)
-            engine.set (id, value);
-        engine.prepare (800);
+        auto engine = engineFor (cell.mode, cell.values);
         VorlanScreen screen (*engine.processor);
         placeAsInTheEditor (screen);
         // A moment of the engine publishes the rate, synced or free, which sets the window.
@@ -408,11 +404,7 @@ TEST (ScreenSheet, TheGridWithRunningSweepsAtOneOneAndAHalfAndTwoTimes)
     int index = 0;
     for (const auto& cell : sheetCells)
     {
-        Engine engine;
-        engine.set (ids::mode, (float)cell.mode);
-        for (const auto& [id, value] : cell.values)
-            engine.set (id, value);
-        engine.prepare (800);
+        auto engine = engineFor (cell.mode, cell.values);
 
         VorlanScreen screen (*engine.processor);
         placeAsInTheEditor (screen);
