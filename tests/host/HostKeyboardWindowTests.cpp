@@ -4,9 +4,7 @@
 // or a choice in a menu the host must still have it (its shortcuts, Space for the transport, go on
 // working); a value typed into a knob's field must still reach the knob.
 
-#include "HostTestSupport.h"
-#include "ScreenAndPointer.h"
-#include "support/Snapshots.h"
+#include "HostWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +15,6 @@ namespace tovan::host::test
 {
 namespace
 {
-constexpr int designWidth = 820, designHeight = 620;
-
-// Where things are in the editor at 100 %, in design pixels (see HostedEditorWindowTests).
-const juce::Point<int> modeDropdownCentre { 88, 309 };
-const juce::Point<int> depthDialCentre { 359, 331 };
-const juce::Point<int> plateFace { 290, 330 };
 // The header's navigator is centred on the bar: the preset's name, then the save key at its right.
 const juce::Point<int> presetNameCentre { 396, 25 };
 const juce::Point<int> saveKeyCentre { 561, 25 };
@@ -74,23 +66,9 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-class HostKeyboardWindow : public ::testing::Test
+class HostKeyboardWindow : public HostWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!tovan::test::prepareDisplay() || !screen.isOpen())
-            GTEST_SKIP() << "no display with the XTest extension";
-        screen.pointerPosition (pointerBefore.x, pointerBefore.y);
-        plugin = loadBuiltPlugin();
-    }
-
-    void TearDown() override
-    {
-        if (screen.isOpen())
-            screen.moveTo (pointerBefore.x, pointerBefore.y);
-    }
-
     /** Opens the editor in the host's window, waits until the plug-in has painted its plates, and
         gives the host's window the keyboard, as a window manager does when the user comes to it. */
     std::unique_ptr<EditorInPlainWindow> open()
@@ -98,30 +76,10 @@ protected:
         auto hosted = std::make_unique<EditorInPlainWindow> (*plugin.instance, screen, juce::Point<int> { 40, 40 });
         if (!hosted->isOpen())
             return hosted;
-        const auto at = hosted->onScreen (plateFace);
-        const auto painted = pumpMessagesUntil (
-            [&]
-            {
-                const auto pixels = screen.grab ({ at.x, at.y, 1, 1 });
-                return !pixels.empty() && juce::Colour (pixels.front()).getBrightness() > 0.1f;
-            },
-            5000);
-        EXPECT_TRUE (painted) << "the plates appear on the screen";
-        pumpMessages (200);
+        waitForPlates (hosted->onScreen (plateFace));
         screen.focus (hosted->hostWindow());
         pumpMessages (50);
         return hosted;
-    }
-
-    /** The real pointer's left button, pressed and released at a screen point. */
-    void click (juce::Point<int> at)
-    {
-        screen.moveTo (at.x, at.y);
-        pumpMessages (60);
-        screen.pressButton();
-        pumpMessages (40);
-        screen.releaseButton();
-        pumpMessages (60);
     }
 
     void doubleClick (juce::Point<int> at)
@@ -137,10 +95,6 @@ protected:
         }
         pumpMessages (100);
     }
-
-    ScreenAndPointer screen;
-    juce::Point<int> pointerBefore;
-    LoadedPlugin plugin;
 };
 
 TEST_F (HostKeyboardWindow, AClickOnAKnobLeavesTheKeyboardWithTheHost)
@@ -253,16 +207,8 @@ TEST_F (HostKeyboardWindow, AChoiceInAMenuLeavesTheKeyboardWithTheHost)
 
     const auto windowsBefore = screen.topLevelWindows();
     click (hosted->onScreen (modeDropdownCentre));
-    ScreenAndPointer::WindowId menu = 0;
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&]
-        {
-            for (const auto window : screen.topLevelWindows())
-                if (std::find (windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
-                    menu = window;
-            return menu != 0;
-        }))
-        << "the Mode menu opens";
+    const auto menu = waitForNewWindow (windowsBefore);
+    ASSERT_NE (menu, 0ul) << "the Mode menu opens";
     pumpMessages (300);
     EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "opening the menu took the host's keyboard";
 
