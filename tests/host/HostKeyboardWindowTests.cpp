@@ -109,23 +109,16 @@ TEST_F (HostKeyboardWindow, AClickOnAKnobLeavesTheKeyboardWithTheHost)
     click (knob);
     // The focus comes back once the press's messages are handled: on a busy machine that can take
     // longer than a fixed wait.
-    pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 3000);
+    pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000);
     EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the click took the host's keyboard";
     EXPECT_FLOAT_EQ (depth.getValue(), before) << "a click without a drag changes nothing";
 
     // A drag is a press too (begun after the double-click time: a second press sooner never drags).
     pumpMessages (500);
-    screen.moveTo (knob.x, knob.y);
-    pumpMessages (60);
-    screen.pressButton();
-    pumpMessages (30);
-    for (int dy = 4; dy <= 40; dy += 4)
-    {
-        screen.moveTo (knob.x, knob.y - dy);
-        pumpMessages (15);
-    }
+    pressAndDragUp (knob, 40);
     screen.releaseButton();
-    pumpMessages (150);
+    pumpMessagesUntil ([&] { return depth.getValue() > before + 0.05f && screen.inputFocus() == hosted->hostWindow(); },
+                       5000);
     EXPECT_GT (depth.getValue(), before + 0.05f) << "dragged up";
     EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the drag took the host's keyboard";
 }
@@ -156,21 +149,21 @@ TEST_F (HostKeyboardWindow, AValueTypedIntoAKnobReachesItAndTheKeyboardReturnsTo
     const auto pluginWindow = screen.deepestWindowAt (knob.x, knob.y);
     ASSERT_NE (pluginWindow, hosted->hostWindow());
     doubleClick (knob);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 5000))
         << "the value field has the keyboard while it is open";
 
     screen.type ("75\n");
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (depth.getValue() - 0.75f) < 0.001f; }, 2000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (depth.getValue() - 0.75f) < 0.001f; }, 5000))
         << "the typed value reached the knob: " << depth.getCurrentValueAsText();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
         << "the keyboard went back to the host when the field closed";
 
     // The field closes on a click elsewhere too, without applying, and the host gets its keyboard.
     doubleClick (knob);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 5000));
     screen.type ("1");
     click (hosted->onScreen (plateFace));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000));
     pumpMessages (100);
     EXPECT_NEAR (depth.getValue(), 0.75f, 0.001f) << depth.getCurrentValueAsText();
 }
@@ -187,13 +180,13 @@ TEST_F (HostKeyboardWindow, TheSearchBoxAndTheNamePromptHoldTheKeyboardWhileThey
     {
         SCOPED_TRACE (opener.toString());
         click (hosted->onScreen (opener));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 5000))
             << "the field that opened has the keyboard";
         pumpMessages (100);
         EXPECT_EQ (screen.inputFocus(), pluginWindow) << "and keeps it while it is open";
 
         screen.type ("\x1b");
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
             << "Escape closed the field and the host has its keyboard again";
         pumpMessages (300);
     }
@@ -209,15 +202,17 @@ TEST_F (HostKeyboardWindow, AChoiceInAMenuLeavesTheKeyboardWithTheHost)
     click (hosted->onScreen (modeDropdownCentre));
     const auto menu = waitForNewWindow (windowsBefore);
     ASSERT_NE (menu, 0ul) << "the Mode menu opens";
-    pumpMessages (300);
-    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "opening the menu took the host's keyboard";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
+        << "opening the menu took the host's keyboard";
+    pumpMessages (300); // a menu takes no click in its first 250 ms
 
     // Five choices in a column: the middle of the menu is the third, Phaser.
     const auto area = screen.areaOf (menu);
     click ({ area.x + area.width / 2, area.y + area.height / 2 });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; })) << mode.getValue();
-    pumpMessages (200);
-    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the choice took the host's keyboard";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; }, 5000)) << mode.getValue();
+    // The host gets its keyboard back once the menu has gone, which a busy machine takes time to see.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
+        << "the choice took the host's keyboard";
 }
 
 } // namespace

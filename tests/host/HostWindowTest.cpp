@@ -44,6 +44,19 @@ void HostWindowTest::click (juce::Point<int> at)
     pumpMessages (60);
 }
 
+void HostWindowTest::pressAndDragUp (juce::Point<int> from, int pixels)
+{
+    screen.moveTo (from.x, from.y);
+    pumpMessages (60);
+    screen.pressButton();
+    pumpMessages (30);
+    for (int dy = 4; dy <= pixels; dy += 4)
+    {
+        screen.moveTo (from.x, from.y - dy);
+        pumpMessages (15);
+    }
+}
+
 ScreenAndPointer::WindowId HostWindowTest::waitForNewWindow (const std::vector<ScreenAndPointer::WindowId>& before)
 {
     ScreenAndPointer::WindowId found = 0;

@@ -40,6 +40,10 @@ protected:
     /** The real pointer's left button, pressed and released at a screen point. */
     void click (juce::Point<int> at);
 
+    /** Presses the real pointer's left button at a screen point and moves it up by `pixels` in
+        steps of four, as a hand drags; the button stays down. */
+    void pressAndDragUp (juce::Point<int> from, int pixels);
+
     /** Waits for a top-level window that is not among these, such as a menu that opens; 0 when
         none comes. */
     ScreenAndPointer::WindowId waitForNewWindow (const std::vector<ScreenAndPointer::WindowId>& before);

@@ -216,7 +216,7 @@ TEST_F (HostedEditorWindow, ClickingAModeItemChangesModeInTheHost)
     click (hosted->onScreen (modeDropdownCentre));
     const auto menu = waitForNewWindow (windowsBefore);
     ASSERT_NE (menu, 0ul) << "the Mode menu opens";
-    pumpMessages (300);
+    pumpMessages (300); // a menu takes no click in its first 250 ms
 
     // Five choices in a column: the middle of the menu is the third, Phaser.
     const auto area = screen.areaOf (menu);
@@ -226,8 +226,9 @@ TEST_F (HostedEditorWindow, ClickingAModeItemChangesModeInTheHost)
     pumpMessages (40);
     screen.releaseButton();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; })) << mode.getValue();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; }, 5000)) << mode.getValue();
     EXPECT_EQ (mode.getCurrentValueAsText(), "Phaser");
+    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 5000);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 }
@@ -290,19 +291,12 @@ TEST_F (HostedEditorWindow, ADragOnAKnobReachesTheHostAsOneGesture)
 
     const auto at = hosted->onScreen (depthDialCentre);
     screen.focus (screen.deepestWindowAt (at.x, at.y));
-    screen.moveTo (at.x, at.y);
-    pumpMessages (60);
-    screen.pressButton();
-    pumpMessages (30);
-    for (int dy = 4; dy <= 60; dy += 4)
-    {
-        screen.moveTo (at.x, at.y - dy);
-        pumpMessages (15);
-    }
+    pressAndDragUp (at, 60);
+    pumpMessagesUntil ([&] { return gestures.begins > 0; }, 5000);
     EXPECT_EQ (gestures.begins, 1) << "the gesture is open during the drag";
     EXPECT_EQ (gestures.ends, 0);
     screen.releaseButton();
-    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 1000);
+    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 5000);
     pumpMessages (100);
 
     EXPECT_EQ (gestures.begins, 1);
