@@ -66,6 +66,13 @@ protected:
     std::unique_ptr<VorlanEditor> editor;
 };
 
+/** The parameters of a test that runs in each finish at 1x and 2x. */
+inline auto everyFinishAndScale()
+{
+    return ::testing::Combine (::testing::Values (tovan::onyx::Finish::purple, tovan::onyx::Finish::black),
+                               ::testing::Values (1.0f, 2.0f));
+}
+
 /** The name of a test that runs in a finish at a scale, e.g. "Black2x". */
 inline std::string finishAndScaleName (const ::testing::TestParamInfo<std::tuple<tovan::onyx::Finish, float>>& param)
 {

@@ -84,9 +84,7 @@ TEST_P (SelectionSnapshotWindow, TheValueFieldAndTheSavePrompt)
     tovan::test::pumpMessages (30);
 }
 
-INSTANTIATE_TEST_SUITE_P (FinishesAndScales, SelectionSnapshotWindow,
-                          ::testing::Combine (::testing::Values (Finish::purple, Finish::black),
-                                              ::testing::Values (1.0f, 2.0f)),
+INSTANTIATE_TEST_SUITE_P (FinishesAndScales, SelectionSnapshotWindow, test::everyFinishAndScale(),
                           test::finishAndScaleName);
 
 } // namespace

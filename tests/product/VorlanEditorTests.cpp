@@ -401,9 +401,7 @@ TEST_P (VorlanEditorSnapshot, EveryModeWithARunningSweep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (FinishesAndScales, VorlanEditorSnapshot,
-                          ::testing::Combine (::testing::Values (Finish::purple, Finish::black),
-                                              ::testing::Values (1.0f, 2.0f)),
+INSTANTIATE_TEST_SUITE_P (FinishesAndScales, VorlanEditorSnapshot, test::everyFinishAndScale(),
                           test::finishAndScaleName);
 
 } // namespace
