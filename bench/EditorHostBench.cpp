@@ -333,6 +333,41 @@ struct HostHeartbeat : private juce::Timer
     void timerCallback() override {}
 };
 
+/** The built bundle inserted in the host as every run here starts: the instance made, the interface
+    scale its project stores restored (when one is given), the audio started with any automation,
+    the host's heartbeat and its message loop. */
+struct InsertedPlugin
+{
+    using AutomationFor = std::function<std::vector<Automation> (juce::AudioPluginInstance&)>;
+
+    InsertedPlugin (const juce::File& bundle, std::optional<double> storedScale,
+                    const AutomationFor& automationFor = {})
+        : loaded (loadVst3Plugin (bundle, kSampleRate, kBlockSize))
+        , made (Clock::now())
+        , plugin (restoreScale (*loaded.instance, storedScale))
+        , audio (plugin, kSampleRate, kBlockSize)
+    {
+        if (automationFor != nullptr)
+            audio.automate (automationFor (plugin));
+        audio.start();
+    }
+
+    LoadedPlugin loaded;
+    const Clock::time_point made;
+    juce::AudioPluginInstance& plugin;
+    RealTimeProcessing audio;
+    HostHeartbeat heartbeat;
+    HostLoop loop { audio };
+
+private:
+    static juce::AudioPluginInstance& restoreScale (juce::AudioPluginInstance& plugin, std::optional<double> scale)
+    {
+        if (scale.has_value())
+            setStoredInterfaceScale (plugin, *scale);
+        return plugin;
+    }
+};
+
 /** Whether the screen shows the editor in the window: along two rows through the control plates,
     most pixels are lit. The host's window is black behind the editor and the editor's stone nearly
     so, but the plates and the output strip are not, and they span most of the width. Each row is one
@@ -593,15 +628,11 @@ void printTimeline (const HostLoop& loop, double xServerMsBefore)
     reopens in the same instance follow, and with --timeline each opening's dispatches. */
 int firstOpenInThisProcess (const Options& options)
 {
-    auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
-    const auto made = Clock::now();
-    auto& plugin = *loaded.instance;
-    setStoredInterfaceScale (plugin, options.firstOpenScale);
-    RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
-    audio.start();
-    HostHeartbeat heartbeat;
-    HostLoop loop (audio);
-    loop.run (std::max (0.0, options.afterInsertionMs - millisecondsSince (made)));
+    InsertedPlugin host (options.bundle, options.firstOpenScale);
+    auto& plugin = host.plugin;
+    auto& audio = host.audio;
+    auto& loop = host.loop;
+    loop.run (std::max (0.0, options.afterInsertionMs - millisecondsSince (host.made)));
 
     Timeline timeline;
     if (options.timeline)
@@ -688,16 +719,19 @@ void comparePartialWithWhole (RealTimeProcessing& audio, HostLoop& loop, EditorW
     (or --toggle-collect='*openUntilShown*' for the open). */
 int profileOnce (const Options& options)
 {
-    auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
-    auto& plugin = *loaded.instance;
-    setStoredInterfaceScale (plugin, options.profileScale);
-    RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
-    for (const auto& scenario : scenarios())
-        if (options.automation == juce::String (scenario.name).upToFirstOccurrenceOf (" ", false, false))
-            audio.automate (scenario.lanes (plugin));
-    audio.start();
-    HostHeartbeat heartbeat;
-    HostLoop loop (audio);
+    InsertedPlugin host (options.bundle, options.profileScale,
+                         [&options] (juce::AudioPluginInstance& plugin)
+                         {
+                             std::vector<Automation> lanes;
+                             for (const auto& scenario : scenarios())
+                                 if (options.automation ==
+                                     juce::String (scenario.name).upToFirstOccurrenceOf (" ", false, false))
+                                     lanes = scenario.lanes (plugin);
+                             return lanes;
+                         });
+    auto& plugin = host.plugin;
+    auto& audio = host.audio;
+    auto& loop = host.loop;
     loop.run (500.0);
 
     OpenResult opened;
@@ -722,13 +756,10 @@ LoopStats leastBusyOf (HostLoop& loop, const Options& options);
     busy run (the floor's are measured so, beside ours). */
 int steadyInThisProcess (const Options& options)
 {
-    auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
-    auto& plugin = *loaded.instance;
-    setStoredInterfaceScale (plugin, options.steadyScale);
-    RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
-    audio.start();
-    HostHeartbeat heartbeat;
-    HostLoop loop (audio);
+    InsertedPlugin host (options.bundle, options.steadyScale);
+    auto& plugin = host.plugin;
+    auto& audio = host.audio;
+    auto& loop = host.loop;
     loop.run (kLongAfterInsertionMs);
     OpenResult opened;
     auto window = openAndMeasure (plugin, loop, opened);
@@ -974,12 +1005,10 @@ int runBenchmark (const Options& options)
 
     std::map<int, ScaleRun> runs;
 
-    auto loaded = loadVst3Plugin (options.bundle, kSampleRate, kBlockSize);
-    auto& plugin = *loaded.instance;
-    RealTimeProcessing audio (plugin, kSampleRate, kBlockSize);
-    audio.start();
-    HostHeartbeat heartbeat;
-    HostLoop loop (audio);
+    InsertedPlugin host (options.bundle, std::nullopt);
+    auto& plugin = host.plugin;
+    auto& audio = host.audio;
+    auto& loop = host.loop;
     loop.run (500.0);
 
     const auto allScenarios = scenarios();

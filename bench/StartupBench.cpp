@@ -31,6 +31,7 @@
 
 #include "DisplayProbe.h"
 #include "EditorHosting.h"
+#include "PluginLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -497,10 +498,7 @@ int runInThisProcess (const std::string& bundlePath, const Options& options)
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::AudioPluginFormat* vst3 = nullptr;
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "VST3")
-            vst3 = format;
+    auto* vst3 = tovan::host::findVst3Format (formats);
     juce::OwnedArray<juce::PluginDescription> found;
     if (vst3 != nullptr)
         vst3->findAllTypesForFile (found, bundlePath);

@@ -52,11 +52,15 @@ constexpr float rateBelow = 2.0f;
 constexpr float rateLabelWidth = 180.0f;
 constexpr float depthLeft = 14.0f;
 constexpr float depthLabelWidth = 150.0f;
+/** The depth text's row ends this far above a line the traces run flat along. */
+constexpr float depthAboveGap = 2.0f;
 constexpr float slowestRateHz = 0.01f;
 
 constexpr float readoutOffset = 12.0f;
 constexpr float readoutAbove = 28.0f;
 constexpr float readoutBelow = 14.0f;
+/** How far the readout moves on from the pointer at a time, looking for a place clear of the texts. */
+constexpr float readoutStep = 4.0f;
 
 constexpr float channelLabelSize = 13.0f;
 /** How far a text's glyphs may reach beyond its area: the largest font's line is a pixel taller
@@ -193,8 +197,30 @@ HandleGroup handleGroup (const Settings& s, juce::Point<float> handle, float plo
 
     const auto rateTop = group.below ? group.bracketY + rateBelow : group.bracketY - rateAbove;
     group.rateArea = { (hx + group.drawnEnd) / 2.0f - rateLabelWidth / 2.0f, rateTop, rateLabelWidth, rowHeight };
-    group.depthArea = { hx + depthLeft, y - rowHeight / 2.0f, depthLabelWidth, rowHeight };
+    // Where the edge is held at the grid's top (the Phaser's band at 20 kHz), the traces run flat
+    // along the handle's row for as long as they stay there: the depth text stands above that line.
+    const auto depthTop = y <= gridTop ? y - rowHeight - depthAboveGap : y - rowHeight / 2.0f;
+    group.depthArea = { hx + depthLeft, depthTop, depthLabelWidth, rowHeight };
     return group;
+}
+
+juce::Rectangle<float> bracketBox (const HandleGroup& group) noexcept
+{
+    return Rect::leftTopRightBottom (group.handle.x, group.bracketY - bracketArrowHalfHeight,
+                                     std::max (group.drawnEnd, group.handle.x),
+                                     group.bracketY + bracketArrowHalfHeight);
+}
+
+BracketMarks bracketMarks (const HandleGroup& group) noexcept
+{
+    const auto hx = group.handle.x, yb = group.bracketY;
+    BracketMarks marks;
+    marks.rule = Rect::leftTopRightBottom (hx, yb - 0.5f, std::max (group.drawnEnd, hx), yb + 0.5f);
+    marks.startArrow = Rect (hx, yb - bracketArrowHalfHeight, bracketArrowLength, 2.0f * bracketArrowHalfHeight);
+    if (group.bracketEnd <= group.drawnEnd)
+        marks.endArrow = Rect (group.bracketEnd - bracketArrowLength, yb - bracketArrowHalfHeight, bracketArrowLength,
+                               2.0f * bracketArrowHalfHeight);
+    return marks;
 }
 
 PlacedText rateLabel (const Settings& s, const HandleGroup& group)
@@ -221,6 +247,7 @@ LabelRoom labelRoom (const std::array<ValueLine, 3>& values, const TimeMarks& ti
     room.take (Rect::leftTopRightBottom (0.0f, ref.chipTop, ref.chipRight, ref.chipTop + chipHeight));
     take (group.rateArea);
     take (group.depthArea);
+    take (bracketBox (group));
     room.leftGlyphs = leftGlyphs;
     room.rightGlyphs = rightGlyphs;
     return room;
@@ -233,18 +260,65 @@ PlacedText channelLabel (const char* name, juce::Rectangle<float> area)
 
 float channelLabelWidth (const char* name) { return textWidth (name, channelLabelSize, Weight::bold); }
 
-PlacedText readout (const juce::String& text, juce::Point<float> pointer, juce::Rectangle<float> plot)
+namespace
+{
+/** Where a text puts its glyphs, near enough to keep another clear of it: its plate when it has one,
+    else its row, as wide as its text where the justification puts it, with the glyphs' overhang. */
+Rect textBox (const PlacedText& t)
+{
+    if (!t.plate.isEmpty())
+        return t.plate;
+    if (t.text.isEmpty())
+        return {};
+    const auto width = textWidth (t.text, t.size, t.weight);
+    auto box = t.area.withWidth (width);
+    if (t.justification.testFlags (juce::Justification::horizontallyCentred))
+        box.setCentre (t.area.getCentreX(), box.getCentreY());
+    else if (t.justification.testFlags (juce::Justification::right))
+        box.setX (t.area.getRight() - width);
+    return box.expanded (glyphOverhang);
+}
+} // namespace
+
+PlacedText readout (const juce::String& text, juce::Point<float> pointer, juce::Rectangle<float> plot,
+                    const std::vector<PlacedText>& others)
 {
     const auto width = plateWidth (text, 12.0f, Weight::semiBold);
     const auto now = plot.getRight() - timeRightMargin;
-    Rect plate (pointer.x + readoutOffset, pointer.y - readoutAbove, width, chipHeight);
-    if (plate.getRight() > now)
-        plate.setX (pointer.x - readoutOffset - width);
-    if (plate.getY() < plot.getY())
-        plate.setY (pointer.y + readoutBelow);
-    plate.setPosition (std::clamp (plate.getX(), plot.getX(), std::max (plot.getX(), plot.getRight() - width)),
-                       std::clamp (plate.getY(), plot.getY(), std::max (plot.getY(), plot.getBottom() - chipHeight)));
-    return { "readout", text, plate, 12.0f, Weight::semiBold, juce::Justification::centred, plate };
+    const auto held = [&] (float x, float y)
+    {
+        return Rect (std::clamp (x, plot.getX(), std::max (plot.getX(), plot.getRight() - width)),
+                     std::clamp (y, plot.getY(), std::max (plot.getY(), plot.getBottom() - chipHeight)), width,
+                     chipHeight);
+    };
+    const auto clear = [&] (Rect plate)
+    {
+        return std::none_of (others.begin(), others.end(),
+                             [&] (const PlacedText& t)
+                             { return plate.intersects (textBox (t).translated (plot.getX(), plot.getY())); });
+    };
+
+    const auto right = pointer.x + readoutOffset, left = pointer.x - readoutOffset - width;
+    const auto side = right + width > now ? left : right;
+    const auto otherSide = side == right ? left : right;
+    const auto above = pointer.y - readoutAbove, below = pointer.y + readoutBelow;
+    const auto first = above < plot.getY() ? below : above;
+    const auto second = first == above ? below : above;
+
+    const auto firstPlace = held (side, first);
+    for (const auto& place : { firstPlace, held (side, second), held (otherSide, first), held (otherSide, second) })
+        if (clear (place))
+            return { "readout", text, place, 12.0f, Weight::semiBold, juce::Justification::centred, place };
+    for (auto away = readoutStep; above - away >= plot.getY() || below + away + chipHeight <= plot.getBottom();
+         away += readoutStep)
+        for (const auto x : { side, otherSide })
+            for (const auto y : { above - away, below + away })
+            {
+                const auto place = held (x, y);
+                if (place.getY() == y && clear (place))
+                    return { "readout", text, place, 12.0f, Weight::semiBold, juce::Justification::centred, place };
+            }
+    return { "readout", text, firstPlace, 12.0f, Weight::semiBold, juce::Justification::centred, firstPlace };
 }
 
 } // namespace vorlan::screen

@@ -7,14 +7,16 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 /** Where the modulation screen's texts go: the value and time labels, the unit caption, the
     reference chip, the RATE and DEPTH texts of the handle group and the readout under the mouse.
     The channel labels go with the traces (ScreenTraces.h), clear of all of these but the readout.
 
-    Every text stays inside the plot, and no two overlap, except that the readout, which follows
-    the pointer on a plate of its own, may lie over the others. Plot coordinates (origin at the
-    plot's top-left, W and H its size) unless said otherwise.
+    Every text stays inside the plot, no two overlap, and none lies on the RATE bracket or the
+    handle; the readout, which follows the pointer on a plate of its own, takes the first place by
+    the pointer that is clear of the other texts. Plot coordinates (origin at the plot's top-left,
+    W and H its size) unless said otherwise.
 
     Where the texts go is worked out from the settings alone, without making or measuring strings, so
     that a display frame can do it without allocating: only the reference chip's width follows its
@@ -99,8 +101,10 @@ PlacedText referenceChip (const Settings& s, const Reference& ref);
 
     The bracket and its text go above the handle, or below it where there is no room above for the
     text (the Phaser's edge held near 20 kHz) or, in the Flanger, whose handle is on the sweep's
-    lower edge, wherever there is room below. The texts stand by the handle as long as it is on the
-    value grid; while a drag takes it beyond the axis, they wait at the grid's edge. */
+    lower edge, wherever there is room below. The DEPTH text stands level with the handle, or just
+    above it where the handle is held at the grid's top, along which the traces then run flat. The
+    texts stand by the handle as long as it is on the value grid; while a drag takes it beyond the
+    axis, they wait at the grid's edge. */
 struct HandleGroup
 {
     juce::Point<float> handle;
@@ -113,12 +117,24 @@ struct HandleGroup
 
 HandleGroup handleGroup (const Settings& s, juce::Point<float> handle, float plotWidth, float plotHeight,
                          float windowSeconds) noexcept;
+/** How far the bracket's arrowheads reach above and below its rule, and back from their tips. */
+constexpr float bracketArrowHalfHeight = 4.0f;
+constexpr float bracketArrowLength = 6.0f;
+/** What the bracket covers: its rule from the handle to where it is drawn, and its arrowheads. */
+juce::Rectangle<float> bracketBox (const HandleGroup& group) noexcept;
+/** The bracket's pieces, which no text may lie on: the rule (a pixel high) and the arrowheads, the
+    end's empty where the bracket runs on past now. */
+struct BracketMarks
+{
+    juce::Rectangle<float> rule, startArrow, endArrow;
+};
+BracketMarks bracketMarks (const HandleGroup& group) noexcept;
 PlacedText rateLabel (const Settings& s, const HandleGroup& group);
 PlacedText depthLabel (const Settings& s, const HandleGroup& group);
 
 //==================================================================================================
 /** What the channel labels keep clear of: the areas of every text above but the readout (each text
-    lies within its area, up to the font's overhang, which the room allows for), the reference chip
+    lies within its area, up to the font's overhang, which the room allows for), the RATE bracket, the reference chip
     taken from the plot's left edge to its right end (the labels stand at the right, where only its
     right end can meet them), and the glyph widths of "L" and "R" measured beforehand. */
 LabelRoom labelRoom (const std::array<ValueLine, 3>& values, const TimeMarks& times, const Reference& ref,
@@ -131,7 +147,11 @@ float channelLabelWidth (const char* name);
 
 /** The readout of past values at the pointer, in the screen's coordinates as the plot is: its
     plate up and to the right of the pointer, to the left where it would pass now, below where it
-    would leave the plot's top, and then held inside the plot. */
-PlacedText readout (const juce::String& text, juce::Point<float> pointer, juce::Rectangle<float> plot);
+    would leave the plot's top, and held inside the plot. Where that place meets one of `others` (the
+    texts shown, in plot coordinates), the plate goes to the first place clear of them: the same
+    side below the pointer, then the other side above and below, then further up or down on either
+    side, away from the pointer. Where nothing is clear, it stays at the first place. */
+PlacedText readout (const juce::String& text, juce::Point<float> pointer, juce::Rectangle<float> plot,
+                    const std::vector<PlacedText>& others);
 
 } // namespace vorlan::screen

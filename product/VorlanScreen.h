@@ -111,6 +111,9 @@ public:
         caption, the reference chip, the RATE and DEPTH texts, the channel labels of the traces
         and, while it shows, the readout under the mouse. */
     std::vector<screen::PlacedText> textsShown() const;
+    /** What the handle group draws besides its texts, in plot coordinates: the RATE bracket's rule
+        and arrowheads (the end's empty when not drawn), and the handle. */
+    std::array<juce::Rectangle<float>, 4> marksShown() const;
 
     /** How many times the cached stone background and the cached static plot layer were drawn. */
     int backgroundRenders() const noexcept { return backgroundRenderCount; }
@@ -241,7 +244,7 @@ private:
     juce::Rectangle<int> inkOf (const screen::TraceExtent& extent) const;
     /** Keeps account of where the picture holds traces after a paint that drew `drawn` within `clip`. */
     void noteTracesDrawn (juce::Rectangle<int> clip, juce::Rectangle<int> drawn);
-    void paintHoverReadout (juce::Graphics& g) const;
+    void paintHoverReadout (juce::Graphics& g, const screen::ChannelLabels& labels) const;
     float xForSecondsAgo (float seconds) const noexcept;
     /** What the traces are drawn against now. */
     screen::TraceView traceView() const noexcept;
@@ -249,8 +252,11 @@ private:
     screen::Reference referenceNow() const noexcept;
     screen::HandleGroup handleGroupNow() const noexcept;
 
-    /** The readout's text and place for the mouse where it is, when it shows (in screen coordinates). */
-    std::optional<screen::PlacedText> readoutShown() const;
+    /** Every text but the readout, in plot coordinates, with the channel labels of the traces shown. */
+    std::vector<screen::PlacedText> textsBesideReadout (const screen::ChannelLabels& labels) const;
+    /** The readout's text and place for the mouse where it is, when it shows (in screen
+        coordinates), clear of the other texts shown where there is room. */
+    std::optional<screen::PlacedText> readoutShown (const std::vector<screen::PlacedText>& others) const;
     /** The traces of the frames shown now, built once for the frame that asks for its repaint and
         the paint that follows it. */
     const screen::Traces& shownTraces();

@@ -47,8 +47,6 @@ constexpr float boxCorner = 4.0f;
 constexpr float boxAlpha = 0.8f;
 
 constexpr float handleSize = 7.0f;
-constexpr float arrowLength = 6.0f;
-constexpr float arrowHalfHeight = 4.0f;
 
 /** How far ink reaches beyond a trace's points (half the glow's width, anti-aliasing and device
     pixel rounding), and beyond a channel label's box. */
@@ -81,9 +79,9 @@ void paintText (juce::Graphics& g, const screen::PlacedText& t, float alpha)
 juce::Path arrowhead (juce::Point<float> tip, float direction)
 {
     juce::Path arrow;
-    arrow.startNewSubPath (tip.x + direction * arrowLength, tip.y - arrowHalfHeight);
+    arrow.startNewSubPath (tip.x + direction * screen::bracketArrowLength, tip.y - screen::bracketArrowHalfHeight);
     arrow.lineTo (tip);
-    arrow.lineTo (tip.x + direction * arrowLength, tip.y + arrowHalfHeight);
+    arrow.lineTo (tip.x + direction * screen::bracketArrowLength, tip.y + screen::bracketArrowHalfHeight);
     return arrow;
 }
 
@@ -171,7 +169,7 @@ void VorlanScreen::paint (juce::Graphics& g)
         deviceLayer = {}; // nothing to stretch at this scale
     paintPlotPixelForPixel (g, shown, grid, grid.scale == s ? staticLayer : deviceLayerFor (grid, s));
     noteTracesDrawn (clip, inkOf (screen::traceExtent (shown)));
-    paintHoverReadout (g);
+    paintHoverReadout (g, shown.labels);
 }
 
 void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Traces& shown,
@@ -601,8 +599,7 @@ VorlanScreen::MovingGroup VorlanScreen::movingGroup() const noexcept
     m.depth = settings.depth;
     const auto hx = m.handle.x, hy = m.handle.y;
     const auto radius = onyx::handleGeometry (onyx::Handle::circle, handleSize, m.active).base;
-    m.handleInk = Rect::leftTopRightBottom (hx, m.bracketY - arrowHalfHeight, std::max (group.drawnEnd, hx),
-                                            m.bracketY + arrowHalfHeight)
+    m.handleInk = screen::bracketBox (group)
                       .getUnion (group.rateArea)
                       .getUnion (Rect (hx - radius, hy - radius, 2.0f * radius, 2.0f * radius))
                       .getUnion (group.depthArea)
@@ -758,6 +755,20 @@ screen::HandleGroup VorlanScreen::handleGroupNow() const noexcept
 
 std::vector<screen::PlacedText> VorlanScreen::textsShown() const
 {
+    const auto labels = screen::channelLabels (traces());
+    auto shown = textsBesideReadout (labels);
+    if (auto readout = readoutShown (shown))
+    {
+        const auto corner = plotArea.getPosition().toFloat();
+        readout->area -= corner;
+        readout->plate -= corner;
+        shown.push_back (*readout);
+    }
+    return shown;
+}
+
+std::vector<screen::PlacedText> VorlanScreen::textsBesideReadout (const screen::ChannelLabels& labels) const
+{
     std::vector<screen::PlacedText> shown;
     const auto W = (float)plotArea.getWidth(), H = plotHeight();
     for (const auto& line : screen::valueLines (axis, H))
@@ -770,19 +781,20 @@ std::vector<screen::PlacedText> VorlanScreen::textsShown() const
     const auto group = handleGroupNow();
     shown.push_back (screen::rateLabel (settings, group));
     shown.push_back (screen::depthLabel (settings, group));
-    const auto labels = screen::channelLabels (traces());
     if (!labels.left.isEmpty())
         shown.push_back (screen::channelLabel ("L", labels.left));
     if (!labels.right.isEmpty())
         shown.push_back (screen::channelLabel ("R", labels.right));
-    if (auto readout = readoutShown())
-    {
-        const auto corner = plotArea.getPosition().toFloat();
-        readout->area -= corner;
-        readout->plate -= corner;
-        shown.push_back (*readout);
-    }
     return shown;
+}
+
+std::array<juce::Rectangle<float>, 4> VorlanScreen::marksShown() const
+{
+    const auto group = handleGroupNow();
+    const auto bracket = screen::bracketMarks (group);
+    const auto radius = onyx::handleGeometry (onyx::Handle::circle, handleSize, hover || dragging).base;
+    return { bracket.rule, bracket.startArrow, bracket.endArrow,
+             Rect (2.0f * radius, 2.0f * radius).withCentre (group.handle) };
 }
 
 screen::Traces VorlanScreen::traces() const { return screen::buildTraces (history, traceView()); }
@@ -835,7 +847,7 @@ void VorlanScreen::paintTraces (juce::Graphics& g, const screen::Traces& t)
         paintText (g, screen::channelLabel ("R", labels.right), channelLabelAlpha);
 }
 
-std::optional<screen::PlacedText> VorlanScreen::readoutShown() const
+std::optional<screen::PlacedText> VorlanScreen::readoutShown (const std::vector<screen::PlacedText>& others) const
 {
     if (!mouseInside || hover || dragging)
         return std::nullopt;
@@ -856,12 +868,14 @@ std::optional<screen::PlacedText> VorlanScreen::readoutShown() const
     auto text = screen::secondsText (secondsAgo, readoutStep) + "   L " + valueText (f.value[0][0]);
     if (f.channels >= 2)
         text << "   R " + valueText (f.value[1][0]);
-    return screen::readout (text, mousePos, plot);
+    return screen::readout (text, mousePos, plot, others);
 }
 
-void VorlanScreen::paintHoverReadout (juce::Graphics& g) const
+void VorlanScreen::paintHoverReadout (juce::Graphics& g, const screen::ChannelLabels& labels) const
 {
-    const auto shown = readoutShown();
+    if (!mouseInside || hover || dragging)
+        return;
+    const auto shown = readoutShown (textsBesideReadout (labels));
     if (!shown.has_value())
         return;
 

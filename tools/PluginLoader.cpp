@@ -17,6 +17,14 @@ juce::PluginDescription findDescription (juce::AudioPluginFormat& format, const 
 }
 } // namespace
 
+juce::AudioPluginFormat* findVst3Format (juce::AudioPluginFormatManager& formats)
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "VST3")
+            return format;
+    return nullptr;
+}
+
 LoadedPlugin loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -27,10 +35,7 @@ LoadedPlugin loadVst3Plugin (const juce::File& bundle, double sampleRate, int bl
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::AudioPluginFormat* vst3 = nullptr;
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "VST3")
-            vst3 = format;
+    auto* vst3 = findVst3Format (formats);
     if (vst3 == nullptr)
         throw HostError ("this build has no VST3 hosting");
 

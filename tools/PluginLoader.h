@@ -13,6 +13,9 @@ struct LoadedPlugin
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
+/** The VST3 format among a manager's formats, or nullptr when this build hosts no VST3. */
+juce::AudioPluginFormat* findVst3Format (juce::AudioPluginFormatManager& formats);
+
 /** Loads the first audio class of a VST3 bundle on the message thread, the way a DAW does. Throws
     HostError when the bundle is missing, holds no plug-in, or the instance cannot be created. */
 LoadedPlugin loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize);

@@ -371,20 +371,6 @@ void HostKeyboardFocus::afterPress (const juce::MouseEvent&, bool) {}
 void HostKeyboardFocus::noteFocus() {}
 void HostKeyboardFocus::giveBack() {}
 void HostKeyboardFocus::watchPressedMenu() {}
-void HostKeyboardFocus::watchPressedMenu()
-{
-    if (pressedMenu != nullptr && pressedMenu->isShowing())
-        return;
-    menuWatch.stopTimer();
-    pressedMenu = nullptr;
-
-    auto* display = xDisplay();
-    if (display == nullptr || textFieldHoldsKeys())
-        return;
-    const auto focus = currentFocus (display).window;
-    if (focus == None || focus == rootWindow (display) || isOurWindow (focus))
-        giveBack();
-}
 
 bool HostKeyboardFocus::textFieldHoldsKeys() const { return false; }
 bool HostKeyboardFocus::concerns (const juce::MouseEvent&) { return false; }

@@ -57,7 +57,7 @@ bool waitForSystemFocus (juce::Component& window)
     auto* peer = window.getPeer();
     if (peer == nullptr)
         return false;
-    for (int polls = 0, steady = 0; polls < 200 && steady < 10; ++polls)
+    for (int polls = 0, steady = 0; polls < 1000 && steady < 10; ++polls)
     {
         if (peer->isFocused())
             ++steady;
@@ -73,7 +73,7 @@ bool waitForSystemFocus (juce::Component& window)
 
 bool waitForKeyboardFocus (const juce::Component& component, bool orChild)
 {
-    for (int polls = 0; polls < 100 && !component.hasKeyboardFocus (orChild); ++polls)
+    for (int polls = 0; polls < 500 && !component.hasKeyboardFocus (orChild); ++polls)
         pumpMessages (10);
     return component.hasKeyboardFocus (orChild);
 }

@@ -36,11 +36,12 @@ juce::Rectangle<int> inkBounds (const juce::Image& image, int alphaThreshold = 2
 
 /** Brings a window on the desktop to the front until the window system reports it focused for a
     while: popup menus close at once, and focus moves oddly, while the process is not in front.
-    Returns whether the window holds the focus. */
+    Gives up after about five seconds (a loaded machine takes its time). Returns whether the window
+    holds the focus. */
 bool waitForSystemFocus (juce::Component& window);
 
 /** Pumps the message loop until the component holds the keyboard focus (itself, or one of its
-    children when `orChild`), for at most about a second: the window system hands focus over
+    children when `orChild`), for at most about five seconds: the window system hands focus over
     asynchronously, and a loaded machine takes its time. Returns whether it got the focus. */
 bool waitForKeyboardFocus (const juce::Component& component, bool orChild = false);
 

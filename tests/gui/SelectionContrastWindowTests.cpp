@@ -17,6 +17,22 @@ juce::String skinName (Skin skin) { return skin == Skin::light ? "light" : skin 
 
 juce::String scaleSuffix (float scale) { return "@" + juce::String (juce::roundToInt (scale)) + "x.png"; }
 
+/** Measures the selection in the field at 1x and 2x, and writes that area of the window at each
+    scale as a picture named `name`@1x.png and `name`@2x.png. */
+void expectReadableSelection (juce::TextEditor& field, juce::Component& window, juce::Rectangle<int> area,
+                              const juce::String& name)
+{
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto reading = test::readSelection (field, scale);
+        EXPECT_GE (reading.contrast, minimumContrast)
+            << "at " << scale << "x: text " << reading.text.toDisplayString (false) << " on "
+            << reading.highlight.toDisplayString (false);
+        test::writePng (window.createComponentSnapshot (area, true, scale),
+                        test::snapshotFolder().getChildFile (name + scaleSuffix (scale)));
+    }
+}
+
 /** A plain window around one knob, in the colour the skin puts behind its controls. */
 class FieldWindow : public juce::Component
 {
@@ -70,16 +86,7 @@ TEST_F (SelectionContrastWindow, TheKnobsValueFieldInEverySkin)
         ASSERT_TRUE (test::waitForKeyboardFocus (*field));
         ASSERT_EQ (field->getHighlightedRegion().getLength(), field->getTotalNumChars()) << "all selected";
 
-        for (const auto scale : { 1.0f, 2.0f })
-        {
-            const auto reading = test::readSelection (*field, scale);
-            EXPECT_GE (reading.contrast, minimumContrast)
-                << "at " << scale << "x: text " << reading.text.toDisplayString (false) << " on "
-                << reading.highlight.toDisplayString (false);
-            test::writePng (
-                window.createComponentSnapshot (window.getLocalBounds(), true, scale),
-                test::snapshotFolder().getChildFile ("value-field-" + skinName (c.skin) + scaleSuffix (scale)));
-        }
+        expectReadableSelection (*field, window, window.getLocalBounds(), "value-field-" + skinName (c.skin));
         rig.knob.closeTextEntry();
         window.removeFromDesktop();
         window.removeChildComponent (&rig.knob);
@@ -108,16 +115,7 @@ TEST_F (SelectionContrastWindow, TheSavePromptInEverySkin)
         ASSERT_TRUE (test::waitForKeyboardFocus (*field));
         ASSERT_EQ (field->getHighlightedRegion().getLength(), field->getTotalNumChars()) << "all selected";
 
-        for (const auto scale : { 1.0f, 2.0f })
-        {
-            const auto reading = test::readSelection (*field, scale);
-            EXPECT_GE (reading.contrast, minimumContrast)
-                << "at " << scale << "x: text " << reading.text.toDisplayString (false) << " on "
-                << reading.highlight.toDisplayString (false);
-            test::writePng (
-                editor.createComponentSnapshot (prompt->getBounds().expanded (16), true, scale),
-                test::snapshotFolder().getChildFile ("save-prompt-" + skinName (skin) + scaleSuffix (scale)));
-        }
+        expectReadableSelection (*field, editor, prompt->getBounds().expanded (16), "save-prompt-" + skinName (skin));
         prompt->exitModalState (0);
         test::pumpMessages (30);
         editor.removeFromDesktop();

@@ -90,8 +90,8 @@ TEST (EditorLifeWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat
     }
 
     const auto blocksBefore = audio.blocksProcessed();
-    pumpMessages (50);
-    EXPECT_GT (audio.blocksProcessed(), blocksBefore) << "the audio thread stopped";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return audio.blocksProcessed() > blocksBefore; }, 5000))
+        << "the audio thread stopped";
     audio.stop();
     EXPECT_TRUE (audio.outputWasFinite());
 

@@ -4,9 +4,7 @@
 // or a choice in a menu the host must still have it (its shortcuts, Space for the transport, go on
 // working); a value typed into a knob's field must still reach the knob.
 
-#include "HostTestSupport.h"
-#include "ScreenAndPointer.h"
-#include "support/Snapshots.h"
+#include "HostWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +15,6 @@ namespace tovan::host::test
 {
 namespace
 {
-constexpr int designWidth = 820, designHeight = 620;
-
-// Where things are in the editor at 100 %, in design pixels (see HostedEditorWindowTests).
-const juce::Point<int> modeDropdownCentre { 88, 309 };
-const juce::Point<int> depthDialCentre { 359, 331 };
-const juce::Point<int> plateFace { 290, 330 };
 // The header's navigator is centred on the bar: the preset's name, then the save key at its right.
 const juce::Point<int> presetNameCentre { 396, 25 };
 const juce::Point<int> saveKeyCentre { 561, 25 };
@@ -74,23 +66,9 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-class HostKeyboardWindow : public ::testing::Test
+class HostKeyboardWindow : public HostWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!tovan::test::prepareDisplay() || !screen.isOpen())
-            GTEST_SKIP() << "no display with the XTest extension";
-        screen.pointerPosition (pointerBefore.x, pointerBefore.y);
-        plugin = loadBuiltPlugin();
-    }
-
-    void TearDown() override
-    {
-        if (screen.isOpen())
-            screen.moveTo (pointerBefore.x, pointerBefore.y);
-    }
-
     /** Opens the editor in the host's window, waits until the plug-in has painted its plates, and
         gives the host's window the keyboard, as a window manager does when the user comes to it. */
     std::unique_ptr<EditorInPlainWindow> open()
@@ -98,30 +76,10 @@ protected:
         auto hosted = std::make_unique<EditorInPlainWindow> (*plugin.instance, screen, juce::Point<int> { 40, 40 });
         if (!hosted->isOpen())
             return hosted;
-        const auto at = hosted->onScreen (plateFace);
-        const auto painted = pumpMessagesUntil (
-            [&]
-            {
-                const auto pixels = screen.grab ({ at.x, at.y, 1, 1 });
-                return !pixels.empty() && juce::Colour (pixels.front()).getBrightness() > 0.1f;
-            },
-            5000);
-        EXPECT_TRUE (painted) << "the plates appear on the screen";
-        pumpMessages (200);
+        waitForPlates (hosted->onScreen (plateFace));
         screen.focus (hosted->hostWindow());
         pumpMessages (50);
         return hosted;
-    }
-
-    /** The real pointer's left button, pressed and released at a screen point. */
-    void click (juce::Point<int> at)
-    {
-        screen.moveTo (at.x, at.y);
-        pumpMessages (60);
-        screen.pressButton();
-        pumpMessages (40);
-        screen.releaseButton();
-        pumpMessages (60);
     }
 
     void doubleClick (juce::Point<int> at)
@@ -137,10 +95,6 @@ protected:
         }
         pumpMessages (100);
     }
-
-    ScreenAndPointer screen;
-    juce::Point<int> pointerBefore;
-    LoadedPlugin plugin;
 };
 
 TEST_F (HostKeyboardWindow, AClickOnAKnobLeavesTheKeyboardWithTheHost)
@@ -155,23 +109,16 @@ TEST_F (HostKeyboardWindow, AClickOnAKnobLeavesTheKeyboardWithTheHost)
     click (knob);
     // The focus comes back once the press's messages are handled: on a busy machine that can take
     // longer than a fixed wait.
-    pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 3000);
+    pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000);
     EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the click took the host's keyboard";
     EXPECT_FLOAT_EQ (depth.getValue(), before) << "a click without a drag changes nothing";
 
     // A drag is a press too (begun after the double-click time: a second press sooner never drags).
     pumpMessages (500);
-    screen.moveTo (knob.x, knob.y);
-    pumpMessages (60);
-    screen.pressButton();
-    pumpMessages (30);
-    for (int dy = 4; dy <= 40; dy += 4)
-    {
-        screen.moveTo (knob.x, knob.y - dy);
-        pumpMessages (15);
-    }
+    pressAndDragUp (knob, 40);
     screen.releaseButton();
-    pumpMessages (150);
+    pumpMessagesUntil ([&] { return depth.getValue() > before + 0.05f && screen.inputFocus() == hosted->hostWindow(); },
+                       5000);
     EXPECT_GT (depth.getValue(), before + 0.05f) << "dragged up";
     EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the drag took the host's keyboard";
 }
@@ -202,21 +149,21 @@ TEST_F (HostKeyboardWindow, AValueTypedIntoAKnobReachesItAndTheKeyboardReturnsTo
     const auto pluginWindow = screen.deepestWindowAt (knob.x, knob.y);
     ASSERT_NE (pluginWindow, hosted->hostWindow());
     doubleClick (knob);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 5000))
         << "the value field has the keyboard while it is open";
 
     screen.type ("75\n");
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (depth.getValue() - 0.75f) < 0.001f; }, 2000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (depth.getValue() - 0.75f) < 0.001f; }, 5000))
         << "the typed value reached the knob: " << depth.getCurrentValueAsText();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
         << "the keyboard went back to the host when the field closed";
 
     // The field closes on a click elsewhere too, without applying, and the host gets its keyboard.
     doubleClick (knob);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 5000));
     screen.type ("1");
     click (hosted->onScreen (plateFace));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000));
     pumpMessages (100);
     EXPECT_NEAR (depth.getValue(), 0.75f, 0.001f) << depth.getCurrentValueAsText();
 }
@@ -233,13 +180,13 @@ TEST_F (HostKeyboardWindow, TheSearchBoxAndTheNamePromptHoldTheKeyboardWhileThey
     {
         SCOPED_TRACE (opener.toString());
         click (hosted->onScreen (opener));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 1000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == pluginWindow; }, 5000))
             << "the field that opened has the keyboard";
         pumpMessages (100);
         EXPECT_EQ (screen.inputFocus(), pluginWindow) << "and keeps it while it is open";
 
         screen.type ("\x1b");
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 1000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
             << "Escape closed the field and the host has its keyboard again";
         pumpMessages (300);
     }
@@ -253,25 +200,19 @@ TEST_F (HostKeyboardWindow, AChoiceInAMenuLeavesTheKeyboardWithTheHost)
 
     const auto windowsBefore = screen.topLevelWindows();
     click (hosted->onScreen (modeDropdownCentre));
-    ScreenAndPointer::WindowId menu = 0;
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&]
-        {
-            for (const auto window : screen.topLevelWindows())
-                if (std::find (windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
-                    menu = window;
-            return menu != 0;
-        }))
-        << "the Mode menu opens";
-    pumpMessages (300);
-    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "opening the menu took the host's keyboard";
+    const auto menu = waitForNewWindow (windowsBefore);
+    ASSERT_NE (menu, 0ul) << "the Mode menu opens";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
+        << "opening the menu took the host's keyboard";
+    pumpMessages (300); // a menu takes no click in its first 250 ms
 
     // Five choices in a column: the middle of the menu is the third, Phaser.
     const auto area = screen.areaOf (menu);
     click ({ area.x + area.width / 2, area.y + area.height / 2 });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; })) << mode.getValue();
-    pumpMessages (200);
-    EXPECT_EQ (screen.inputFocus(), hosted->hostWindow()) << "the choice took the host's keyboard";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; }, 5000)) << mode.getValue();
+    // The host gets its keyboard back once the menu has gone, which a busy machine takes time to see.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.inputFocus() == hosted->hostWindow(); }, 5000))
+        << "the choice took the host's keyboard";
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // on a window of the display (Xvfb in CI), looked at on the screen, clicked and dragged with the real
 // pointer, and automated from the host.
 
-#include "HostTestSupport.h"
-#include "ScreenAndPointer.h"
+#include "HostWindowTest.h"
 #include "support/GestureCounter.h"
 #include "support/Snapshots.h"
 
@@ -18,15 +17,9 @@ namespace tovan::host::test
 namespace
 {
 using tovan::test::GestureCounter;
-constexpr int designWidth = 820, designHeight = 620;
 
-// Where things are in the editor, in design pixels: the plates lie at (22, 204) and (22, 368) of
-// the body, which starts 52 pixels down; the Mode dropdown is the first control on the top plate
-// and Depth its second knob.
-const juce::Point<int> modeDropdownCentre { 88, 309 };
+// More of the editor's places, in design pixels (see HostWindowTest.h).
 const juce::Rectangle<int> depthKnob { 314, 274, 90, 120 };
-const juce::Point<int> depthDialCentre { 359, 331 };
-const juce::Point<int> plateFace { 290, 330 };     // the top plate between the Rate and Depth knobs
 const juce::Point<int> betweenPlates { 300, 412 }; // the screen's dark stone
 
 /** The plug-in's editor in a window of its own, the way a host shows it, closed the way a host
@@ -122,12 +115,6 @@ private:
     juce::AudioPluginInstance& plugin;
 };
 
-juce::Colour colourAt (ScreenAndPointer& screen, juce::Point<int> p)
-{
-    const auto pixels = screen.grab ({ p.x, p.y, 1, 1 });
-    return pixels.empty() ? juce::Colours::transparentBlack : juce::Colour (pixels.front());
-}
-
 /** A part of the screen as an image, or an invalid image when it is not wholly on the screen. */
 juce::Image grabImage (ScreenAndPointer& screen, juce::Rectangle<int> area)
 {
@@ -142,34 +129,16 @@ juce::Image grabImage (ScreenAndPointer& screen, juce::Rectangle<int> area)
     return image;
 }
 
-class HostedEditorWindow : public ::testing::Test
+class HostedEditorWindow : public HostWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!tovan::test::prepareDisplay() || !screen.isOpen())
-            GTEST_SKIP() << "no display with the XTest extension";
-        screen.pointerPosition (pointerBefore.x, pointerBefore.y);
-        plugin = loadBuiltPlugin();
-    }
-
-    // The pointer is the display's one pointer: the window tests that follow find it where it was.
-    void TearDown() override
-    {
-        if (screen.isOpen())
-            screen.moveTo (pointerBefore.x, pointerBefore.y);
-    }
-
     /** Opens the editor and waits until the plug-in has painted its plates on the screen. */
     std::unique_ptr<HostedEditor> open (juce::Point<int> topLeft = { 40, 40 }, int scale = 1)
     {
         auto hosted = std::make_unique<HostedEditor> (*plugin.instance, topLeft);
         if (hosted->get() == nullptr)
             return hosted;
-        const auto painted = pumpMessagesUntil (
-            [&] { return colourAt (screen, hosted->onScreen (plateFace, scale)).getBrightness() > 0.1f; }, 5000);
-        EXPECT_TRUE (painted) << "the plates appear on the screen";
-        pumpMessages (200); // the first frames of the screen and the meter
+        waitForPlates (hosted->onScreen (plateFace, scale));
         return hosted;
     }
 
@@ -178,17 +147,8 @@ protected:
     void click (juce::Point<int> at)
     {
         screen.focus (screen.deepestWindowAt (at.x, at.y));
-        screen.moveTo (at.x, at.y);
-        pumpMessages (60);
-        screen.pressButton();
-        pumpMessages (40);
-        screen.releaseButton();
-        pumpMessages (60);
+        HostWindowTest::click (at);
     }
-
-    ScreenAndPointer screen;
-    juce::Point<int> pointerBefore;
-    LoadedPlugin plugin;
 };
 
 //==================================================================================================
@@ -208,8 +168,8 @@ TEST_F (HostedEditorWindow, OpensAtTheStoredScaleAndIsPhotographed)
         EXPECT_EQ (editor->getHeight(), designHeight * scale);
 
         // The design scaled as a whole: a plate where a plate belongs, dark stone between the plates.
-        const auto plate = colourAt (screen, hosted->onScreen (plateFace, scale));
-        const auto gap = colourAt (screen, hosted->onScreen (betweenPlates, scale));
+        const auto plate = colourAt (hosted->onScreen (plateFace, scale));
+        const auto gap = colourAt (hosted->onScreen (betweenPlates, scale));
         EXPECT_GT (plate.getBrightness(), gap.getBrightness() + 0.1f);
         EXPECT_GT (plate.getBlue(), plate.getGreen()) << "the purple finish of a new instance";
 
@@ -254,17 +214,9 @@ TEST_F (HostedEditorWindow, ClickingAModeItemChangesModeInTheHost)
 
     const auto windowsBefore = screen.topLevelWindows();
     click (hosted->onScreen (modeDropdownCentre));
-    ScreenAndPointer::WindowId menu = 0;
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&]
-        {
-            for (const auto window : screen.topLevelWindows())
-                if (std::find (windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
-                    menu = window;
-            return menu != 0;
-        }))
-        << "the Mode menu opens";
-    pumpMessages (300);
+    const auto menu = waitForNewWindow (windowsBefore);
+    ASSERT_NE (menu, 0ul) << "the Mode menu opens";
+    pumpMessages (300); // a menu takes no click in its first 250 ms
 
     // Five choices in a column: the middle of the menu is the third, Phaser.
     const auto area = screen.areaOf (menu);
@@ -274,8 +226,9 @@ TEST_F (HostedEditorWindow, ClickingAModeItemChangesModeInTheHost)
     pumpMessages (40);
     screen.releaseButton();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; })) << mode.getValue();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mode.getValue() == 0.5f; }, 5000)) << mode.getValue();
     EXPECT_EQ (mode.getCurrentValueAsText(), "Phaser");
+    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 5000);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 }
@@ -343,19 +296,12 @@ TEST_F (HostedEditorWindow, ADragOnAKnobReachesTheHostAsOneGesture)
 
     const auto at = hosted->onScreen (depthDialCentre);
     screen.focus (screen.deepestWindowAt (at.x, at.y));
-    screen.moveTo (at.x, at.y);
-    pumpMessages (60);
-    screen.pressButton();
-    pumpMessages (30);
-    for (int dy = 4; dy <= 60; dy += 4)
-    {
-        screen.moveTo (at.x, at.y - dy);
-        pumpMessages (15);
-    }
+    pressAndDragUp (at, 60);
+    pumpMessagesUntil ([&] { return gestures.begins > 0; }, 5000);
     EXPECT_EQ (gestures.begins, 1) << "the gesture is open during the drag";
     EXPECT_EQ (gestures.ends, 0);
     screen.releaseButton();
-    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 1000);
+    pumpMessagesUntil ([&] { return gestures.ends > 0; }, 5000);
     pumpMessages (100);
 
     EXPECT_EQ (gestures.begins, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/UserSettings.h"
+#include "gui/onyx/Palette.h"
 #include "product/VorlanEditor.h"
 #include "product/VorlanProcessor.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace vorlan::test
 {
@@ -62,5 +65,20 @@ protected:
     VorlanProcessor processor;
     std::unique_ptr<VorlanEditor> editor;
 };
+
+/** The parameters of a test that runs in each finish at 1x and 2x. */
+inline auto everyFinishAndScale()
+{
+    return ::testing::Combine (::testing::Values (tovan::onyx::Finish::purple, tovan::onyx::Finish::black),
+                               ::testing::Values (1.0f, 2.0f));
+}
+
+/** The name of a test that runs in a finish at a scale, e.g. "Black2x". */
+inline std::string finishAndScaleName (const ::testing::TestParamInfo<std::tuple<tovan::onyx::Finish, float>>& param)
+{
+    const auto finish = std::get<0> (param.param);
+    const auto scale = juce::roundToInt (std::get<1> (param.param));
+    return std::string (finish == tovan::onyx::Finish::black ? "Black" : "Purple") + std::to_string (scale) + "x";
+}
 
 } // namespace vorlan::test

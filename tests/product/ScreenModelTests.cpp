@@ -1,5 +1,6 @@
 #include "product/ModeText.h"
 #include "product/ScreenModel.h"
+#include "product/ScreenSettingsOf.h"
 #include "product/VorlanProcessor.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,7 @@ namespace
 {
 using namespace screen;
 
-Settings settingsOf (Mode mode, float depth, float delayMs = 12.0f, float drift = 0.0f, float centreHz = 800.0f)
-{
-    Settings s;
-    s.mode = mode;
-    s.depth = depth;
-    s.delayMs = delayMs;
-    s.drift = drift;
-    s.centreHz = centreHz;
-    return s;
-}
+using test::settingsOf;
 
 TEST (ScreenModel, BandsFollowEachModesSweep)
 {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "product/EngineFixture.h"
+#include "product/Ids.h"
 #include "product/VorlanProcessor.h"
 #include "product/VorlanScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
 
 namespace vorlan::test
 {
@@ -52,6 +56,40 @@ inline juce::Image paintScreen (VorlanScreen& screen, float scale)
     g.addTransform (juce::AffineTransform::scale (scale));
     screen.paintEntireComponent (g, false);
     return image;
+}
+
+/** The samples of a display frame, at 48 kHz and 60 frames a second. */
+constexpr int samplesPerDisplayFrame = 800;
+
+/** An engine in a mode with the parameters given set (real units), prepared for blocks of a display
+    frame. */
+inline Engine engineFor (int mode, const std::map<juce::String, float>& values)
+{
+    Engine engine;
+    engine.set (ids::mode, (float)mode);
+    for (const auto& [id, value] : values)
+        engine.set (id, value);
+    engine.prepare (samplesPerDisplayFrame);
+    return engine;
+}
+
+/** Runs the engine on stereo noise with the screen's frames interleaved, one a display frame, for
+    as long as asked: long enough to fill the window, or a moment to publish the rate. */
+inline void play (Engine& engine, VorlanScreen& screen, double seconds)
+{
+    const auto total = (int)(seconds * engine.rate);
+    double now = 100.0;
+    engine.run (noise (total, 0.3f, 3), noise (total, 0.3f, 4), samplesPerDisplayFrame,
+                [&] (int) { screen.onFrame (now += 1.0 / 60.0); });
+    screen.onFrame (now += 1.0 / 60.0);
+}
+
+/** The upper part of a picture of the screen: the plot and a margin of stone; the control plates
+    cover the rest. */
+inline juce::Image plotStrip (const juce::Image& screenImage, float scale)
+{
+    constexpr int stripHeight = 204;
+    return screenImage.getClippedImage ({ 0, 0, screenImage.getWidth(), juce::roundToInt (stripHeight * scale) });
 }
 
 } // namespace vorlan::test

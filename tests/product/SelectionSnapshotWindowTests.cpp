@@ -84,17 +84,8 @@ TEST_P (SelectionSnapshotWindow, TheValueFieldAndTheSavePrompt)
     tovan::test::pumpMessages (30);
 }
 
-std::string finishAndScaleName (const ::testing::TestParamInfo<std::tuple<Finish, float>>& param)
-{
-    const auto finish = std::get<0> (param.param);
-    const auto scale = juce::roundToInt (std::get<1> (param.param));
-    return std::string (finish == Finish::black ? "Black" : "Purple") + std::to_string (scale) + "x";
-}
-
-INSTANTIATE_TEST_SUITE_P (FinishesAndScales, SelectionSnapshotWindow,
-                          ::testing::Combine (::testing::Values (Finish::purple, Finish::black),
-                                              ::testing::Values (1.0f, 2.0f)),
-                          finishAndScaleName);
+INSTANTIATE_TEST_SUITE_P (FinishesAndScales, SelectionSnapshotWindow, test::everyFinishAndScale(),
+                          test::finishAndScaleName);
 
 } // namespace
 } // namespace vorlan

@@ -1,6 +1,8 @@
 #include "gui/onyx/Palette.h"
 #include "plugin/StateIds.h"
 #include "support/AudioThread.h"
+#include "support/RepeatingThread.h"
+#include "support/StateTestProduct.h"
 #include "tests/product/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +22,12 @@ namespace vorlan
 namespace
 {
 using tovan::onyx::Finish;
+using tovan::test::loadState;
+using tovan::test::saveState;
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& blob)
 {
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
-}
-
-juce::MemoryBlock save (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
-void load (juce::AudioProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation (blob.getData(), (int)blob.getSize());
 }
 
 /** The states a host thread saves, kept for checking once it has stopped. */
@@ -43,40 +35,25 @@ class SavingThread
 {
 public:
     explicit SavingThread (VorlanProcessor& processor)
-        : thread ([this, &processor] { run (processor); })
+        : thread (std::chrono::microseconds (300),
+                  [this, &processor] (int)
+                  {
+                      auto blob = saveState (processor);
+                      if (blobs.size() < maxKept)
+                          blobs.push_back (std::move (blob));
+                  })
     {
     }
 
-    ~SavingThread() { stop(); }
+    void stop() { thread.stop(); }
 
-    void stop()
-    {
-        keepRunning = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    int saved() const noexcept { return count.load(); }
+    int saved() const noexcept { return thread.calls(); }
 
     std::vector<juce::MemoryBlock> blobs;
 
 private:
-    void run (VorlanProcessor& processor)
-    {
-        while (keepRunning.load())
-        {
-            auto blob = save (processor);
-            if (blobs.size() < maxKept)
-                blobs.push_back (std::move (blob));
-            ++count;
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    }
-
     static constexpr size_t maxKept = 600;
-    std::atomic<bool> keepRunning { true };
-    std::atomic<int> count { 0 };
-    std::thread thread;
+    tovan::test::RepeatingThread thread;
 };
 
 /** Checks that a saved state is whole and restores to itself: one entry of a legal value for every
@@ -107,8 +84,8 @@ void expectRestoresToItself (const juce::MemoryBlock& blob, VorlanProcessor& res
             << where << " " << parameter.paramID;
     }
 
-    load (restored, blob);
-    const auto again = xmlOf (save (restored));
+    loadState (restored, blob);
+    const auto again = xmlOf (saveState (restored));
     for (auto* p : restored.getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter&> (*p).paramID;
@@ -179,7 +156,7 @@ TEST_F (StateFromAnyThread, StatesRestoredOnAHostThreadWhileTheEditorResizes)
         tovan::onyx::setFinish (source.apvts.state, finish);
         source.setUiScale (scale);
         source.abCompare.select (1);
-        states.push_back (save (source));
+        states.push_back (saveState (source));
     }
 
     tovan::test::AudioThread audio { processor };
@@ -192,8 +169,8 @@ TEST_F (StateFromAnyThread, StatesRestoredOnAHostThreadWhileTheEditorResizes)
         {
             for (int i = 0; keepRunning.load() || i < 20; ++i)
             {
-                load (processor, states[(size_t)(i % 2)]);
-                savedAfterRestore.emplace_back (i % 2, save (processor));
+                loadState (processor, states[(size_t)(i % 2)]);
+                savedAfterRestore.emplace_back (i % 2, saveState (processor));
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vorlan
 {
 namespace
@@ -515,7 +517,7 @@ struct ModeScene
 {
     const char* name;
     int mode;
-    std::vector<std::pair<juce::String, float>> values;
+    std::map<juce::String, float> values;
 };
 
 const ModeScene scenes[] = {
@@ -538,35 +540,12 @@ const ModeScene scenes[] = {
       { { ids::rate, 0.8f }, { ids::delay, 6.0f }, { ids::depth, 75.0f }, { ids::spread, 25.0f } } },
 };
 
-/** Runs the engine on stereo noise with the screen's frames interleaved, 60 display frames a
-    second, for long enough to fill the window. */
-void play (Engine& engine, VorlanScreen& screen, double seconds)
-{
-    constexpr int samplesPerDisplayFrame = 800; // 48 kHz at 60 frames a second
-    const auto total = (int)(seconds * engine.rate);
-    double now = 100.0;
-    engine.run (noise (total, 0.3f, 3), noise (total, 0.3f, 4), samplesPerDisplayFrame,
-                [&] (int) { screen.onFrame (now += 1.0 / 60.0); });
-    screen.onFrame (now += 1.0 / 60.0);
-}
-
-juce::Image plotStrip (const juce::Image& screenImage, float scale)
-{
-    // The screen's upper part: the plot and a margin of stone; the control plates cover the rest.
-    constexpr int stripHeight = 204;
-    return screenImage.getClippedImage ({ 0, 0, screenImage.getWidth(), juce::roundToInt (stripHeight * scale) });
-}
-
 TEST (ScreenPictures, EachModeWithARunningSweepAtOneAndTwoTimes)
 {
     tovan::test::ScopedSkin skin { tovan::Skin::onyx };
     for (const auto& scene : scenes)
     {
-        Engine engine;
-        engine.set (ids::mode, (float)scene.mode);
-        for (const auto& [id, value] : scene.values)
-            engine.set (id, value);
-        engine.prepare (800);
+        auto engine = engineFor (scene.mode, scene.values);
 
         VorlanScreen screen (*engine.processor);
         placeAsInTheEditor (screen);

@@ -123,10 +123,14 @@ void feed (VorlanProcessor& processor, VorlanScreen& screen, const Ending& endin
         screen.onFrame (now += 0.1);
 }
 
-/** Every text lies inside the plot and, but the readout, clear of every other, where the glyphs
-    fall at the scale. */
-void expectTextsInsideAndApart (const std::vector<screen::PlacedText>& texts, Rect plot, float scale,
-                                const juce::String& what)
+/** How many marks the handle group has (they come first). */
+constexpr std::ptrdiff_t handleMarks = 4;
+
+/** Every text lies inside the plot and clear of every other, where the glyphs fall at the scale,
+    and none but the readout (whose plate is drawn over them) lies on the marks: the handle, the
+    bracket, and the lines the traces run flat along. */
+void expectTextsInsideAndApart (const std::vector<screen::PlacedText>& texts, const std::vector<Rect>& marks, Rect plot,
+                                float scale, const juce::String& what)
 {
     std::vector<Rect> boxes;
     for (const auto& t : texts)
@@ -144,119 +148,46 @@ void expectTextsInsideAndApart (const std::vector<screen::PlacedText>& texts, Re
                 << what << " @" << scale << ": " << t.role << " \"" << t.text
                 << "\" is wider than its plate: " << glyphs.toString() << " in " << t.plate.toString();
         }
+        const juce::String role (t.role);
+        if (role == "readout")
+            continue;
+        // The channel labels stand at their traces' ends, above or below them, flat or not.
+        const auto checked = role == "L" || role == "R" ? marks.begin() + handleMarks : marks.end();
+        for (auto mark = marks.begin(); mark != checked; ++mark)
+            EXPECT_FALSE (box.intersects (*mark)) << what << " @" << scale << ": " << t.role << " \"" << t.text << "\" "
+                                                  << box.toString() << " lies on the mark at " << mark->toString();
     }
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j)
-        {
-            if (juce::String (texts[i].role) == "readout" || juce::String (texts[j].role) == "readout")
-                continue;
             EXPECT_FALSE (boxes[i].intersects (boxes[j]))
                 << what << " @" << scale << ": " << texts[i].role << " \"" << texts[i].text << "\" "
                 << boxes[i].toString() << " overlaps " << texts[j].role << " \"" << texts[j].text << "\" "
                 << boxes[j].toString();
-        }
 }
 
-struct ScreenSettings : ::testing::Test
+/** What no text but the readout may lie on: the handle group's marks and, where the Phaser's band
+    is held at 20 Hz or 20 kHz, the line along which the traces then run flat (with their glow). */
+std::vector<Rect> marksOf (const VorlanScreen& screen)
 {
-    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
-    VorlanProcessor processor;
-    double now = 50.0;
+    const auto shown = screen.marksShown();
+    std::vector<Rect> marks (shown.begin(), shown.end());
+    const auto reach = screen.reach (screen.currentSettings());
+    const auto flatAt = [&] (float value)
+    { marks.push_back (Rect (44.0f, screen.yFor (value) - 2.0f, (float)productPlot.getWidth() - 60.0f, 4.0f)); };
+    if (screen.currentAxis().log && reach.hi >= 20000.0f)
+        flatAt (20000.0f);
+    if (screen.currentAxis().log && reach.lo <= 20.0f)
+        flatAt (20.0f);
+    return marks;
+}
 
-    std::unique_ptr<VorlanScreen> open()
-    {
-        auto screen = std::make_unique<VorlanScreen> (processor);
-        placeAsInTheEditor (*screen);
-        screen->onFrame (now += 1.0 / 60.0);
-        return screen;
-    }
-
-    float depth() const { return parameterValue (processor, ids::depth); }
-};
-
-TEST_F (ScreenSettings, EveryTextStaysInsideThePlotAndClearOfTheOthersAtEverySetting)
+void expectTextsInsideAndApart (const VorlanScreen& screen, const juce::String& what)
 {
     const Rect plot (0.0f, 0.0f, (float)productPlot.getWidth(), (float)productPlot.getHeight());
-    for (const auto& setting : settingsGrid())
-    {
-        apply (processor, setting);
-        const auto screen = open();
-        const auto what = describe (setting);
-        for (const auto& ending : endingsFor (screen->reach (screen->currentSettings())))
-        {
-            feed (processor, *screen, ending, now);
-            const auto texts = screen->textsShown();
-            ASSERT_GE (texts.size(), 8u) << what;
-            for (const auto scale : { 1.0f, 1.5f, 2.0f })
-                expectTextsInsideAndApart (texts, plot, scale,
-                                           what + ", traces ending at " + juce::String (ending.left) + " and " +
-                                               juce::String (ending.right) + " on " + juce::String (ending.channels) +
-                                               " channels");
-        }
-        // The readout at the plot's corners and in its middle, over a whole window of frames.
-        feed (processor, *screen, endingsFor (screen->reach (screen->currentSettings())).front(), now,
-              VorlanScreen::longestLookBack + 1);
-        for (const auto pointer : { Point (70.0f, 12.0f), Point (686.0f, 12.0f), Point (686.0f, 175.0f),
-                                    Point (70.0f, 175.0f), Point (380.0f, 100.0f) })
-        {
-            screen->mouseMove (mouseAt (*screen, pointer));
-            const auto texts = screen->textsShown();
-            ASSERT_EQ (juce::String (texts.back().role), "readout") << what << " at " << pointer.toString();
-            for (const auto scale : { 1.0f, 1.5f, 2.0f })
-                expectTextsInsideAndApart (texts, plot, scale, what + ", readout at " + pointer.toString());
-        }
-    }
+    const auto texts = screen.textsShown();
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        expectTextsInsideAndApart (texts, marksOf (screen), plot, scale, what);
 }
-
-TEST_F (ScreenSettings, ASweepOfHalfDepthOrMoreFillsAQuarterOfTheValueGrid)
-{
-    // The traces may wander over the reach (the band widened by drift), which the axis is fitted to;
-    // it must fill at least a quarter of the value grid (y 22 to H - 30). The Phaser's fixed log axis
-    // is excepted, and so are sweeps too narrow for even the narrowest axis, 2 ms.
-    const auto grid = (float)productPlot.getHeight() - 52.0f;
-    for (const auto& setting : settingsGrid())
-    {
-        if (setting.depth < 50.0f || setting.mode == indexOf (Mode::phaser))
-            continue;
-        apply (processor, setting);
-        const auto screen = open();
-        const auto axis = screen->currentAxis();
-        const auto r = screen->reach (screen->currentSettings());
-        const auto extent = screen->yFor (r.lo) - screen->yFor (r.hi);
-        if (axis.hi - axis.lo <= screen::axisSpans[0])
-            continue;
-        EXPECT_GE (extent, grid / 4.0f) << describe (setting) << " on " << axis.lo << " to " << axis.hi << " ms";
-        EXPECT_GE (screen->yFor (r.hi), 22.0f - 1e-3f) << describe (setting);
-        EXPECT_LE (screen->yFor (r.lo), grid + 22.0f + 1e-3f) << describe (setting);
-    }
-}
-
-TEST_F (ScreenSettings, TheHandleGivesBackTheDepthItWasGrabbedAt)
-{
-    for (const auto& setting : settingsGrid())
-    {
-        if (setting.rateHz == 10.0f)
-            continue; // the rate plays no part in the depth's drag
-        apply (processor, setting);
-        const auto screen = open();
-        const auto handle = screen->handleCentre() + productPlot.getPosition().toFloat();
-        const auto what = describe (setting);
-        for (const auto dy : { 0.0f, 1.0f, -7.0f, 23.0f })
-        {
-            screen->mouseDown (mouseAt (*screen, handle));
-            ASSERT_TRUE (screen->isDragging()) << what;
-            screen->mouseDrag (mouseAt (*screen, handle + Point (0.0f, dy)));
-            screen->mouseDrag (mouseAt (*screen, handle));
-            screen->mouseUp (mouseAt (*screen, handle));
-            EXPECT_EQ (depth(), setting.depth) << what << ": " << dy << " px and back";
-            apply (processor, setting);
-            screen->onFrame (now += 1.0 / 60.0);
-        }
-    }
-}
-
-//==================================================================================================
-// A sheet of pictures over the grid, each with a sweep the engine ran.
 
 struct SheetCell
 {
@@ -323,33 +254,143 @@ const SheetCell sheetCells[] = {
       {} },
 };
 
-/** Runs the engine on stereo noise with the screen's frames interleaved, 60 display frames a
-    second, for long enough to fill the window. */
-void play (Engine& engine, VorlanScreen& screen, double seconds)
+struct ScreenSettings : ::testing::Test
 {
-    constexpr int samplesPerDisplayFrame = 800; // 48 kHz at 60 frames a second
-    const auto total = (int)(seconds * engine.rate);
-    double now = 100.0;
-    engine.run (noise (total, 0.3f, 3), noise (total, 0.3f, 4), samplesPerDisplayFrame,
-                [&] (int) { screen.onFrame (now += 1.0 / 60.0); });
-    screen.onFrame (now += 1.0 / 60.0);
+    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
+    VorlanProcessor processor;
+    double now = 50.0;
+
+    std::unique_ptr<VorlanScreen> open()
+    {
+        auto screen = std::make_unique<VorlanScreen> (processor);
+        placeAsInTheEditor (*screen);
+        screen->onFrame (now += 1.0 / 60.0);
+        return screen;
+    }
+
+    float depth() const { return parameterValue (processor, ids::depth); }
+};
+
+/** Where the mouse rests for the readout: the plot's corners, its middle and where the sheet's cells
+    put it. */
+const Point readoutPointers[] = { Point (70.0f, 12.0f),   Point (686.0f, 12.0f),  Point (686.0f, 175.0f),
+                                  Point (70.0f, 175.0f),  Point (380.0f, 100.0f), Point (600.0f, 40.0f),
+                                  Point (650.0f, 150.0f), Point (120.0f, 60.0f) };
+
+/** The texts of a screen whose traces end at each place of their reach, then with the readout at
+    each resting place of the mouse over a whole window of frames. */
+void expectTextsApartWhereverTheTracesEndAndTheMouseRests (VorlanProcessor& processor, VorlanScreen& screen,
+                                                           double& now, const juce::String& what)
+{
+    const auto endings = endingsFor (screen.reach (screen.currentSettings()));
+    for (const auto& ending : endings)
+    {
+        feed (processor, screen, ending, now);
+        ASSERT_GE (screen.textsShown().size(), 8u) << what;
+        expectTextsInsideAndApart (screen, what + ", traces ending at " + juce::String (ending.left) + " and " +
+                                               juce::String (ending.right) + " on " + juce::String (ending.channels) +
+                                               " channels");
+    }
+    feed (processor, screen, endings.front(), now, VorlanScreen::longestLookBack + 1);
+    for (const auto pointer : readoutPointers)
+    {
+        screen.mouseMove (mouseAt (screen, pointer));
+        if (screen.isOverHandle())
+            continue;
+        ASSERT_EQ (juce::String (screen.textsShown().back().role), "readout") << what << " at " << pointer.toString();
+        expectTextsInsideAndApart (screen, what + ", readout at " + pointer.toString());
+    }
 }
+
+TEST_F (ScreenSettings, EveryTextStaysInsideThePlotAndClearOfTheOthersAtEverySetting)
+{
+    for (const auto& setting : settingsGrid())
+    {
+        apply (processor, setting);
+        const auto screen = open();
+        expectTextsApartWhereverTheTracesEndAndTheMouseRests (processor, *screen, now, describe (setting));
+    }
+}
+
+TEST (ScreenSheetSettings, EveryTextStaysInsideThePlotAndClearOfTheOthersInEachCellOfTheSheet)
+{
+    tovan::test::ScopedSkin skin { tovan::Skin::onyx };
+    double now = 1000.0; // after the moment played
+    for (const auto& cell : sheetCells)
+    {
+        auto engine = engineFor (cell.mode, cell.values);
+        VorlanScreen screen (*engine.processor);
+        placeAsInTheEditor (screen);
+        // A moment of the engine publishes the rate, synced or free, which sets the window.
+        play (engine, screen, 0.1);
+        expectTextsApartWhereverTheTracesEndAndTheMouseRests (*engine.processor, screen, now, cell.caption);
+    }
+}
+
+TEST_F (ScreenSettings, ASweepOfHalfDepthOrMoreFillsAQuarterOfTheValueGrid)
+{
+    // The traces may wander over the reach (the band widened by drift), which the axis is fitted to;
+    // it must fill at least a quarter of the value grid (y 22 to H - 30). The Phaser's fixed log axis
+    // is excepted, and so are sweeps too narrow for even the narrowest axis, 2 ms.
+    const auto grid = (float)productPlot.getHeight() - 52.0f;
+    for (const auto& setting : settingsGrid())
+    {
+        if (setting.depth < 50.0f || setting.mode == indexOf (Mode::phaser))
+            continue;
+        apply (processor, setting);
+        const auto screen = open();
+        const auto axis = screen->currentAxis();
+        const auto r = screen->reach (screen->currentSettings());
+        const auto extent = screen->yFor (r.lo) - screen->yFor (r.hi);
+        if (axis.hi - axis.lo <= screen::axisSpans[0])
+            continue;
+        EXPECT_GE (extent, grid / 4.0f) << describe (setting) << " on " << axis.lo << " to " << axis.hi << " ms";
+        EXPECT_GE (screen->yFor (r.hi), 22.0f - 1e-3f) << describe (setting);
+        EXPECT_LE (screen->yFor (r.lo), grid + 22.0f + 1e-3f) << describe (setting);
+    }
+}
+
+TEST_F (ScreenSettings, TheHandleGivesBackTheDepthItWasGrabbedAt)
+{
+    for (const auto& setting : settingsGrid())
+    {
+        if (setting.rateHz == 10.0f)
+            continue; // the rate plays no part in the depth's drag
+        apply (processor, setting);
+        const auto screen = open();
+        const auto handle = screen->handleCentre() + productPlot.getPosition().toFloat();
+        const auto what = describe (setting);
+        for (const auto dy : { 0.0f, 1.0f, -7.0f, 23.0f })
+        {
+            screen->mouseDown (mouseAt (*screen, handle));
+            ASSERT_TRUE (screen->isDragging()) << what;
+            screen->mouseDrag (mouseAt (*screen, handle + Point (0.0f, dy)));
+            screen->mouseDrag (mouseAt (*screen, handle));
+            screen->mouseUp (mouseAt (*screen, handle));
+            EXPECT_EQ (depth(), setting.depth) << what << ": " << dy << " px and back";
+            apply (processor, setting);
+            screen->onFrame (now += 1.0 / 60.0);
+        }
+    }
+}
+
+//==================================================================================================
+// A sheet of pictures over the grid, each with a sweep the engine ran.
 
 juce::Image sheetCell (const juce::Image& screenImage, float scale, const juce::String& caption)
 {
-    // The screen's upper part (the plot and a margin of stone), under a caption.
-    constexpr int stripHeight = 204, captionHeight = 22;
-    juce::Image cell (juce::Image::ARGB, screenImage.getWidth(),
-                      juce::roundToInt ((stripHeight + captionHeight) * scale), true);
+    // The screen's plot strip under a caption.
+    constexpr int captionHeight = 22;
+    const auto strip = plotStrip (screenImage, scale);
+    juce::Image cell (juce::Image::ARGB, strip.getWidth(), strip.getHeight() + juce::roundToInt (captionHeight * scale),
+                      true);
     juce::Graphics g (cell);
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     g.setFont (juce::Font (15.0f * scale));
     g.drawText (caption, juce::Rectangle<float> (8.0f * scale, 0.0f, (float)cell.getWidth(), captionHeight * scale),
                 juce::Justification::centredLeft);
-    g.drawImageAt (
-        screenImage.getClippedImage ({ 0, 0, screenImage.getWidth(), juce::roundToInt (stripHeight * scale) }), 0,
-        juce::roundToInt (captionHeight * scale));
+    g.drawImageAt (strip, 0, juce::roundToInt (captionHeight * scale));
     return cell;
 }
 
@@ -363,11 +404,7 @@ TEST (ScreenSheet, TheGridWithRunningSweepsAtOneOneAndAHalfAndTwoTimes)
     int index = 0;
     for (const auto& cell : sheetCells)
     {
-        Engine engine;
-        engine.set (ids::mode, (float)cell.mode);
-        for (const auto& [id, value] : cell.values)
-            engine.set (id, value);
-        engine.prepare (800);
+        auto engine = engineFor (cell.mode, cell.values);
 
         VorlanScreen screen (*engine.processor);
         placeAsInTheEditor (screen);
@@ -399,7 +436,7 @@ TEST (ScreenSheet, TheGridWithRunningSweepsAtOneOneAndAHalfAndTwoTimes)
 
         for (const auto scale : { 1.0f, 1.5f, 2.0f })
         {
-            expectTextsInsideAndApart (texts, plot, scale, cell.caption);
+            expectTextsInsideAndApart (texts, marksOf (screen), plot, scale, cell.caption);
             const auto image = sheetCell (paintScreen (screen, scale), scale, cell.caption);
             auto& sheet = sheets[scale];
             if (!sheet.isValid())

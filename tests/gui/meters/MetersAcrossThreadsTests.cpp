@@ -6,6 +6,7 @@
 #include "gui/meters/ScrollingGraph.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/meters/AnalyzerTestSupport.h"
+#include "tests/support/RepeatingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -26,41 +27,14 @@ constexpr float amplitude = 0.5f; // -6.02 dBFS
 constexpr int blockSize = 256;
 
 /** One record's writer on a thread of its own, called with a growing block number until stopped. */
-class Writer
+struct Writer : test::RepeatingThread
 {
-public:
     explicit Writer (std::function<void (int)> writeBlock)
-        : write (std::move (writeBlock))
-        , thread ([this] { run(); })
+        : RepeatingThread (std::chrono::microseconds (400), std::move (writeBlock))
     {
     }
 
-    ~Writer() { stop(); }
-
-    void stop()
-    {
-        keepRunning = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    int blocks() const noexcept { return written.load(); }
-
-private:
-    void run()
-    {
-        for (int block = 0; keepRunning.load(); ++block)
-        {
-            write (block);
-            ++written;
-            std::this_thread::sleep_for (std::chrono::microseconds (400));
-        }
-    }
-
-    const std::function<void (int)> write;
-    std::atomic<bool> keepRunning { true };
-    std::atomic<int> written { 0 };
-    std::thread thread;
+    int blocks() const noexcept { return calls(); }
 };
 
 /** A block of a 1 kHz sine at 48 kHz, continuing from the previous block. */

@@ -137,6 +137,14 @@ struct LevelRig final : Rig
 /** A level that wanders a little, so that a reading kept from the frame before is not the same. */
 float wanderingDb (int n, float centre) { return centre + 3.0f * std::sin (0.4f * (float)n); }
 
+/** Publishes one display frame's level: the clean one, the fed value in its place, or nothing when
+    the feed drops it. */
+void publish (AtomicLevel& level, Feed feed, float clean)
+{
+    if (feed.kind != Feed::Kind::dropped)
+        level.publish (feed.kind == Feed::Kind::value ? feed.value : clean);
+}
+
 struct GainRig final : Rig
 {
     AtomicLevel level;
@@ -148,9 +156,7 @@ struct GainRig final : Rig
 
     void frame (Feed feed) override
     {
-        const auto clean = wanderingDb (n++, -8.0f);
-        if (feed.kind != Feed::Kind::dropped)
-            level.publish (feed.kind == Feed::Kind::value ? feed.value : clean);
+        publish (level, feed, wanderingDb (n++, -8.0f));
         meter.onFrame (t += frameStep);
     }
 
@@ -171,9 +177,7 @@ struct CurveRig final : Rig
 
     void frame (Feed feed) override
     {
-        const auto clean = wanderingDb (n++, -20.0f);
-        if (feed.kind != Feed::Kind::dropped)
-            input.publish (feed.kind == Feed::Kind::value ? feed.value : clean);
+        publish (input, feed, wanderingDb (n++, -20.0f));
         curve.onFrame (t += frameStep);
     }
 
