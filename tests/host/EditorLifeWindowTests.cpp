@@ -95,6 +95,11 @@ TEST (EditorLifeWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat
     audio.stop();
     EXPECT_TRUE (audio.outputWasFinite());
 
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory and its record of every thread's accesses are resident
+    // too and grow as the run goes on; there the test shows only that the rounds run without a race.
+    return;
+#endif
     const auto warm = resident[kWarmUpRounds - 1];
     const auto last = resident.back();
     EXPECT_LE (last, warm + kAllowedGrowthBytes) << "resident MB after each round: " << megabytes (resident);

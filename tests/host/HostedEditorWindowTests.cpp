@@ -273,6 +273,11 @@ TEST_F (HostedEditorWindow, AControlFollowsHostAutomationWithinAFrameOrTwo)
             std::cout << "Depth knob on the screen " << firstChange << " ms after the host's change\n";
         }
     }
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer makes painting several times slower than two frames allow; there the
+    // test shows only that the host's change crosses to the editor, and with no race.
+    return;
+#endif
     for (const auto& [target, milliseconds] : quickest)
     {
         SCOPED_TRACE (target);

@@ -178,12 +178,13 @@ namespace
 {
 TEST (AllocationCounter, SeesBufferGrowthThroughTheCAllocator)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime owns malloc, so the counter there sees operator new alone";
+#endif
     juce::AudioBuffer<float> buffer (2, 16);
     AllocationCounter counter;
     buffer.setSize (2, 4096);
-#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_GT (counter.count(), 0) << "JUCE buffers allocate with malloc; the counter must see it";
-#endif
 }
 } // namespace
 } // namespace tovan::test

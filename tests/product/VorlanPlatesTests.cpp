@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vorlan
 {
 namespace
@@ -230,9 +232,11 @@ TEST_F (VorlanPlatesTest, AutomatedSyncRebindsTheRateKnobWithinAPoll)
     {
         SCOPED_TRACE (on ? "on" : "off");
         auto* sync = processor.apvts.getParameter (ids::sync);
-        juce::Thread::launch ([sync, on] { sync->setValueNotifyingHost (on ? 1.0f : 0.0f); });
-        while (processor.apvts.getRawParameterValue (ids::sync)->load() != (on ? 1.0f : 0.0f))
-            juce::Thread::sleep (1);
+        // A thread of the test's own: juce::Thread::launch's thread deletes itself, lock and all,
+        // while the launching thread may still be leaving that lock.
+        std::thread host ([sync, on] { sync->setValueNotifyingHost (on ? 1.0f : 0.0f); });
+        host.join();
+        ASSERT_EQ (processor.apvts.getRawParameterValue (ids::sync)->load(), on ? 1.0f : 0.0f);
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         while (plates->isRateOnNote() != on && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)

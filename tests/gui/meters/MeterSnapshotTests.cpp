@@ -58,6 +58,8 @@ struct MeterSet
     static constexpr int scopeHeight = 266;
     static constexpr int gap = 12;
 
+    // First made, last gone: the graph's threshold line is bound to one of its parameters.
+    test::StateTestProduct product;
     LevelMeterSource levels;
     LevelMeter levelMeter { levels, "Out" };
     AtomicLevel reduction;
@@ -66,7 +68,6 @@ struct MeterSet
     DynamicsCurve curve { compressorCurve, &input };
     std::unique_ptr<HistoryFifo> history = std::make_unique<HistoryFifo>();
     ScrollingGraph graph { *history, 5.0 };
-    test::StateTestProduct product;
     LoudnessMeter loudness;
     LoudnessDisplay loudnessDisplay { loudness };
     std::unique_ptr<StereoScopeFifo> fifo = std::make_unique<StereoScopeFifo>();

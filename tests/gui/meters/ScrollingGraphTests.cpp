@@ -74,6 +74,10 @@ struct ThresholdRig : Graph
         gestures.reset();
     }
 
+    // The graph is the base's and would outlive the product: its attachment must leave the
+    // parameter's listeners while the parameter still exists.
+    ~ThresholdRig() { graph.reset(); }
+
     float lineY() const { return graph->yForDb (graph->threshold()); }
 
     juce::MouseEvent at (float y, int mods = 0, int clicks = 1, float downY = -1.0f)
