@@ -2,7 +2,8 @@
 # Runs every test: unit, integration and GUI tests under Xvfb, the built bundle through a VST3
 # host, the outside checkers (Steinberg's VST3 validator and pluginval) on the built bundle when
 # ../shared/tools/ holds them, and then the unit tests again built with the address and
-# undefined-behaviour sanitizers and without wide vectors.
+# undefined-behaviour sanitizers and without wide vectors, and the tests whose code runs on more
+# than one thread under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,3 +49,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAN_SANITIZ
   -DTOVAN_BUILD_BENCH=OFF -DTOVAN_BUILD_HOST_TESTS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target tovan_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize
+
+# The tests whose code runs on more than one thread, once more under the thread sanitizer, in a tree
+# of its own with JUCE built alike (about 7 minutes to build and 4 to run on 8 cores).
+scripts/tsan.sh
