@@ -113,10 +113,8 @@ TEST_P (ForkedProcessing, TakesNoPageFaultAfterTheProcessForks)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryMode, ForkedProcessing,
-                          testing::Values (ModeCase { Mode::chorus, "Chorus" },
-                                           ModeCase { Mode::flanger, "Flanger" },
-                                           ModeCase { Mode::phaser, "Phaser" },
-                                           ModeCase { Mode::vibrato, "Vibrato" },
+                          testing::Values (ModeCase { Mode::chorus, "Chorus" }, ModeCase { Mode::flanger, "Flanger" },
+                                           ModeCase { Mode::phaser, "Phaser" }, ModeCase { Mode::vibrato, "Vibrato" },
                                            ModeCase { Mode::throughZero, "ThroughZero" }),
                           [] (const testing::TestParamInfo<ModeCase>& c) { return std::string (c.param.name); });
 } // namespace
