@@ -213,6 +213,8 @@ void TovanProcessor::installPendingRestore()
     if (!restorePending.exchange (false))
         return;
     stateExtras.installInto (apvts.state);
+    // Brings the parameters' entries in the tree up to their values at once: JUCE keeps the flush it
+    // runs on its timer private, and copying the state is the public road to it.
     apvts.copyState();
     undoManager.clearUndoHistory();
 }
