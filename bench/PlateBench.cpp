@@ -1,11 +1,13 @@
 // The onyx plate renderer at the product's plate size (682 x 150 logical pixels, variant 23, purple),
 // at device scales 2 and 4, and the plate's two drop shadows alone: ours (three box passes per axis)
 // beside JUCE's DropShadow (2 x radius three-tap passes per axis) on the same paths and context.
-// Goal: a plate at scale 2 in 40 ms or less, at scale 4 in 120 ms or less.
+// Goal: a plate at scale 2 in 40 ms or less, at scale 4 in 120 ms or less. Also the screen's stone at
+// the product's screen size (716 x 536) and its lowest cache scale, 2, as the screen draws it.
 // Run: taskset -c 3 build/bench/tovan_bench --benchmark_filter=plate/ --benchmark_repetitions=5
 
 #include "gui/onyx/PlateRenderer.h"
 #include "gui/onyx/ShadowCache.h"
+#include "gui/onyx/Stone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,34 @@ void drawJuce (juce::Graphics& g, const juce::Path& path, juce::Colour colour, i
     juce::DropShadow (colour, radius, offset).drawForPath (g, path);
 }
 
+constexpr int kStoneWidth = 716;
+constexpr int kStoneHeight = 536;
+
+template <typename Paint>
+void stoneScale2 (benchmark::State& state, Paint paint)
+{
+    constexpr float scale = 2.0f;
+    const juce::Rectangle<float> area (kStoneWidth, kStoneHeight);
+    for (auto _ : state)
+    {
+        juce::Image image (juce::Image::RGB, static_cast<int> (kStoneWidth * scale),
+                           static_cast<int> (kStoneHeight * scale), true);
+        paint (image, scale, area);
+        benchmark::DoNotOptimize (image);
+    }
+}
+
+void stone (benchmark::State& state)
+{
+    stoneScale2 (state,
+                 [] (juce::Image& image, float scale, juce::Rectangle<float> area)
+                 {
+                     juce::Graphics g (image);
+                     g.addTransform (juce::AffineTransform::scale (scale));
+                     paintStone (g, area);
+                 });
+}
+
 void shadowsOursScale2 (benchmark::State& state) { plateShadows (state, 2.0f, drawOurs); }
 void shadowsJuceScale2 (benchmark::State& state) { plateShadows (state, 2.0f, drawJuce); }
 void shadowsOursScale4 (benchmark::State& state) { plateShadows (state, 4.0f, drawOurs); }
@@ -74,6 +104,7 @@ void shadowsJuceScale4 (benchmark::State& state) { plateShadows (state, 4.0f, dr
 BENCHMARK (plateScale2)->Name ("plate/render682x150/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (plateScale4)->Name ("plate/render682x150/scale4")->Unit (benchmark::kMillisecond);
 BENCHMARK (plateScale2NoShortcuts)->Name ("plate/render682x150/scale2/noShortcuts")->Unit (benchmark::kMillisecond);
+BENCHMARK (stone)->Name ("plate/stone716x536/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowsOursScale2)->Name ("plate/shadows/ours/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowsJuceScale2)->Name ("plate/shadows/juce/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowsOursScale4)->Name ("plate/shadows/ours/scale4")->Unit (benchmark::kMillisecond);

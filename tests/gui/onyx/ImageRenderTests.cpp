@@ -66,6 +66,81 @@ TEST (ImageRender, TheTakerDoesQueuedWorkItselfInsteadOfWaiting)
     EXPECT_EQ (drewOn, std::this_thread::get_id());
 }
 
+TEST (ImageRender, ATakerWaitingForWorkUnderWayDoesTheQueuedWorkMeanwhile)
+{
+    // One worker draws the first image, which ends only once the second is drawn; the second waits
+    // in the queue behind it. A taker that idles would wait for the first until it gives up.
+    juce::ThreadPool pool (1);
+    juce::WaitableEvent firstBegan, secondDrawn;
+    std::atomic<bool> firstGaveUp { false };
+    std::thread::id secondDrewOn;
+    ImageRender first (
+        [&] (const std::atomic<bool>&)
+        {
+            firstBegan.signal();
+            firstGaveUp = !secondDrawn.wait (5000);
+            return filled (juce::Colours::red);
+        },
+        &pool);
+    firstBegan.wait();
+    ImageRender second (
+        [&] (const std::atomic<bool>&)
+        {
+            secondDrewOn = std::this_thread::get_id();
+            secondDrawn.signal();
+            return filled (juce::Colours::blue);
+        },
+        &pool);
+
+    EXPECT_TRUE (first.take().isValid());
+    EXPECT_FALSE (firstGaveUp);
+    EXPECT_EQ (secondDrewOn, std::this_thread::get_id());
+    EXPECT_TRUE (second.isDone());
+    EXPECT_EQ (second.take().getPixelAt (3, 3), juce::Colours::blue);
+}
+
+TEST (ImageRender, ATakerHelpsOnlyWithRendersOfItsOwnThread)
+{
+    // A render another thread asked for is that thread's to help with: taking one here must not
+    // draw it on this thread.
+    juce::ThreadPool pool (1);
+    juce::WaitableEvent firstBegan, releaseFirst;
+    ImageRender first (
+        [&] (const std::atomic<bool>&)
+        {
+            firstBegan.signal();
+            releaseFirst.wait (5000);
+            return filled (juce::Colours::red);
+        },
+        &pool);
+    firstBegan.wait();
+    std::atomic<bool> otherDrawnHere { false };
+    const auto here = std::this_thread::get_id();
+    std::unique_ptr<ImageRender> other;
+    std::thread asker (
+        [&]
+        {
+            other = std::make_unique<ImageRender> (
+                [&] (const std::atomic<bool>&)
+                {
+                    otherDrawnHere = std::this_thread::get_id() == here;
+                    return juce::Image();
+                },
+                &pool);
+        });
+    asker.join();
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (50ms);
+            releaseFirst.signal();
+        });
+    EXPECT_TRUE (first.take().isValid());
+    releaser.join();
+    other.reset();
+    EXPECT_FALSE (otherDrawnHere);
+}
+
 TEST (ImageRender, DestroyingARenderUnderWayCancelsItAndWaitsForItsEnd)
 {
     juce::ThreadPool pool (2);
