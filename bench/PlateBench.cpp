@@ -2,7 +2,8 @@
 // at device scales 2 and 4, and the plate's two drop shadows alone: ours (three box passes per axis)
 // beside JUCE's DropShadow (2 x radius three-tap passes per axis) on the same paths and context.
 // Goal: a plate at scale 2 in 40 ms or less, at scale 4 in 120 ms or less. Also the screen's stone at
-// the product's screen size (716 x 536) and its lowest cache scale, 2, as the screen draws it.
+// the product's screen size (716 x 536) and its lowest cache scale, 2: as the screen draws it (band by
+// band) and through one scaled context.
 // Run: taskset -c 3 build/bench/tovan_bench --benchmark_filter=plate/ --benchmark_repetitions=5
 
 #include "gui/onyx/PlateRenderer.h"
@@ -33,7 +34,7 @@ void plateScale2 (benchmark::State& state) { renderProductPlate (state, 2.0f); }
 void plateScale4 (benchmark::State& state) { renderProductPlate (state, 4.0f); }
 void plateScale2NoShortcuts (benchmark::State& state)
 {
-    renderProductPlate (state, 2.0f, { false, false, false, false, false, false, false });
+    renderProductPlate (state, 2.0f, { false, false, false, false, false, false, false, false });
 }
 
 /** The plate's two shadows, drawn in plate units into a plate-sized image at a device scale. */
@@ -84,7 +85,9 @@ void stoneScale2 (benchmark::State& state, Paint paint)
     }
 }
 
-void stone (benchmark::State& state)
+void stoneBanded (benchmark::State& state) { stoneScale2 (state, paintStoneInto); }
+
+void stoneOneContext (benchmark::State& state)
 {
     stoneScale2 (state,
                  [] (juce::Image& image, float scale, juce::Rectangle<float> area)
@@ -104,7 +107,8 @@ void shadowsJuceScale4 (benchmark::State& state) { plateShadows (state, 4.0f, dr
 BENCHMARK (plateScale2)->Name ("plate/render682x150/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (plateScale4)->Name ("plate/render682x150/scale4")->Unit (benchmark::kMillisecond);
 BENCHMARK (plateScale2NoShortcuts)->Name ("plate/render682x150/scale2/noShortcuts")->Unit (benchmark::kMillisecond);
-BENCHMARK (stone)->Name ("plate/stone716x536/scale2")->Unit (benchmark::kMillisecond);
+BENCHMARK (stoneBanded)->Name ("plate/stone716x536/scale2")->Unit (benchmark::kMillisecond);
+BENCHMARK (stoneOneContext)->Name ("plate/stone716x536/scale2/oneContext")->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowsOursScale2)->Name ("plate/shadows/ours/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowsJuceScale2)->Name ("plate/shadows/juce/scale2")->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowsOursScale4)->Name ("plate/shadows/ours/scale4")->Unit (benchmark::kMillisecond);

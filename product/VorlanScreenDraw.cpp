@@ -367,9 +367,7 @@ juce::Image emptyBackground (juce::Rectangle<int> bounds, float scale)
     thread may do it. */
 juce::Image paintStoneInto (juce::Image image, juce::Rectangle<int> bounds, float scale)
 {
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    onyx::paintStone (g, bounds.toFloat());
+    onyx::paintStoneInto (image, scale, bounds.toFloat());
     return image;
 }
 } // namespace

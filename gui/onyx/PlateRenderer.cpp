@@ -77,6 +77,48 @@ void fillFacet (juce::Graphics& g, Point a, Point b, Point c, Point d, juce::Col
 
 juce::Rectangle<float> stoneField (const Geometry& geo) { return { stoneInset, stoneInset, geo.w6, geo.h6 }; }
 
+/** While it lives, the clip narrowed to the device rows that a shape within `bounds` (in the
+    context's units) can touch, across the clip's whole width. JUCE builds the edge table of every
+    fill as tall as the clip, with room in every row for the most points a row has needed so far,
+    and copies it to a larger one whenever a row outgrows it; a flow line, vein or ring crosses a few
+    dozen of the texture's rows, and the copies of a table as tall as the texture (in fresh memory
+    on a worker) cost more than the line. Each row of a table is built on its own from the shape's
+    lines, and the clip's left and right ends stay where they were, so the rows kept come out as
+    under the whole clip. */
+class RowsOf
+{
+public:
+    RowsOf (juce::Graphics& g, juce::Rectangle<float> bounds, bool narrow)
+        : saved (g)
+    {
+        if (!narrow)
+            return;
+        constexpr int wide = 1 << 20;  // units: far beyond every image's sides
+        constexpr float margin = 2.0f; // units: over a device pixel beyond the shape, however rounded
+        g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+            -wide, static_cast<int> (std::floor (bounds.getY() - margin)), wide,
+            static_cast<int> (std::ceil (bounds.getBottom() + margin))));
+    }
+
+private:
+    const juce::Graphics::ScopedSaveState saved;
+};
+
+/** g.fillPath within the rows the path covers (see RowsOf). */
+void fillInRows (juce::Graphics& g, const juce::Path& path, bool narrow)
+{
+    const RowsOf rows (g, path.getBounds(), narrow);
+    g.fillPath (path);
+}
+
+/** g.strokePath within the rows the stroke covers, outlined as Graphics::strokePath outlines it. */
+void strokeInRows (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, bool narrow)
+{
+    juce::Path outline;
+    type.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillInRows (g, outline, narrow);
+}
+
 // --- Texture pixels ------------------------------------------------------------------------------
 
 /** A value-noise grid of random nodes, with the cell position and smoothstep weight of every texture
@@ -249,7 +291,7 @@ void addWave (juce::Path& p, const Band& band, float base, float xEnd)
     }
 }
 
-void strata (juce::Graphics& g, PlateRandom& random, const Geometry& geo)
+void strata (juce::Graphics& g, PlateRandom& random, const Geometry& geo, bool inRows)
 {
     const auto xEnd = geo.w6 + 10.0f;
     auto y = -0.5f * geo.h6;
@@ -286,7 +328,7 @@ void strata (juce::Graphics& g, PlateRandom& random, const Geometry& geo)
             g.setColour (grey (120, 120, 128, 0.035f));
             break;
         }
-        g.fillPath (outline);
+        fillInRows (g, outline, inRows);
 
         if (random.next() < 0.22f)
         {
@@ -296,8 +338,9 @@ void strata (juce::Graphics& g, PlateRandom& random, const Geometry& geo)
             juce::Path vein;
             addWave (vein, band, baseLine, xEnd);
             g.setColour (grey (225, 225, 232, alpha));
-            g.strokePath (vein,
-                          juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+            strokeInRows (g, vein,
+                          juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                          inRows);
         }
         y += band.spacing;
     }
@@ -377,7 +420,8 @@ juce::Path visibleRuns (const std::vector<Point>& points, juce::Rectangle<float>
     return line;
 }
 
-void flowField (juce::Graphics& g, PlateRandom& random, const Geometry& geo, const Palette& palette, bool trim)
+void flowField (juce::Graphics& g, PlateRandom& random, const Geometry& geo, const Palette& palette, bool trim,
+                bool inRows)
 {
     constexpr float strokeReach = 10.0f; // beyond a mitred joint of the 1.8 unit halo
     const auto visible = juce::Rectangle<float> (geo.w6, geo.h6).expanded (strokeReach);
@@ -389,13 +433,13 @@ void flowField (juce::Graphics& g, PlateRandom& random, const Geometry& geo, con
         const auto line = visibleRuns (flowLine (j, poles, geo), visible, trim);
         const auto colour = (j % 3 == 0 ? palette.tintAlt : palette.tint).withAlpha (0.08f + 0.1f * random.next());
         g.setColour (colour.withMultipliedAlpha (0.3f));
-        g.strokePath (line, halo);
+        strokeInRows (g, line, halo, inRows);
         g.setColour (colour);
-        g.strokePath (line, core);
+        strokeInRows (g, line, core, inRows);
     }
 }
 
-void poleRings (juce::Graphics& g, const Geometry& geo, juce::Colour tint)
+void poleRings (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool inRows)
 {
     for (const auto& pole : polesFor (geo))
     {
@@ -403,12 +447,21 @@ void poleRings (juce::Graphics& g, const Geometry& geo, juce::Colour tint)
         {
             const auto r = 5.0f + 6.0f * static_cast<float> (n);
             g.setColour (tint.withAlpha (0.13f * (1.0f - r / 80.0f)));
-            g.drawEllipse (pole.centre.x - r, pole.centre.y - r, 2.0f * r, 2.0f * r, 1.0f);
+            // The ring as Graphics::drawEllipse draws a circle: the band between two circles.
+            constexpr float thickness = 1.0f;
+            const juce::Rectangle<float> circle (pole.centre.x - r, pole.centre.y - r, 2.0f * r, 2.0f * r);
+            juce::Path ring;
+            ring.addEllipse (circle.expanded (thickness * 0.5f));
+            ring.addEllipse (circle.reduced (thickness * 0.5f));
+            ring.setUsingNonZeroWinding (false);
+            fillInRows (g, ring, inRows);
         }
         constexpr float glowRadius = 60.0f;
         g.setGradientFill (juce::ColourGradient (tint.withAlpha (0.16f), pole.centre, tint.withAlpha (0.0f),
                                                  pole.centre.translated (glowRadius, 0.0f), true));
-        g.fillEllipse (pole.centre.x - glowRadius, pole.centre.y - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius);
+        juce::Path disc;
+        disc.addEllipse (pole.centre.x - glowRadius, pole.centre.y - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius);
+        fillInRows (g, disc, inRows);
     }
 }
 
@@ -433,7 +486,7 @@ void dotGrid (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool ba
         g.fillPath (dots);
 }
 
-void scratches (juce::Graphics& g, PlateRandom& random, const Geometry& geo, juce::Colour tint)
+void scratches (juce::Graphics& g, PlateRandom& random, const Geometry& geo, juce::Colour tint, bool inRows)
 {
     for (int i = 0; i < 28; ++i)
     {
@@ -452,8 +505,9 @@ void scratches (juce::Graphics& g, PlateRandom& random, const Geometry& geo, juc
         scratch.quadraticTo (x0 + length * c / 2.0f - bend * s, y0 + length * s / 2.0f + bend * c, x0 + length * c,
                              y0 + length * s);
         g.setColour (tint.withAlpha (alpha));
-        g.strokePath (scratch,
-                      juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeInRows (g, scratch,
+                      juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                      inRows);
     }
 }
 
@@ -607,15 +661,15 @@ juce::Image stoneTexture (const Palette& palette, int variant, const Geometry& g
     juce::Graphics g (texture);
     g.addTransform (juce::AffineTransform::scale (geo.k));
     glowBlobs (g, random, geo, palette.tint, shortcuts.boundedBlobs);
-    strata (g, random, geo);
+    strata (g, random, geo, shortcuts.rowBoundFills);
     if (cancelled())
         return {};
-    flowField (g, random, geo, palette, shortcuts.visibleFlowRuns);
+    flowField (g, random, geo, palette, shortcuts.visibleFlowRuns, shortcuts.rowBoundFills);
     if (cancelled())
         return {};
-    poleRings (g, geo, palette.tint);
+    poleRings (g, geo, palette.tint, shortcuts.rowBoundFills);
     dotGrid (g, geo, palette.tint, shortcuts.batchedDots);
-    scratches (g, random, geo, palette.tint);
+    scratches (g, random, geo, palette.tint, shortcuts.rowBoundFills);
     textureShade (g, geo, palette.tint, shortcuts.visibleGradients);
     return texture;
 }

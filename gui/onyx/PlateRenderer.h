@@ -66,6 +66,7 @@ struct PlateShortcuts
     bool visibleFlowRuns = true;  ///< flow lines leave out the runs that lie wholly beside the stone
     bool uncoveredBody = true;    ///< the body gradient skips the pixels the texture paints over
     bool visibleGradients = true; ///< gradient fills skip where they are transparent
+    bool rowBoundFills = true;    ///< the texture's strokes and fills clip to the rows they cover
 };
 
 juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int variant, juce::Point<float> glow,

@@ -4,6 +4,7 @@
 #include "gui/onyx/Palette.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tovan::onyx
 {
@@ -18,13 +19,23 @@ juce::Rectangle<int> roundedArea (juce::Rectangle<float> area)
              compat::roundPixelToInt (area.getWidth()), compat::roundPixelToInt (area.getHeight()) };
 }
 
-void stoneStrata (juce::Graphics& g, juce::Rectangle<float> area)
+/** One stratum: an ellipse's outline stroked in a faint colour. */
+struct Stratum
+{
+    juce::Path ellipse;
+    juce::Colour colour;
+    juce::PathStrokeType stroke;
+};
+
+/** The strata of an area, from the innermost out. */
+std::vector<Stratum> strataOf (juce::Rectangle<float> area)
 {
     constexpr float firstRadius = 300.0f, lastRadius = 2200.0f;
     const auto centre = Point { area.getX() - 0.25f * area.getWidth(), area.getY() + 1.9f * area.getHeight() };
     const auto placement = juce::AffineTransform::rotation (-0.12f).translated (centre);
     const juce::Colour strataColour (0xffcdcdd4);
 
+    std::vector<Stratum> strata;
     int k = 0;
     for (float r = firstRadius; r < lastRadius; ++k)
     {
@@ -32,10 +43,19 @@ void stoneStrata (juce::Graphics& g, juce::Rectangle<float> area)
         ellipse.addEllipse (-1.5f * r, -r, 3.0f * r, 2.0f * r);
         ellipse.applyTransform (placement);
         const auto alpha = std::abs (std::sin (1.7f * static_cast<float> (k))) * 0.014f + 0.008f;
-        g.setColour (strataColour.withAlpha (alpha));
-        g.strokePath (ellipse, juce::PathStrokeType (static_cast<float> (3 + (13 * k) % 7)));
+        strata.push_back ({ std::move (ellipse), strataColour.withAlpha (alpha),
+                            juce::PathStrokeType (static_cast<float> (3 + (13 * k) % 7)) });
         r += static_cast<float> (9 + (37 * k) % 23);
     }
+    return strata;
+}
+
+void vignette (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const Point middle { area.getX() + 0.5f * area.getWidth(), area.getY() + 0.45f * area.getHeight() };
+    g.setGradientFill (juce::ColourGradient (colours::stone.withAlpha (0.0f), middle, colours::stone.withAlpha (0.7f),
+                                             area.getTopLeft(), true));
+    g.fillRect (area);
 }
 
 /** The spine's points followed by the tail's, without the tail's first point (the spine's last). */
@@ -77,12 +97,47 @@ void paintStone (juce::Graphics& g, juce::Rectangle<float> area)
 
     const juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (roundedArea (area));
-    stoneStrata (g, area);
+    for (const auto& stratum : strataOf (area))
+    {
+        g.setColour (stratum.colour);
+        g.strokePath (stratum.ellipse, stratum.stroke);
+    }
+    vignette (g, area);
+}
 
-    const Point middle { area.getX() + 0.5f * area.getWidth(), area.getY() + 0.45f * area.getHeight() };
-    g.setGradientFill (juce::ColourGradient (colours::stone.withAlpha (0.0f), middle, colours::stone.withAlpha (0.7f),
-                                             area.getTopLeft(), true));
-    g.fillRect (area);
+void paintStoneInto (juce::Image& image, float scale, juce::Rectangle<float> area)
+{
+    // JUCE fills a path through an edge table as tall as the clip, with room in every row for the
+    // most points a row has needed so far, and copies it to a larger one whenever a row outgrows it.
+    // A stratum is nearly flat and far wider than the stone, so some of its rows hold thousands of
+    // points: under the whole stone a table grows to megabytes, which fresh memory from the system
+    // makes costlier still. A clip of a band of rows keeps every table small; the rows are built as
+    // under the whole clip (each on its own, from the same lines), and every pixel gets its layers
+    // in the same order.
+    constexpr int bandRows = 128;
+    const auto strata = strataOf (area);
+    std::vector<juce::Path> outlines (strata.size());
+    for (int top = 0; top < image.getHeight(); top += bandRows)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (0, top, image.getWidth(), bandRows);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        if (top == 0) // outlined once, as Graphics::strokePath outlines a path for the fill it makes
+            for (size_t i = 0; i < strata.size(); ++i)
+                strata[i].stroke.createStrokedPath (outlines[i], strata[i].ellipse, {},
+                                                    g.getInternalContext().getPhysicalPixelScaleFactor());
+
+        g.setColour (colours::stone);
+        g.fillRect (area);
+        const juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (roundedArea (area));
+        for (size_t i = 0; i < strata.size(); ++i)
+        {
+            g.setColour (strata[i].colour);
+            g.fillPath (outlines[i]);
+        }
+        vignette (g, area);
+    }
 }
 
 void paintScales (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float scaleSize)

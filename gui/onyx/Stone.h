@@ -13,6 +13,11 @@ namespace tovan::onyx
     whatever the finish. Costly (96 wide strokes); screens keep the result in a cached image. */
 void paintStone (juce::Graphics& g, juce::Rectangle<float> area);
 
+/** paintStone into a whole image through a context scaled by `scale` (the image's pixels are the
+    area's at that scale, from its top-left corner): the same pixels, drawn a band of rows at a time
+    with far less memory. For the cached stone of a screen; any thread may do it. */
+void paintStoneInto (juce::Image& image, float scale, juce::Rectangle<float> area);
+
 /** Rows of fish scales (upper half circles of diameter `scaleSize`, stroked 1 px wide) in `colour`,
     clipped to the area; odd rows are shifted by half a scale. */
 void paintScales (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float scaleSize);

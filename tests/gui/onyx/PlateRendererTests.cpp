@@ -93,7 +93,8 @@ TEST (PlateRenderer, WorkSavingShortcutsChangeNoPixel)
     for (const auto& c : cases)
     {
         const auto quick = render (c.size, c.scale, c.finish, 35);
-        const auto plain = render (c.size, c.scale, c.finish, 35, { false, false, false, false, false, false, false });
+        const auto plain =
+            render (c.size, c.scale, c.finish, 35, { false, false, false, false, false, false, false, false });
         EXPECT_EQ (test::countDifferentPixels (quick, plain, 0), 0) << c.size.toString() << " at " << c.scale;
     }
 }

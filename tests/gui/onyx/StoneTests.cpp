@@ -48,6 +48,33 @@ TEST (Stone, FillsTheAreaOpaqueWithFaintStrata)
     EXPECT_LT (middle.getBrightness(), 0.1f);
 }
 
+TEST (Stone, DrawnIntoAnImageBandByBandGivesThePixelsOfOneScaledContext)
+{
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
+    // The product's screen at its cache scales, and sizes and scales whose rows do not fall on whole
+    // bands or whole logical pixels.
+    for (const auto& c : { Case { 716, 536, 2.0f }, Case { 716, 536, 3.0f }, Case { 341, 94, 1.0f },
+                           Case { 341, 94, 2.5f }, Case { 300, 181, 3.0f }, Case { 97, 33, 1.37f } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + "@" + juce::String (c.scale));
+        const auto w = std::max (1, juce::roundToInt (static_cast<float> (c.width) * c.scale));
+        const auto h = std::max (1, juce::roundToInt (static_cast<float> (c.height) * c.scale));
+        const juce::Rectangle<float> area (static_cast<float> (c.width), static_cast<float> (c.height));
+        juce::Image reference (juce::Image::RGB, w, h, true), banded (juce::Image::RGB, w, h, true);
+        {
+            juce::Graphics g (reference);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            paintStone (g, area);
+        }
+        paintStoneInto (banded, c.scale, area);
+        EXPECT_EQ (test::countDifferentPixels (reference, banded, 0), 0);
+    }
+}
+
 TEST (Stone, GoldenAtScalesOneAndTwo)
 {
     // Half the product's screen: wide enough for the outer strata to cross it.
