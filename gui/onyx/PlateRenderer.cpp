@@ -466,14 +466,17 @@ void poleRings (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool 
 }
 
 /** Dots never share a pixel (they are 14 units apart), so one path of all of them fills the same
-    pixels as one fill per dot. */
-void dotGrid (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool batched)
+    pixels as one fill per dot; and a path for each row of dots, filled within its rows, the same
+    again, while the whole grid's path would put a hundred dots' edges into every row of a table as
+    tall as the texture. */
+void dotGrid (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool batched, bool inRows)
 {
     constexpr float diameter = 1.1f;
     g.setColour (tint.withAlpha (0.07f));
     juce::Path dots;
     int row = 0;
     for (float y = 6.0f; y < geo.h6; y += 12.0f, ++row)
+    {
         for (float x = row % 2 == 0 ? 4.0f : 11.0f; x < geo.w6; x += 14.0f)
         {
             const juce::Rectangle<float> dot (x - diameter / 2.0f, y - diameter / 2.0f, diameter, diameter);
@@ -482,7 +485,13 @@ void dotGrid (juce::Graphics& g, const Geometry& geo, juce::Colour tint, bool ba
             else
                 g.fillEllipse (dot);
         }
-    if (batched)
+        if (batched && inRows)
+        {
+            fillInRows (g, dots, true);
+            dots.clear();
+        }
+    }
+    if (batched && !inRows)
         g.fillPath (dots);
 }
 
@@ -668,7 +677,7 @@ juce::Image stoneTexture (const Palette& palette, int variant, const Geometry& g
     if (cancelled())
         return {};
     poleRings (g, geo, palette.tint, shortcuts.rowBoundFills);
-    dotGrid (g, geo, palette.tint, shortcuts.batchedDots);
+    dotGrid (g, geo, palette.tint, shortcuts.batchedDots, shortcuts.rowBoundFills);
     scratches (g, random, geo, palette.tint, shortcuts.rowBoundFills);
     textureShade (g, geo, palette.tint, shortcuts.visibleGradients);
     return texture;
