@@ -423,19 +423,30 @@ bool TraceCanvas::gatherPoints (const juce::Path& path)
     subPathStarts.clear();
     const auto toDevice = [this] (float x, float y)
     { return juce::Point<float> ((x + grid.offset.x) * grid.scale, (y + grid.offset.y) * grid.scale); };
+    // The last point's x is kept at hand: read back from the points, it would wait for the point
+    // just written to reach memory, for every point.
+    auto lastX = 0.0f;
     for (juce::Path::Iterator it (path); it.next();)
     {
         if (it.elementType == juce::Path::Iterator::startNewSubPath)
         {
             subPathStarts.push_back ((int)points.size());
-            points.push_back (toDevice (it.x1, it.y1));
+            const auto p = toDevice (it.x1, it.y1);
+            points.push_back (p);
+            lastX = p.x;
         }
         else if (it.elementType == juce::Path::Iterator::lineTo && !points.empty())
         {
-            const auto p = toDevice (it.x1, it.y1);
-            if (!(p.x > points.back().x) || !std::isfinite (p.y))
+            // x and y one after the other: the iterator has just written them one at a time, and
+            // reading both at once would wait for those writes to reach memory.
+            const auto x = (it.x1 + grid.offset.x) * grid.scale;
+            if (!(x > lastX))
                 return false;
-            points.push_back (p);
+            const auto y = (it.y1 + grid.offset.y) * grid.scale;
+            if (!std::isfinite (y))
+                return false;
+            points.push_back ({ x, y });
+            lastX = x;
         }
         else if (it.elementType != juce::Path::Iterator::closePath)
         {
@@ -484,10 +495,14 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
     // A dash's end may fall a hair beside a vertex. The segment between them is then as narrow as
     // the floats allow and its slope is rounding, but its edges stay within a radius of its points
     // and it covers next to nothing; only the butt cut across it needs holding (see sampleEdges).
-    const auto addPoint = [this] (juce::Point<float> p)
+    auto lastX = 0.0f; // of the last point added, kept at hand as gatherPoints keeps it
+    const auto addPoint = [this, &lastX] (juce::Point<float> p)
     {
-        if (points.empty() || p.x > points.back().x)
+        if (points.empty() || p.x > lastX)
+        {
             points.push_back (p);
+            lastX = p.x;
+        }
     };
     const auto endDash = [&]
     {
