@@ -142,36 +142,33 @@ template <bool raise>
     const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
     const auto step = _mm_set1_ps (sampleStep), x0 = _mm_set1_ps (baseX), y0 = _mm_set1_ps (baseY);
     const auto m = _mm_set1_ps (slope), across = _mm_set1_ps (offset);
-    const auto hold = [&] (int k, auto masked)
+    const auto heldAt = [&] (int k)
     {
         const auto ks = _mm_add_epi32 (_mm_set1_epi32 (k), lanes);
         const auto x = _mm_mul_ps (_mm_cvtepi32_ps (ks), step);
         const auto along = _mm_add_ps (y0, _mm_mul_ps (m, _mm_sub_ps (x, x0)));
         const auto y = raise ? _mm_add_ps (along, across) : _mm_sub_ps (along, across);
-        auto* at = edge + (k - kLo);
-        const auto old = _mm_loadu_ps (at);
-        const auto held = raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old);
-        if constexpr (decltype (masked)::value)
-        {
-            const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, _mm_set1_epi32 (k1 + 1)));
-            _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
-        }
-        else
-        {
-            _mm_storeu_ps (at, held);
-        }
+        const auto old = _mm_loadu_ps (edge + (k - kLo));
+        return std::pair { raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old), old };
     };
     if (k1 - k0 + 1 < 4)
     {
-        if (k0 <= k1)
-            hold (k0, std::true_type {});
+        if (k0 > k1)
+            return;
+        const auto [held, old] = heldAt (k0);
+        const auto inside =
+            _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k0), lanes), _mm_set1_epi32 (k1 + 1)));
+        _mm_storeu_ps (edge + (k0 - kLo), _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
         return;
     }
     // Whole groups of four, the last one ending on k1: holding a sample twice to the same line
-    // leaves it as holding it once.
+    // leaves it as holding it once, whichever write comes last. The last group is read before the
+    // others are written: read after, where it shares samples with the group before it would wait
+    // for that write to reach memory.
+    const auto last = heldAt (k1 - 3).first;
     for (int k = k0; k + 3 < k1; k += 4)
-        hold (k, std::false_type {});
-    hold (k1 - 3, std::false_type {});
+        _mm_storeu_ps (edge + (k - kLo), heldAt (k).first);
+    _mm_storeu_ps (edge + (k1 - 3 - kLo), last);
 #else
     for (int k = k0; k <= k1; ++k)
     {
