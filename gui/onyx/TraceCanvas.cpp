@@ -107,6 +107,14 @@ std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexce
 #endif
 }
 
+/** How far apart two points lie: in double and rounded once, which is what the C library's hypotf
+    (behind juce::Point::getDistanceFrom) works out here, without the call. */
+inline float distanceBetween (juce::Point<float> a, juce::Point<float> b) noexcept
+{
+    const auto dx = a.x - b.x, dy = a.y - b.y;
+    return (float)std::sqrt ((double)dx * (double)dx + (double)dy * (double)dy);
+}
+
 /** The area under min (max (u, 0), 1) from 0 to u. */
 [[gnu::always_inline]] inline float rampArea (float u) noexcept
 {
@@ -518,7 +526,7 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
         for (auto j = firstPoint; j + 1 < end; ++j)
         {
             const auto a = source[(size_t)j], b = source[(size_t)j + 1];
-            const auto length = a.getDistanceFrom (b);
+            const auto length = distanceBetween (a, b);
             auto along = 0.0f;
             while (length - along > left)
             {
