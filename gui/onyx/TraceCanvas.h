@@ -118,13 +118,14 @@ private:
     /** A stroke's pieces over one column, and the rows it covers there. */
     struct ColumnPieces;
     struct ColumnRows;
+    /** The samples an edge holds over, from `from` to `to` (none when from > to). */
+    struct SampleReach
+    {
+        int from, to;
+    };
     /** What sampleEdges needs of each segment of a sub-path, indexed from its first: the slope, the
         edges' rise above and below the centre line and shift along it, the sine, and the samples each
         edge and the round join at the segment's start hold. Kept from call to call with its room. */
-    struct SampleReach
-    {
-        int from, to; ///< none when from > to
-    };
     struct SegmentTable
     {
         std::vector<float> slope, rise, shift, sine;
