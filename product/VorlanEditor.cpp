@@ -117,10 +117,16 @@ std::vector<tovan::AheadImage> VorlanEditor::artworkAhead (const VorlanProcessor
     const auto layout = layoutFor (tovan::TovanEditor::bodyWithin ({ designW, designH }));
     const auto sizeOf = [] (juce::Rectangle<int> r) { return juce::Point<int> { r.getWidth(), r.getHeight() }; };
     // In the order the first paint wants them: the screen's stone lies under everything.
-    return { VorlanScreen::backgroundAhead (sizeOf (layout.screen), scale),
-             VorlanPlates::plateAhead (sizeOf (layout.topPlate), scale, finish, VorlanPlates::PlateRow::top),
-             VorlanPlates::plateAhead (sizeOf (layout.bottomPlate), scale, finish, VorlanPlates::PlateRow::bottom),
-             onyx::OutputStrip::plateAhead (sizeOf (layout.strip), scale, finish) };
+    std::vector<tovan::AheadImage> images {
+        VorlanScreen::backgroundAhead (sizeOf (layout.screen), scale),
+        VorlanPlates::plateAhead (sizeOf (layout.topPlate), scale, finish, VorlanPlates::PlateRow::top),
+        VorlanPlates::plateAhead (sizeOf (layout.bottomPlate), scale, finish, VorlanPlates::PlateRow::bottom),
+        onyx::OutputStrip::plateAhead (sizeOf (layout.strip), scale, finish)
+    };
+    // The content fills the window from its corner: the strip lies where the layout puts it.
+    for (auto& shadow : onyx::OutputStrip::shadowsAhead (layout.strip, scale, 1))
+        images.push_back (std::move (shadow));
+    return images;
 }
 
 } // namespace vorlan

@@ -93,6 +93,12 @@ public:
         PlateCache::ahead). */
     static AheadImage plateAhead (juce::Point<int> size, float physicalScale, Finish finish);
 
+    /** The glass shadows of a strip of these bounds (in the window's logical coordinates) with this
+        many knobs and no key, as its first paint at this device scale would want them (see
+        glassShadowAhead): the meter's, whose blur is the costliest drawing of the strip, and the
+        readout's. */
+    static std::vector<AheadImage> shadowsAhead (juce::Rectangle<int> bounds, float physicalScale, int knobCount);
+
 private:
     LevelMeterSource& source;
     std::vector<Knob*> knobs;
@@ -114,6 +120,13 @@ private:
     DeviceLayer staticLayer;
 
     compat::FrameClock frames;
+
+    struct GlassAreas
+    {
+        juce::Rectangle<float> readout, meter;
+    };
+    /** Where the readout's and the meter's glass lie in a strip of this size. */
+    static GlassAreas glassAreasFor (juce::Point<int> size, int knobCount, bool withKey);
 
     void step (double dt);
     void update (Channel& channel, float db, bool fresh, double dt);
