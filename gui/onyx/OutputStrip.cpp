@@ -356,9 +356,10 @@ std::vector<AheadImage> OutputStrip::shadowsAhead (juce::Rectangle<int> bounds, 
     return { glassShadowAhead (glass.meter, grid), glassShadowAhead (glass.readout, grid) };
 }
 
-AheadImage OutputStrip::plateAhead (juce::Point<int> size, float physicalScale, Finish finish)
+AheadImage OutputStrip::plateAhead (juce::Rectangle<int> onWindow, float physicalScale, Finish finish)
 {
-    return PlateCache::ahead (size, physicalScale, finish, plateVariant);
+    return PlateCache::aheadOnWindow ({ onWindow.getWidth(), onWindow.getHeight() }, physicalScale,
+                                      onWindow.getPosition(), finish, plateVariant);
 }
 
 void OutputStrip::parentHierarchyChanged() { plate.prepare (*this, getLocalBounds(), finishOr (finish), plateVariant); }

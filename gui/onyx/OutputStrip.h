@@ -89,9 +89,9 @@ public:
     /** Whether the plate drawn ahead of the first paint waits to be taken by a paint. */
     bool isDrawingPlate() const noexcept { return plate.isRendering(); }
 
-    /** The plate of a strip of this size, as an image to draw before any strip exists (see
-        PlateCache::ahead). */
-    static AheadImage plateAhead (juce::Point<int> size, float physicalScale, Finish finish);
+    /** The plate of a strip lying there on the window (in its logical pixels), as an image to draw
+        before any strip exists (see PlateCache::aheadOnWindow). */
+    static AheadImage plateAhead (juce::Rectangle<int> onWindow, float physicalScale, Finish finish);
 
     /** The glass shadows of a strip of these bounds (in the window's logical coordinates) with this
         many knobs and no key, as its first paint at this device scale would want them (see
