@@ -178,9 +178,12 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
 
 bool stretchesExactlyOnDevice (const DeviceGrid& grid, float imageScale)
 {
+    // A third (or any step that is not a power of two) comes out rounded differently in the
+    // window's transform than in the copy's, a level apart at the edges.
     const auto whole = [] (float v) { return v == std::round (v); };
-    return grid.scale == 1.0f && imageScale > 1.0f && whole (imageScale) && whole (grid.offset.x) &&
-           whole (grid.offset.y);
+    const auto steps = static_cast<int> (imageScale);
+    return grid.scale == 1.0f && imageScale > 1.0f && whole (imageScale) && (steps & (steps - 1)) == 0 &&
+           whole (grid.offset.x) && whole (grid.offset.y);
 }
 
 juce::Point<int> stretchedSize (juce::Point<int> imagePixels, const DeviceGrid& grid, float imageScale)

@@ -90,7 +90,8 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
 /** Whether stretchOnDevice gives the very pixels drawImageOnGrid stretches onto the window, whatever
     rectangles the window's clip is made of: JUCE steps through the source image in 256ths of a
     pixel from the start of every run it draws, which lands the same from any run only in whole
-    steps, from a grid on whole logical pixels at scale 1 (an image kept at 2, 3 or 4). */
+    steps, from a grid on whole logical pixels at scale 1, of an image kept at 2 or 4 (a third
+    of a step is rounded differently in the window's transform than in the copy's). */
 bool stretchesExactlyOnDevice (const DeviceGrid& grid, float imageScale);
 
 /** The image drawImageOnGrid would stretch onto a context of this grid at `position`, drawn once
