@@ -14,9 +14,10 @@ namespace tovan
     renders; an image taken leaves the shelf, so no picture is held twice.
 
     The shelf is bounded to about one editor's artwork: it keeps at most maxImages images and
-    maxBytes of pixels, and lets the oldest go first. (An onyx editor leaves some 32 images, about
-    13 MB at scale 2: its plates, the stone, three small layers per knob; the pixels are what bounds
-    it in practice.) It is process-wide, created on first use and deleted at shutdown, which for a
+    maxBytes of pixels, and lets the oldest go first. (An onyx editor leaves some 35 images, about
+    18 MB at scale 2: its plates, the stone, the plot's grid, static and frame images, three small
+    layers per knob; at 100 % also the plates' and the stone's stretches onto the window. The pixels
+    are what bounds it in practice.) It is process-wide, created on first use and deleted at shutdown, which for a
     plug-in comes with its last instance.
 
     Message thread only, without locks. */

@@ -1,5 +1,6 @@
 #include "gui/DevicePixels.h"
 
+#include "gui/LargeImage.h"
 #include "gui/compat/ImageBlit.h"
 #include "gui/compat/Pixels.h"
 
@@ -173,6 +174,52 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
         g.reduceClipRegion (band);
         copyUnderClip (g, grid, image, corner, imageScale);
     }
+}
+
+bool stretchesExactlyOnDevice (const DeviceGrid& grid, float imageScale)
+{
+    // A third (or any step that is not a power of two) comes out rounded differently in the
+    // window's transform than in the copy's, a level apart at the edges.
+    const auto whole = [] (float v) { return v == std::round (v); };
+    const auto steps = static_cast<int> (imageScale);
+    return grid.scale == 1.0f && imageScale > 1.0f && whole (imageScale) && (steps & (steps - 1)) == 0 &&
+           whole (grid.offset.x) && whole (grid.offset.y);
+}
+
+juce::Point<int> stretchedSize (juce::Point<int> imagePixels, const DeviceGrid& grid, float imageScale)
+{
+    // The stretch starts a nudge into its first pixel and so reaches into one more.
+    const auto ratio = grid.scale / imageScale;
+    return { static_cast<int> (std::ceil (static_cast<float> (imagePixels.x) * ratio)) + 1,
+             static_cast<int> (std::ceil (static_cast<float> (imagePixels.y) * ratio)) + 1 };
+}
+
+juce::Image emptyStretch (juce::Point<int> size, bool opaque)
+{
+    return makeLargeImage (opaque ? juce::Image::RGB : juce::Image::ARGB, std::max (size.x, 1), std::max (size.y, 1));
+}
+
+juce::Image stretchOnDeviceInto (juce::Image device, const juce::Image& image, const DeviceGrid& grid,
+                                 juce::Point<float> position, float imageScale, std::optional<juce::Colour> ground)
+{
+    const juce::Point<int> corner { grid.deviceX (position.x), grid.deviceY (position.y) };
+    {
+        juce::Graphics g (device);
+        // The context maps the caller's coordinates as the window's does, less the corner's whole pixel.
+        g.addTransform (juce::AffineTransform::translation (grid.offset)
+                            .scaled (grid.scale)
+                            .translated (static_cast<float> (-corner.x), static_cast<float> (-corner.y)));
+        if (ground.has_value())
+            g.fillAll (*ground);
+        drawImageOnGrid (g, grid, image, position, imageScale);
+    }
+    return device;
+}
+
+juce::Image stretchOnDevice (const juce::Image& image, const DeviceGrid& grid, juce::Point<float> position,
+                             float imageScale, juce::Point<int> size, std::optional<juce::Colour> ground)
+{
+    return stretchOnDeviceInto (emptyStretch (size, ground.has_value()), image, grid, position, imageScale, ground);
 }
 
 } // namespace tovan

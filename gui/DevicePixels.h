@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace tovan
 {
 
@@ -84,5 +86,33 @@ juce::Point<float> deviceOffset (const juce::Component& component);
     opacity of the current colour applies. */
 void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Image& image, juce::Point<float> position,
                       float imageScale);
+
+/** Whether stretchOnDevice gives the very pixels drawImageOnGrid stretches onto the window, whatever
+    rectangles the window's clip is made of: JUCE steps through the source image in 256ths of a
+    pixel from the start of every run it draws, which lands the same from any run only in whole
+    steps, from a grid on whole logical pixels at scale 1, of an image kept at 2 or 4 (a third
+    of a step is rounded differently in the window's transform than in the copy's). */
+bool stretchesExactlyOnDevice (const DeviceGrid& grid, float imageScale);
+
+/** The image drawImageOnGrid would stretch onto a context of this grid at `position`, drawn once
+    into an image of `size` device pixels whose top-left one is the device pixel of `position`:
+    transparent where the stretch does not reach, or, with a ground colour, opaque with the ground
+    under it. Drawn there with drawImageOnGrid at the grid's scale (a copy pixel for pixel), it lays
+    the same pixels as the stretch itself where stretchesExactlyOnDevice holds: the stretch composited
+    once onto nothing and then onto the window gives the window what JUCE's compositing of it gives
+    (onto the ground where that is what lies under it). A large image is one of makeLargeImage. */
+juce::Image stretchOnDevice (const juce::Image& image, const DeviceGrid& grid, juce::Point<float> position,
+                             float imageScale, juce::Point<int> size, std::optional<juce::Colour> ground = {});
+
+/** stretchOnDevice into an empty image made beforehand (see emptyStretch), for a caller that makes
+    it on another thread than the one that draws; any thread may draw. */
+juce::Image stretchOnDeviceInto (juce::Image device, const juce::Image& image, const DeviceGrid& grid,
+                                 juce::Point<float> position, float imageScale,
+                                 std::optional<juce::Colour> ground = {});
+juce::Image emptyStretch (juce::Point<int> size, bool opaque);
+
+/** The device pixels a stretch of an image of these pixels reaches from the device pixel of its
+    position. */
+juce::Point<int> stretchedSize (juce::Point<int> imagePixels, const DeviceGrid& grid, float imageScale);
 
 } // namespace tovan

@@ -116,11 +116,18 @@ std::vector<tovan::AheadImage> VorlanEditor::artworkAhead (const VorlanProcessor
     // The onyx skin, the only one this editor wears, lays the body out in the whole content.
     const auto layout = layoutFor (tovan::TovanEditor::bodyWithin ({ designW, designH }));
     const auto sizeOf = [] (juce::Rectangle<int> r) { return juce::Point<int> { r.getWidth(), r.getHeight() }; };
-    // In the order the first paint wants them: the screen's stone lies under everything.
-    return { VorlanScreen::backgroundAhead (sizeOf (layout.screen), scale),
-             VorlanPlates::plateAhead (sizeOf (layout.topPlate), scale, finish, VorlanPlates::PlateRow::top),
-             VorlanPlates::plateAhead (sizeOf (layout.bottomPlate), scale, finish, VorlanPlates::PlateRow::bottom),
-             onyx::OutputStrip::plateAhead (sizeOf (layout.strip), scale, finish) };
+    // The content fills the window from its corner: everything lies where the layout puts it, the
+    // plates on the screen. In the order the first paint wants them: the stone lies under everything.
+    const auto onScreen = layout.screen.getPosition();
+    std::vector<tovan::AheadImage> images {
+        VorlanScreen::backgroundAhead (sizeOf (layout.screen), scale),
+        VorlanPlates::plateAhead (layout.topPlate + onScreen, scale, finish, VorlanPlates::PlateRow::top),
+        VorlanPlates::plateAhead (layout.bottomPlate + onScreen, scale, finish, VorlanPlates::PlateRow::bottom),
+        onyx::OutputStrip::plateAhead (layout.strip, scale, finish)
+    };
+    for (auto& shadow : onyx::OutputStrip::shadowsAhead (layout.strip, scale, 1))
+        images.push_back (std::move (shadow));
+    return images;
 }
 
 } // namespace vorlan

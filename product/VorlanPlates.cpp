@@ -245,11 +245,12 @@ bool VorlanPlates::hitTest (int x, int y) { return topPlate.contains (x, y) || b
 
 void VorlanPlates::parentHierarchyChanged() { preparePlates(); }
 
-tovan::AheadImage VorlanPlates::plateAhead (juce::Point<int> size, float physicalScale, tovan::onyx::Finish finish,
-                                            PlateRow row)
+tovan::AheadImage VorlanPlates::plateAhead (juce::Rectangle<int> onWindow, float physicalScale,
+                                            tovan::onyx::Finish finish, PlateRow row)
 {
-    return tovan::onyx::PlateCache::ahead (size, physicalScale, finish,
-                                           row == PlateRow::top ? topVariant : bottomVariant);
+    return tovan::onyx::PlateCache::aheadOnWindow ({ onWindow.getWidth(), onWindow.getHeight() }, physicalScale,
+                                                   onWindow.getPosition(), finish,
+                                                   row == PlateRow::top ? topVariant : bottomVariant);
 }
 
 void VorlanPlates::preparePlates()

@@ -74,14 +74,14 @@ public:
     /** Whether a plate drawn ahead of the first paint waits to be taken by a paint. */
     bool isDrawingPlates() const noexcept { return topCache.isRendering() || bottomCache.isRendering(); }
 
-    /** The top or the bottom plate of this size, as an image to draw before any plates exist (see
-        tovan::onyx::PlateCache::ahead). */
+    /** The top or the bottom plate lying there on the window (in its logical pixels), as an image to
+        draw before any plates exist (see tovan::onyx::PlateCache::aheadOnWindow). */
     enum class PlateRow
     {
         top,
         bottom
     };
-    static tovan::AheadImage plateAhead (juce::Point<int> size, float physicalScale, tovan::onyx::Finish finish,
+    static tovan::AheadImage plateAhead (juce::Rectangle<int> onWindow, float physicalScale, tovan::onyx::Finish finish,
                                          PlateRow row);
 
 private:

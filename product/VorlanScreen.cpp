@@ -38,6 +38,7 @@ VorlanScreen::~VorlanScreen()
     if (dragging)
         endGestures();
     keepBackground();
+    keepLayers();
 }
 
 void VorlanScreen::setPlotArea (juce::Rectangle<int> area)

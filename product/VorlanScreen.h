@@ -210,6 +210,18 @@ private:
         wanted one; keepBackground leaves this one's there. */
     bool takeKeptBackground (const juce::String& wanted);
     void keepBackground() const;
+    /** Leaves the plot's layers, the stone at the window's scale and the frame's image on the
+        artwork shelf, under keys naming what their pixels depend on. */
+    void keepLayers() const;
+    /** Takes the grid and static layers a screen that went before left on the shelf, when they are
+        the wanted ones (the static layer only over the wanted grid); false leaves render to do it. */
+    bool takeKeptLayers (const juce::String& wantedStatic);
+    juce::String deviceLayerShelfKey() const;
+    juce::String deviceStoneShelfKey (const tovan::DeviceGrid& grid) const;
+    static juce::String frameShelfKey (juce::Rectangle<int> size);
+    /** Brings the stone at the window's device scale up to date where it can stand for the stretched
+        cache (see deviceStone), or lets it go. */
+    void prepareDeviceStone (const tovan::DeviceGrid& grid, float scale);
     /** The stone around the plot, in bands that reach a pixel into it; without `ring` (the plot's
         layer covers every pixel of it) a band is left out where the clip meets it on the plot alone. */
     void paintBackground (juce::Graphics& g, float scale, bool ring) const;
@@ -318,6 +330,12 @@ private:
         copies it instead of stretching the cache again. */
     juce::Image deviceLayer;
     tovan::DeviceGrid deviceLayerGrid;
+    /** The stone as a paint at the window's scale lays it (bare stone, the cache stretched over it),
+        in the window's device pixels from the screen's whole corner: copied where the stretch would
+        be drawn, at the scales where that gives the very same pixels. */
+    juce::Image deviceStone;
+    tovan::DeviceGrid deviceStoneGrid;
+    juce::String deviceStoneKey;
     /** Where the static layer changed since the device layer was brought up to date, in its pixels. */
     juce::RectangleList<int> staticChanges;
     /** The moving group as the static layer holds it, when the layer holds one over the current grid. */

@@ -127,6 +127,11 @@ void copyPixels (const juce::Image& from, juce::Image& to, const juce::Rectangle
 }
 
 constexpr float channelLabelAlpha = 0.8f;
+
+bool sameGrid (const tovan::DeviceGrid& a, const tovan::DeviceGrid& b) noexcept
+{
+    return a.scale == b.scale && a.offset == b.offset;
+}
 } // namespace
 
 //==================================================================================================
@@ -149,6 +154,7 @@ void VorlanScreen::paint (juce::Graphics& g)
         const auto device = (x + offset) * grid.scale;
         return device == std::round (device);
     };
+    prepareDeviceStone (grid, s);
     const auto plot = plotArea.toFloat();
     paintBackground (g, s,
                      !(onWholePixels (plot.getX(), grid.offset.x) && onWholePixels (plot.getRight(), grid.offset.x) &&
@@ -160,7 +166,8 @@ void VorlanScreen::paint (juce::Graphics& g)
     const auto wantedStatic = staticKeyFor();
     if (wantedStatic != staticKey)
     {
-        render (s);
+        if (!takeKeptLayers (wantedStatic))
+            render (s);
         staticKey = wantedStatic;
     }
     const auto& shown = shownTraces();
@@ -194,7 +201,13 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     if (area.isEmpty())
         return;
     if (frameLayer.getBounds() != layer.getBounds())
-        frameLayer = tovan::makeLargeImage (juce::Image::RGB, layer.getWidth(), layer.getHeight());
+    {
+        // Only what the clip covers is ever read from it, after it is written: any image of the size
+        // serves, the one a screen before this one left on the shelf too.
+        frameLayer = tovan::ArtworkShelf::instance().take (frameShelfKey (layer.getBounds()));
+        if (frameLayer.getBounds() != layer.getBounds() || frameLayer.getFormat() != juce::Image::RGB)
+            frameLayer = tovan::makeLargeImage (juce::Image::RGB, layer.getWidth(), layer.getHeight());
+    }
     // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
     // the plot on the side its rounding grew; the copy to the window draws that pixel too, so it is
     // brought up to date with the rest (the traces stay inside the plot).
@@ -226,8 +239,16 @@ const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, 
     if (deviceLayer.getWidth() != width || deviceLayer.getHeight() != height || deviceLayerGrid.scale != grid.scale ||
         deviceLayerGrid.offset != grid.offset)
     {
-        deviceLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
         deviceLayerGrid = grid;
+        // A screen before this one may have left the very layer, up to date with the same static layer.
+        deviceLayer = tovan::ArtworkShelf::instance().take (deviceLayerShelfKey());
+        if (deviceLayer.getWidth() == width && deviceLayer.getHeight() == height &&
+            deviceLayer.getFormat() == juce::Image::RGB)
+        {
+            staticChanges.clear();
+            return deviceLayer;
+        }
+        deviceLayer = tovan::makeLargeImage (juce::Image::RGB, width, height);
         staticChanges = staticLayer.getBounds();
     }
     if (staticChanges.isEmpty())
@@ -306,6 +327,11 @@ void VorlanScreen::paintBackground (juce::Graphics& g, float scale, bool ring) c
             return;
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band);
+        if (resampled && deviceStone.isValid() && sameGrid (deviceStoneGrid, tovan::DeviceGrid::of (g, *this)))
+        {
+            tovan::drawImageOnGrid (g, deviceStoneGrid, deviceStone, {}, deviceStoneGrid.scale);
+            return;
+        }
         // A context of another scale than the cache resamples the image, which fades its outermost
         // pixels; the screen is opaque, so bare stone goes under them.
         if (resampled)
@@ -427,8 +453,101 @@ bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
 
 void VorlanScreen::keepBackground() const
 {
+    auto& shelf = tovan::ArtworkShelf::instance();
     if (background.isValid())
-        tovan::ArtworkShelf::instance().put (onShelf (backgroundKey), background);
+        shelf.put (onShelf (backgroundKey), background);
+}
+
+void VorlanScreen::keepLayers() const
+{
+    // The next screen, most often this one opened again, shows the same plot: it takes these
+    // instead of drawing them (see takeKeptLayers, deviceLayerFor, prepareDeviceStone).
+    auto& shelf = tovan::ArtworkShelf::instance();
+    if (gridLayer.isValid() && gridKey.isNotEmpty())
+        shelf.put ("screen grid:" + gridKey, gridLayer);
+    if (staticLayer.isValid() && staticKey.isNotEmpty() && layerGroup.has_value())
+        shelf.put ("screen layer:" + staticKey, staticLayer);
+    if (deviceLayer.isValid() && staticKey.isNotEmpty() && staticChanges.isEmpty())
+        shelf.put (deviceLayerShelfKey(), deviceLayer);
+    if (deviceStone.isValid())
+        shelf.put (deviceStoneShelfKey (deviceStoneGrid), deviceStone);
+    if (frameLayer.isValid())
+        shelf.put (frameShelfKey (frameLayer.getBounds()), frameLayer);
+}
+
+namespace
+{
+juce::String gridText (const tovan::DeviceGrid& grid)
+{
+    constexpr int places = 5;
+    return juce::String (grid.scale, places) + ":at " + juce::String (grid.offset.x, places) + "," +
+           juce::String (grid.offset.y, places);
+}
+} // namespace
+
+juce::String VorlanScreen::deviceLayerShelfKey() const
+{
+    return "screen device layer:" + staticKey + "@" + gridText (deviceLayerGrid);
+}
+
+juce::String VorlanScreen::deviceStoneShelfKey (const tovan::DeviceGrid& grid) const
+{
+    return "screen device stone:" + backgroundKey + "@" + gridText (grid) + ":size " + juce::String (getWidth()) + "x" +
+           juce::String (getHeight());
+}
+
+juce::String VorlanScreen::frameShelfKey (juce::Rectangle<int> size)
+{
+    return "screen frame:" + juce::String (size.getWidth()) + "x" + juce::String (size.getHeight());
+}
+
+bool VorlanScreen::takeKeptLayers (const juce::String& wantedStatic)
+{
+    auto& shelf = tovan::ArtworkShelf::instance();
+    const auto wantedGrid = gridKeyFor();
+    if (wantedGrid != gridKey)
+    {
+        auto kept = shelf.take ("screen grid:" + wantedGrid);
+        if (!kept.isValid())
+            return false;
+        gridLayer = std::move (kept);
+        gridKey = wantedGrid;
+        layerGroup.reset();
+        bandLayer = {};
+    }
+    auto kept = shelf.take ("screen layer:" + wantedStatic);
+    if (kept.getBounds() != gridLayer.getBounds() || kept.getFormat() != juce::Image::RGB)
+        return false; // render starts from the grid taken
+    staticLayer = std::move (kept);
+    layerGroup = movingGroup();
+    if (deviceLayer.isValid())
+        staticChanges = staticLayer.getBounds();
+    return true;
+}
+
+void VorlanScreen::prepareDeviceStone (const tovan::DeviceGrid& grid, float scale)
+{
+    // At 100 % the stone is kept at twice the window's scale, and a paint of the whole screen
+    // would stretch it onto the window: where that comes out the same from any clip, it is
+    // stretched once into an image of the window's pixels, onto the bare stone that paintBackground
+    // lays under it, and then copied.
+    if (!tovan::stretchesExactlyOnDevice (grid, scale) || getLocalBounds().isEmpty())
+    {
+        deviceStone = {};
+        return;
+    }
+    if (deviceStone.isValid() && sameGrid (deviceStoneGrid, grid) && deviceStoneKey == backgroundKey)
+        return;
+    const juce::Point<int> corner { grid.deviceX (0.0f), grid.deviceY (0.0f) };
+    const auto width = std::max (grid.deviceX ((float)getWidth()) - corner.x, 1);
+    const auto height = std::max (grid.deviceY ((float)getHeight()) - corner.y, 1);
+    deviceStoneGrid = grid;
+    deviceStoneKey = backgroundKey;
+    deviceStone = tovan::ArtworkShelf::instance().take (deviceStoneShelfKey (grid));
+    if (deviceStone.getWidth() == width && deviceStone.getHeight() == height &&
+        deviceStone.getFormat() == juce::Image::RGB)
+        return;
+    deviceStone = tovan::stretchOnDevice (background, grid, {}, scale, { width, height }, onyx::colours::stone);
 }
 
 bool VorlanScreen::adoptBackground (const juce::String& wanted)

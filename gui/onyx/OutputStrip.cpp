@@ -309,10 +309,9 @@ void OutputStrip::resized()
     const auto k = autoKey != nullptr ? autoKeyUnits : 0.0f;
     const auto n = static_cast<int> (knobs.size());
 
-    readoutArea = { w / 2.0f - readoutHalfWidth, readoutTop, readoutWidth, readoutHeight };
-    const auto column =
-        n > 0 ? (static_cast<float> (n - 1) * knobPitchUnits + firstKnobUnits + k) * plateUnit : emptyColumn;
-    meterArea = { meterX, meterTop, meterWidth, std::max (h - meterTop - column, 0.0f) };
+    const auto glass = glassAreasFor ({ getWidth(), getHeight() }, n, autoKey != nullptr);
+    readoutArea = glass.readout;
+    meterArea = glass.meter;
 
     auto c = h - columnBottomMargin;
     for (int i = n - 1; i >= 0; --i)
@@ -337,9 +336,30 @@ void OutputStrip::resized()
     animatedArea = animated.withTop (0.0f).getSmallestIntegerContainer();
 }
 
-AheadImage OutputStrip::plateAhead (juce::Point<int> size, float physicalScale, Finish finish)
+OutputStrip::GlassAreas OutputStrip::glassAreasFor (juce::Point<int> size, int knobCount, bool withKey)
 {
-    return PlateCache::ahead (size, physicalScale, finish, plateVariant);
+    const auto w = static_cast<float> (size.x);
+    const auto h = static_cast<float> (size.y);
+    const auto k = withKey ? autoKeyUnits : 0.0f;
+    const auto column = knobCount > 0
+                            ? (static_cast<float> (knobCount - 1) * knobPitchUnits + firstKnobUnits + k) * plateUnit
+                            : emptyColumn;
+    return { { w / 2.0f - readoutHalfWidth, readoutTop, readoutWidth, readoutHeight },
+             { meterX, meterTop, meterWidth, std::max (h - meterTop - column, 0.0f) } };
+}
+
+std::vector<AheadImage> OutputStrip::shadowsAhead (juce::Rectangle<int> bounds, float physicalScale, int knobCount)
+{
+    // The grid paint passes on: the strip's place on the window, at no less than half a pixel.
+    const auto grid = DeviceGrid { physicalScale, bounds.getPosition().toFloat() }.withMinimumScale (0.5f);
+    const auto glass = glassAreasFor ({ bounds.getWidth(), bounds.getHeight() }, knobCount, false);
+    return { glassShadowAhead (glass.meter, grid), glassShadowAhead (glass.readout, grid) };
+}
+
+AheadImage OutputStrip::plateAhead (juce::Rectangle<int> onWindow, float physicalScale, Finish finish)
+{
+    return PlateCache::aheadOnWindow ({ onWindow.getWidth(), onWindow.getHeight() }, physicalScale,
+                                      onWindow.getPosition(), finish, plateVariant);
 }
 
 void OutputStrip::parentHierarchyChanged() { plate.prepare (*this, getLocalBounds(), finishOr (finish), plateVariant); }

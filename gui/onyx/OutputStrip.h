@@ -89,9 +89,15 @@ public:
     /** Whether the plate drawn ahead of the first paint waits to be taken by a paint. */
     bool isDrawingPlate() const noexcept { return plate.isRendering(); }
 
-    /** The plate of a strip of this size, as an image to draw before any strip exists (see
-        PlateCache::ahead). */
-    static AheadImage plateAhead (juce::Point<int> size, float physicalScale, Finish finish);
+    /** The plate of a strip lying there on the window (in its logical pixels), as an image to draw
+        before any strip exists (see PlateCache::aheadOnWindow). */
+    static AheadImage plateAhead (juce::Rectangle<int> onWindow, float physicalScale, Finish finish);
+
+    /** The glass shadows of a strip of these bounds (in the window's logical coordinates) with this
+        many knobs and no key, as its first paint at this device scale would want them (see
+        glassShadowAhead): the meter's, whose blur is the costliest drawing of the strip, and the
+        readout's. */
+    static std::vector<AheadImage> shadowsAhead (juce::Rectangle<int> bounds, float physicalScale, int knobCount);
 
 private:
     LevelMeterSource& source;
@@ -114,6 +120,13 @@ private:
     DeviceLayer staticLayer;
 
     compat::FrameClock frames;
+
+    struct GlassAreas
+    {
+        juce::Rectangle<float> readout, meter;
+    };
+    /** Where the readout's and the meter's glass lie in a strip of this size. */
+    static GlassAreas glassAreasFor (juce::Point<int> size, int knobCount, bool withKey);
 
     void step (double dt);
     void update (Channel& channel, float db, bool fresh, double dt);

@@ -75,6 +75,10 @@ GlassTextFit measured (const juce::Font& valueFont, const juce::Font& unitFont, 
 
 juce::Font scaled (const juce::Font& font, float factor) { return font.withHeight (font.getHeight() * factor); }
 
+juce::Colour glassShadowColour() { return Colours::black.withAlpha (0.9f); }
+constexpr int glassShadowRadius = 6;
+constexpr juce::Point<int> glassShadowOffset { 0, 2 };
+
 /** The inner shadow's source: a frame around the window whose hole is the bezel's outline. */
 juce::Path glassShadowFrame (juce::Rectangle<float> window)
 {
@@ -417,9 +421,11 @@ void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (glass);
         if (grid != nullptr)
-            drawShadow (g, *grid, glassShadowFrame (window), Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
+            drawShadow (g, *grid, glassShadowFrame (window), glassShadowColour(), glassShadowRadius, glassShadowOffset,
+                        "glass");
         else
-            drawShadow (g, glassShadowFrame (window), Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
+            drawShadow (g, glassShadowFrame (window), glassShadowColour(), glassShadowRadius, glassShadowOffset,
+                        "glass");
         g.setGradientFill (linear (Colours::white.withAlpha (0.07f), { x, y }, Colours::white.withAlpha (0.0f),
                                    { x + 0.4f * w, y + 0.4f * h }));
         g.fillRect (window);
@@ -428,6 +434,12 @@ void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish
     constexpr float lipDrop = 1.2f, lipInset = 3.0f;
     g.setColour (palette.tint.withAlpha (0.22f));
     g.drawLine (x + lipInset, y + h + lipDrop, x + w - lipInset, y + h + lipDrop, 0.8f);
+}
+
+AheadImage glassShadowAhead (juce::Rectangle<float> window, const DeviceGrid& grid)
+{
+    return shadowAhead (glassShadowFrame (window), glassShadowColour(), glassShadowRadius, glassShadowOffset, "glass",
+                        grid);
 }
 
 GlassTextFit fitGlassText (const juce::String& value, float size, const juce::String& unit, float width)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ArtworkAhead.h"
 #include "gui/DevicePixels.h"
 #include "gui/onyx/Palette.h"
 
@@ -24,6 +25,9 @@ void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish
 /** paintGlass for a painter that knows its device grid (none: as above); its inner shadow is then
     copied from the shadow cache at device resolution (see drawShadow). */
 void paintGlass (juce::Graphics& g, juce::Rectangle<float> window, Finish finish, const DeviceGrid* grid);
+/** The inner shadow paintGlass (with a grid) takes from the shadow cache for this window, as an
+    image to draw ahead of the first paint (see shadowAhead); the grid as the painter would pass it. */
+AheadImage glassShadowAhead (juce::Rectangle<float> window, const DeviceGrid& grid);
 
 /** A value and its unit inside a glass window, on the value font's optical centre line: the value
     in `colour` (its alpha replaced by `alpha`), the unit smaller and greyer 3 px after it. Text too

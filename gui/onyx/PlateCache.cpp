@@ -45,6 +45,24 @@ struct PlateKey
     }
 };
 
+/** The plate's pixels as emptyPlate makes them. */
+juce::Point<int> platePixels (juce::Point<int> size, float scale)
+{
+    const auto side = [scale] (int logical)
+    { return std::max (1, juce::roundToInt (static_cast<float> (std::max (logical, 0) + 2 * shadowMargin) * scale)); };
+    return { side (size.x), side (size.y) };
+}
+
+/** The name on the artwork shelf of a plate stretched onto a window of this grid at this position
+    (its image's top-left corner, in the component's coordinates). */
+juce::String deviceKeyOf (const PlateKey& plate, const DeviceGrid& grid, juce::Point<float> position)
+{
+    constexpr int places = 5;
+    const auto at = (position + grid.offset) * grid.scale;
+    return plate.shelfKey() + ":on device " + juce::String (grid.scale, places) + " at " + juce::String (at.x, places) +
+           "," + juce::String (at.y, places);
+}
+
 juce::Point<float> glowFor (const PlateKey& key)
 {
     return { glowAcross * static_cast<float> (key.size.x), glowHeight };
@@ -101,6 +119,62 @@ PlateCache::~PlateCache()
     // The next editor, most often this one opened again, shows the same plate.
     if (image.isValid())
         ArtworkShelf::instance().put (PlateKey { size, scale, finish, variant }.shelfKey(), image);
+    if (deviceImage.isValid())
+        ArtworkShelf::instance().put (deviceKey, deviceImage);
+}
+
+juce::String PlateCache::deviceKeyFor (const DeviceGrid& grid, juce::Point<float> position) const
+{
+    return deviceKeyOf ({ size, scale, finish, variant }, grid, position);
+}
+
+bool PlateCache::takeDeviceImage (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant,
+                                  const DeviceGrid& grid, juce::Point<float> position)
+{
+    const auto key = deviceKeyOf ({ wantedSize, wantedScale, wanted, wantedVariant }, grid, position);
+    if (deviceImage.isValid() && deviceKey == key)
+        return true;
+    auto kept = ArtworkAhead::take (key);
+    const auto reach = stretchedSize (platePixels (wantedSize, wantedScale), grid, wantedScale);
+    if (kept.getWidth() != reach.x || kept.getHeight() != reach.y || kept.getFormat() != juce::Image::ARGB)
+        return false;
+    deviceImage = std::move (kept);
+    deviceKey = key;
+    return true;
+}
+
+AheadImage PlateCache::aheadOnWindow (juce::Point<int> size, float physicalScale, juce::Point<int> topLeft,
+                                      Finish finish, int variant)
+{
+    const PlateKey plate { size, juce::jlimit (lowestPlateScale, highestPlateScale, physicalScale), finish, variant };
+    const DeviceGrid grid { physicalScale, {} };
+    const auto position = (topLeft - juce::Point<int> (shadowMargin, shadowMargin)).toFloat();
+    if (!stretchesExactlyOnDevice (grid, plate.scale))
+        return ahead (size, physicalScale, finish, variant);
+    // The plate itself is drawn on the way and let go: the paint wants only its stretch.
+    const auto reach = stretchedSize (platePixels (size, plate.scale), grid, plate.scale);
+    return { deviceKeyOf (plate, grid, position), [reach] { return emptyStretch (reach, false); },
+             [plate, grid, position] (juce::Image image, const std::atomic<bool>& cancelled)
+             {
+                 const auto drawn = drawPlateInto (detail::emptyPlate (plate.size, plate.scale), plate, cancelled);
+                 if (cancelled.load())
+                     return image;
+                 return stretchOnDeviceInto (std::move (image), drawn, grid, position, plate.scale);
+             } };
+}
+
+const juce::Image& PlateCache::deviceImageFor (const DeviceGrid& grid, juce::Point<float> position)
+{
+    const auto wanted = deviceKeyFor (grid, position);
+    if (deviceImage.isValid() && deviceKey == wanted)
+        return deviceImage;
+    deviceKey = wanted;
+    const auto reach = stretchedSize ({ image.getWidth(), image.getHeight() }, grid, scale);
+    deviceImage = ArtworkShelf::instance().take (wanted);
+    if (deviceImage.getWidth() != reach.x || deviceImage.getHeight() != reach.y ||
+        deviceImage.getFormat() != juce::Image::ARGB)
+        deviceImage = stretchOnDevice (image, grid, position, scale, reach);
+    return deviceImage;
 }
 
 AheadImage PlateCache::ahead (juce::Point<int> size, float physicalScale, Finish finish, int variant)
@@ -138,6 +212,19 @@ void PlateCache::prepare (const juce::Component& component, juce::Rectangle<int>
     {
         pending.reset();
         return;
+    }
+    // On a grid where the paint copies the plate's stretch, a stretch kept or drawn ahead serves alone.
+    const DeviceGrid expected { expectedPhysicalScale (component), deviceOffset (component) };
+    if (stretchesExactlyOnDevice (expected, plate.scale))
+    {
+        const auto key = deviceKeyOf (plate, expected,
+                                      (area.getPosition() - juce::Point<int> (shadowMargin, shadowMargin)).toFloat());
+        if ((deviceImage.isValid() && deviceKey == key) || ArtworkAhead::isUnderWay (key) ||
+            ArtworkShelf::instance().holds (key))
+        {
+            pending.reset();
+            return;
+        }
     }
     if (pending != nullptr && pending->key.serves (plate))
         return;
@@ -180,6 +267,18 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
 
     const auto s = cacheScale (g, component, lowestPlateScale, highestPlateScale);
     const juce::Point<int> areaSize { area.getWidth(), area.getHeight() };
+    const auto position = (area.getPosition() - juce::Point<int> (shadowMargin, shadowMargin)).toFloat();
+    const auto grid = DeviceGrid::of (g, component);
+    const auto copied = stretchesExactlyOnDevice (grid, s);
+    // Images take the alpha of the current colour: a translucent colour left from earlier drawing must
+    // not fade the plate.
+    const juce::Graphics::ScopedSaveState opaque (g);
+    g.setOpacity (1.0f);
+    if (copied && takeDeviceImage (areaSize, s, wanted, wantedVariant, grid, position))
+    {
+        drawImageOnGrid (g, grid, deviceImage, position, grid.scale);
+        return;
+    }
     if ((!image.isValid() || size != areaSize || std::abs (s - scale) > rerenderScaleChange || finish != wanted ||
          variant != wantedVariant) &&
         !adoptPending (areaSize, s, wanted, wantedVariant) && !takeFromShelf (areaSize, s, wanted, wantedVariant))
@@ -192,12 +291,12 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& component, juc
     }
     if (pending != nullptr && !pending->key.serves ({ size, scale, finish, variant }))
         pending.reset(); // a plate this paint did not want
-    // Images take the alpha of the current colour: a translucent colour left from earlier drawing must
-    // not fade the plate.
-    const juce::Graphics::ScopedSaveState opaque (g);
-    g.setOpacity (1.0f);
-    drawPixelExact (g, component, image, (area.getPosition() - juce::Point<int> (shadowMargin, shadowMargin)).toFloat(),
-                    scale);
+    if (copied)
+    {
+        drawImageOnGrid (g, grid, deviceImageFor (grid, position), position, grid.scale);
+        return;
+    }
+    drawImageOnGrid (g, grid, image, position, scale);
 }
 
 float cacheScale (juce::Graphics& g, const juce::Component& component, float lo, float hi)

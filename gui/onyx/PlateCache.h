@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/ArtworkAhead.h"
+#include "gui/DevicePixels.h"
 #include "gui/onyx/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,8 +65,27 @@ struct PlateCache
         ahead of the editor (ArtworkAhead): under the key this cache looks for on the shelf. */
     static AheadImage ahead (juce::Point<int> size, float physicalScale, Finish finish, int variant);
 
+    /** What the first paint of a plate whose area has its top-left at `topLeft` on the window (in
+        the window's logical pixels) wants there: where the paint copies the plate's stretch onto the
+        window (see stretchesExactlyOnDevice), that stretch alone, for which the plate is drawn and
+        let go on the way; elsewhere the plate (ahead). */
+    static AheadImage aheadOnWindow (juce::Point<int> size, float physicalScale, juce::Point<int> topLeft,
+                                     Finish finish, int variant);
+
 private:
     std::unique_ptr<PlateRender> pending;
+    /** The plate as its stretch onto the window lays it, in the window's device pixels, where that
+        is exact (see stretchOnDevice): a paint then copies it instead of stretching the plate. */
+    juce::Image deviceImage;
+    juce::String deviceKey;
+
+    /** The device image's name on the artwork shelf, for a paint on this grid at this position. */
+    juce::String deviceKeyFor (const DeviceGrid& grid, juce::Point<float> position) const;
+    const juce::Image& deviceImageFor (const DeviceGrid& grid, juce::Point<float> position);
+    /** Takes the wanted plate's stretch for this grid and position from the artwork shelf or a
+        warm-up, when one is there (the plate itself is then not wanted). */
+    bool takeDeviceImage (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant,
+                          const DeviceGrid& grid, juce::Point<float> position);
 
     bool adoptPending (juce::Point<int> wantedSize, float wantedScale, Finish wanted, int wantedVariant);
     /** Takes the plate from the artwork shelf, where a cache that went before may have left it. */

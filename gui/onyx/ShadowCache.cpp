@@ -1,5 +1,7 @@
 #include "gui/onyx/ShadowCache.h"
 
+#include "gui/ArtworkAhead.h"
+
 #include "gui/compat/ImageBlit.h"
 #include "gui/compat/Pixels.h"
 
@@ -93,22 +95,36 @@ juce::uint8 toLevel (float value) noexcept
     return static_cast<juce::uint8> (juce::jlimit (0, 255, static_cast<int> (value + 0.5f)));
 }
 
-juce::Image renderShadowImage (const juce::Path& path, juce::Rectangle<float> bounds, juce::Point<float> fraction,
-                               juce::Colour colour, int radius, juce::Point<int> offset, juce::Point<int> origin)
+/** The empty image renderShadowInto draws a shadow of this path into. */
+juce::Point<int> shadowImageSize (juce::Rectangle<float> bounds, int radius, juce::Point<int> offset)
 {
     const int pad = radius + 2;
     const int width =
         static_cast<int> (std::ceil (bounds.getWidth() + 2.0f * static_cast<float> (pad))) + std::abs (offset.x) + 2;
     const int height =
         static_cast<int> (std::ceil (bounds.getHeight() + 2.0f * static_cast<float> (pad))) + std::abs (offset.y) + 2;
-    juce::Image image (juce::Image::ARGB, std::max (width, 1), std::max (height, 1), true);
+    return { std::max (width, 1), std::max (height, 1) };
+}
 
+juce::Image emptyShadowImage (juce::Rectangle<float> bounds, int radius, juce::Point<int> offset)
+{
+    const auto size = shadowImageSize (bounds, radius, offset);
+    return { juce::Image::ARGB, size.x, size.y, true };
+}
+
+/** Draws the shadow into an image from emptyShadowImage; touches nothing shared, so any thread may. */
+juce::Image renderShadowInto (juce::Image image, const juce::Path& path, juce::Rectangle<float> bounds,
+                              juce::Point<float> fraction, juce::Colour colour, int radius, juce::Point<int> offset,
+                              juce::Point<int> origin)
+{
     auto placed = path;
     placed.applyTransform (
         juce::AffineTransform::translation (static_cast<float> (origin.x) + fraction.x - bounds.getX(),
                                             static_cast<float> (origin.y) + fraction.y - bounds.getY()));
-    juce::Graphics g (image);
-    drawDropShadow (g, placed, colour, radius, offset);
+    {
+        juce::Graphics g (image);
+        drawDropShadow (g, placed, colour, radius, offset);
+    }
     return image;
 }
 } // namespace
@@ -205,8 +221,12 @@ const juce::Image& ShadowCache::find (const juce::String& key, const std::functi
         return found->second;
     if (images.size() >= capacity)
         images.clear();
-    return images.emplace (key, render()).first->second;
+    // The first editor of a process may find its costliest shadows drawn ahead (shadowAhead).
+    auto ahead = ArtworkAhead::take (shelfKey (key));
+    return images.emplace (key, ahead.isValid() ? std::move (ahead) : render()).first->second;
 }
+
+juce::String ShadowCache::shelfKey (const juce::String& key) { return "shadow:" + key; }
 
 float ShadowCache::quarterFraction (float coordinate)
 {
@@ -226,6 +246,38 @@ juce::String ShadowCache::keyFor (const char* name, juce::Rectangle<float> bound
 
 namespace
 {
+/** Where a shadow of the cache goes and what it is kept under, before any image is looked for. */
+struct ShadowPlace
+{
+    juce::Rectangle<float> bounds;
+    juce::Point<float> fraction; ///< the path's sub-pixel position, in quarters
+    juce::Point<int> origin;     ///< where the path's whole-pixel corner lies in the image
+    juce::String key;
+    juce::Point<int> topLeft; ///< where the image's top-left corner goes, in the path's coordinates
+};
+
+ShadowPlace placeShadow (const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                         const char* name)
+{
+    ShadowPlace place;
+    place.bounds = path.getBounds();
+    place.fraction = { ShadowCache::quarterFraction (place.bounds.getX()),
+                       ShadowCache::quarterFraction (place.bounds.getY()) };
+    const int pad = radius + 2;
+    place.origin = { std::max (-offset.x, 0) + pad, std::max (-offset.y, 0) + pad };
+    place.key = ShadowCache::keyFor (name, place.bounds, colour, radius, offset);
+    place.topLeft = { static_cast<int> (std::floor (place.bounds.getX())) - place.origin.x,
+                      static_cast<int> (std::floor (place.bounds.getY())) - place.origin.y };
+    return place;
+}
+
+juce::Image renderShadowImage (const juce::Path& path, const ShadowPlace& place, juce::Colour colour, int radius,
+                               juce::Point<int> offset)
+{
+    return renderShadowInto (emptyShadowImage (place.bounds, radius, offset), path, place.bounds, place.fraction,
+                             colour, radius, offset, place.origin);
+}
+
 /** A shadow image of the cache, one pixel per logical unit, and where its top-left corner goes. */
 struct PlacedShadow
 {
@@ -237,36 +289,68 @@ struct PlacedShadow
 PlacedShadow logicalShadow (const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
                             const char* name)
 {
-    const auto bounds = path.getBounds();
-    const juce::Point<float> fraction { ShadowCache::quarterFraction (bounds.getX()),
-                                        ShadowCache::quarterFraction (bounds.getY()) };
-    const int pad = radius + 2;
-    const juce::Point<int> origin { std::max (-offset.x, 0) + pad, std::max (-offset.y, 0) + pad };
-
-    auto key = ShadowCache::keyFor (name, bounds, colour, radius, offset);
+    auto place = placeShadow (path, colour, radius, offset, name);
     const auto& image = ShadowCache::instance().find (
-        key, [&] { return renderShadowImage (path, bounds, fraction, colour, radius, offset, origin); });
-    return { image,
-             std::move (key),
-             { static_cast<int> (std::floor (bounds.getX())) - origin.x,
-               static_cast<int> (std::floor (bounds.getY())) - origin.y } };
+        place.key, [&] { return renderShadowImage (path, place, colour, radius, offset); });
+    return { image, std::move (place.key), place.topLeft };
 }
 
 /** The logical shadow as a context of `scale` resamples it when its corner lands `fraction` of a
     device pixel into a pixel: drawn once into an image of device pixels, with the same transform. */
+juce::Image emptyResampledShadow (juce::Point<int> logicalSize, float scale, juce::Point<float> fraction)
+{
+    return { juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (logicalSize.x) * scale + fraction.x)),
+             static_cast<int> (std::ceil (static_cast<float> (logicalSize.y) * scale + fraction.y)), true };
+}
+
+/** Draws the resampled shadow into an image from emptyResampledShadow; any thread may. */
+juce::Image resampleShadowInto (juce::Image image, const juce::Image& shadow, float scale, juce::Point<float> fraction)
+{
+    {
+        juce::Graphics g (image);
+        g.drawImageTransformed (shadow, juce::AffineTransform::scale (scale).translated (fraction), false);
+    }
+    return image;
+}
+
 juce::Image resampledShadow (const juce::Image& shadow, float scale, juce::Point<float> fraction)
 {
-    juce::Image image (
-        juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (shadow.getWidth()) * scale + fraction.x)),
-        static_cast<int> (std::ceil (static_cast<float> (shadow.getHeight()) * scale + fraction.y)), true);
-    juce::Graphics g (image);
-    g.drawImageTransformed (shadow, juce::AffineTransform::scale (scale).translated (fraction), false);
-    return image;
+    return resampleShadowInto (emptyResampledShadow ({ shadow.getWidth(), shadow.getHeight() }, scale, fraction),
+                               shadow, scale, fraction);
 }
 
 /** Device positions are kept to a thousandth of a pixel in the key: finer differences are float
     noise of one position. */
 constexpr float devicePositionStep = 1.0e-3f;
+
+/** Where a shadow's image of device pixels goes: its whole device pixel (in the window's device
+    pixels) and the fraction of a pixel its corner lands into it, with the key it is kept under. */
+struct DevicePlace
+{
+    juce::Point<float> whole;
+    juce::Point<float> fraction;
+    juce::String key;
+};
+
+DevicePlace placeOnDevice (const ShadowPlace& place, float scale, juce::Point<float> gridOffset)
+{
+    const auto device = (place.topLeft.toFloat() + gridOffset) * scale;
+    const auto snap = [] (float v) { return std::round (v / devicePositionStep) * devicePositionStep; };
+    const juce::Point<float> snapped { snap (device.x), snap (device.y) };
+    const juce::Point<float> whole { std::floor (snapped.x), std::floor (snapped.y) };
+    const auto fraction = snapped - whole;
+    return { whole, fraction,
+             place.key + "@" + juce::String (scale, 4) + ":" + juce::String (fraction.x, 3) + "," +
+                 juce::String (fraction.y, 3) };
+}
+
+constexpr float sameScale = 1.0e-4f;
+
+/** Whether drawShadow on a grid keeps the shadow at device resolution for this context's scale. */
+bool keptAtDeviceScale (float physical, float gridScale)
+{
+    return gridScale > 0.0f && std::abs (physical - gridScale) <= sameScale && std::abs (physical - 1.0f) > sameScale;
+}
 } // namespace
 
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
@@ -281,28 +365,56 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
 void drawShadow (juce::Graphics& g, const DeviceGrid& grid, const juce::Path& path, juce::Colour colour, int radius,
                  juce::Point<int> offset, const char* name)
 {
-    constexpr float sameScale = 1.0e-4f;
-    const auto physical = compat::physicalScale (g);
-    if (grid.scale <= 0.0f || std::abs (physical - grid.scale) > sameScale || std::abs (physical - 1.0f) <= sameScale)
+    if (!keptAtDeviceScale (compat::physicalScale (g), grid.scale))
     {
         drawShadow (g, path, colour, radius, offset, name);
         return;
     }
 
-    const auto placed = logicalShadow (path, colour, radius, offset, name);
-    const auto device = (placed.topLeft.toFloat() + grid.offset) * grid.scale;
-    const auto snap = [] (float v) { return std::round (v / devicePositionStep) * devicePositionStep; };
-    const juce::Point<float> snapped { snap (device.x), snap (device.y) };
-    const juce::Point<float> whole { std::floor (snapped.x), std::floor (snapped.y) };
-    const auto fraction = snapped - whole;
-    const auto key = placed.key + "@" + juce::String (grid.scale, 4) + ":" + juce::String (fraction.x, 3) + "," +
-                     juce::String (fraction.y, 3);
-    const auto& image =
-        ShadowCache::instance().find (key, [&] { return resampledShadow (placed.image, grid.scale, fraction); });
+    // The logical shadow is wanted only to make the device one: one kept (or drawn ahead) serves alone.
+    const auto place = placeShadow (path, colour, radius, offset, name);
+    const auto onDevice = placeOnDevice (place, grid.scale, grid.offset);
+    const auto& image = ShadowCache::instance().find (
+        onDevice.key,
+        [&]
+        {
+            const auto& logical = ShadowCache::instance().find (
+                place.key, [&] { return renderShadowImage (path, place, colour, radius, offset); });
+            return resampledShadow (logical, grid.scale, onDevice.fraction);
+        });
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    drawImageOnGrid (g, grid, image, whole / grid.scale - grid.offset, grid.scale);
+    drawImageOnGrid (g, grid, image, onDevice.whole / grid.scale - grid.offset, grid.scale);
+}
+
+AheadImage shadowAhead (const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                        const char* name, const DeviceGrid& grid)
+{
+    const auto place = placeShadow (path, colour, radius, offset, name);
+    const auto blank = [bounds = place.bounds, radius, offset] { return emptyShadowImage (bounds, radius, offset); };
+    if (!keptAtDeviceScale (grid.scale, grid.scale))
+        return { ShadowCache::shelfKey (place.key), blank,
+                 [path, place, colour, radius, offset] (juce::Image image, const std::atomic<bool>&)
+                 {
+                     return renderShadowInto (std::move (image), path, place.bounds, place.fraction, colour, radius,
+                                              offset, place.origin);
+                 } };
+
+    // The device image alone: the paint then wants no logical one (see drawShadow above), which is
+    // drawn on the way and let go.
+    const auto onDevice = placeOnDevice (place, grid.scale, grid.offset);
+    const auto deviceBlank = [size = shadowImageSize (place.bounds, radius, offset), scale = grid.scale,
+                              fraction = onDevice.fraction] { return emptyResampledShadow (size, scale, fraction); };
+    return { ShadowCache::shelfKey (onDevice.key), deviceBlank,
+             [path, place, colour, radius, offset, scale = grid.scale,
+              fraction = onDevice.fraction] (juce::Image image, const std::atomic<bool>&)
+             {
+                 const auto logical =
+                     renderShadowInto (emptyShadowImage (place.bounds, radius, offset), path, place.bounds,
+                                       place.fraction, colour, radius, offset, place.origin);
+                 return resampleShadowInto (std::move (image), logical, scale, fraction);
+             } };
 }
 
 } // namespace tovan::onyx

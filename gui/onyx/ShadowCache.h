@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ArtworkAhead.h"
 #include "gui/DevicePixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +47,13 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
 void drawShadow (juce::Graphics& g, const DeviceGrid& grid, const juce::Path& path, juce::Colour colour, int radius,
                  juce::Point<int> offset, const char* name);
 
+/** The shadow drawShadow (on a grid) would keep for this path when painting with that grid, as an
+    image to draw before any editor exists (ArtworkAhead): the logical one where the grid's scale is
+    1, else the one of device pixels, which is then all the paint wants. ShadowCache::find takes it
+    from the artwork shelf (or from the warm-up drawing it) instead of rendering. */
+AheadImage shadowAhead (const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                        const char* name, const DeviceGrid& grid);
+
 /** The process-wide store behind drawShadow: created on first use, deleted at shutdown, emptied as a
     whole when a miss finds it full. Message thread only, without locks. */
 class ShadowCache : private juce::DeletedAtShutdown
@@ -57,8 +65,12 @@ public:
     static ShadowCache& instance();
     ~ShadowCache() override;
 
-    /** The image stored under key, rendered by `render` on a miss. */
+    /** The image stored under key; on a miss, the one drawn ahead under shelfKey (key), or else
+        rendered by `render`. */
     const juce::Image& find (const juce::String& key, const std::function<juce::Image()>& render);
+
+    /** The name of a shadow's image on the artwork shelf, from its key. */
+    static juce::String shelfKey (const juce::String& key);
 
     size_t size() const noexcept { return images.size(); }
     void clear() { images.clear(); }

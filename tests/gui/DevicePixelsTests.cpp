@@ -1,5 +1,6 @@
 #include "gui/DevicePixels.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/onyx/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,90 @@ TEST (DeviceGrid, ImagesAtTheContextScaleAreCopiedPixelForPixel)
                 wrong += image.getPixelAt (corner.x + x, corner.y + y) != art.getPixelAt (x, y) ? 1 : 0;
         EXPECT_EQ (wrong, 0) << c.display << " x " << c.ui;
     }
+}
+/** An image of noise in every channel, translucent or opaque, premultiplied as JUCE keeps it. */
+juce::Image noise (juce::Image::PixelFormat format, int width, int height, juce::Random& random)
+{
+    juce::Image image (format, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y,
+                              juce::Colour (random.nextInt())
+                                  .withAlpha (format == juce::Image::ARGB
+                                                  ? static_cast<juce::uint8> (random.nextInt (256))
+                                                  : static_cast<juce::uint8> (255)));
+    return image;
+}
+
+TEST (DeviceGrid, AStretchDrawnOnceOnDeviceLandsAsTheStretchFromAnyClip)
+{
+    // A probe on whole pixels of a window at scale 1, an image kept at a whole larger scale: the
+    // stretch drawn once into device pixels and copied must give every pixel the stretch itself
+    // gives, under clips cut into rectangles anywhere (JUCE starts each run of a clip anew), on a
+    // ground of noise for a translucent image and on the stone colour for an opaque one.
+    juce::Random random (7);
+    const auto ground = juce::Colour (0xff1d1b22);
+    struct Case
+    {
+        juce::Image::PixelFormat format;
+        float imageScale;
+        juce::Point<float> position;
+    };
+    const Case cases[] = { { juce::Image::ARGB, 2.0f, { -4.0f, 3.0f } },
+                           { juce::Image::ARGB, 4.0f, { 5.0f, -2.0f } },
+                           { juce::Image::RGB, 2.0f, { 0.0f, 0.0f } },
+                           { juce::Image::RGB, 4.0f, { 7.0f, 9.0f } } };
+    const std::vector<juce::RectangleList<int>> clips { juce::RectangleList<int> ({ 0, 0, 200, 150 }), []
+                                                        {
+                                                            juce::RectangleList<int> l ({ 3, 5, 41, 17 });
+                                                            l.add ({ 50, 0, 7, 150 });
+                                                            l.add ({ 0, 60, 200, 33 });
+                                                            l.add ({ 91, 101, 64, 3 });
+                                                            return l;
+                                                        }() };
+    for (const auto& c : cases)
+        for (const auto& clip : clips)
+        {
+            SCOPED_TRACE (juce::String (c.imageScale) + (c.format == juce::Image::RGB ? " opaque" : " translucent") +
+                          " under " + juce::String (clip.getNumRectangles()) + " rectangles");
+            const auto art = noise (c.format, 211, 163, random);
+            const auto under = noise (juce::Image::RGB, 200, 150, random);
+            juce::Component top;
+            Probe probe;
+            top.setSize (200, 150);
+            top.addAndMakeVisible (probe);
+            probe.setBounds (13, 8, 170, 130);
+            const DeviceGrid grid { 1.0f, deviceOffset (probe) };
+            ASSERT_TRUE (stretchesExactlyOnDevice (grid, c.imageScale));
+            const auto opaque = c.format == juce::Image::RGB;
+            const auto copy = stretchOnDevice (art, grid, c.position, c.imageScale,
+                                               stretchedSize ({ art.getWidth(), art.getHeight() }, grid, c.imageScale),
+                                               opaque ? std::optional<juce::Colour> (ground) : std::nullopt);
+            const auto paint = [&] (bool copied)
+            {
+                juce::Image window (juce::Image::RGB, 200, 150, true);
+                juce::Graphics g (window);
+                g.drawImageAt (under, 0, 0);
+                g.reduceClipRegion (clip);
+                g.addTransform (juce::AffineTransform::translation (probe.getPosition().toFloat()));
+                if (opaque)
+                    g.fillAll (ground); // beyond the copy as well; it covers its own area wholly
+                if (copied)
+                {
+                    drawImageOnGrid (g, grid, copy, c.position, grid.scale);
+                    return window;
+                }
+                drawImageOnGrid (g, grid, art, c.position, c.imageScale);
+                return window;
+            };
+            EXPECT_EQ (test::countDifferentPixels (paint (true), paint (false), 0), 0);
+        }
+
+    EXPECT_FALSE (stretchesExactlyOnDevice ({ 1.5f, {} }, 2.0f)) << "steps of a third of a pixel";
+    EXPECT_FALSE (stretchesExactlyOnDevice ({ 1.0f, { 0.5f, 0.0f } }, 2.0f)) << "a component between pixels";
+    EXPECT_FALSE (stretchesExactlyOnDevice ({ 1.0f, {} }, 2.5f));
+    EXPECT_FALSE (stretchesExactlyOnDevice ({ 1.0f, {} }, 3.0f)) << "a third, rounded";
+    EXPECT_FALSE (stretchesExactlyOnDevice ({ 1.0f, {} }, 1.0f)) << "nothing to stretch";
 }
 } // namespace
 } // namespace tovan

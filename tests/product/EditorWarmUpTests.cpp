@@ -1,6 +1,7 @@
 #include "gui/ArtworkAhead.h"
 #include "gui/ArtworkShelf.h"
 #include "gui/onyx/PlateRenderer.h"
+#include "gui/onyx/ShadowCache.h"
 #include "tests/gui/onyx/ImageCompare.h"
 #include "tests/product/EditorTestSupport.h"
 
@@ -17,7 +18,7 @@ using tovan::onyx::Finish;
 // Generous: a sanitizer build with every core busy draws the scale-3 artwork slowly. A wait ends as
 // soon as its condition holds.
 constexpr int waitLimitMs = 120000;
-constexpr size_t imagesAhead = 4; // the stone, the two control plates, the strip's plate
+constexpr size_t imagesAhead = 6; // the stone, the two control plates, the strip's plate and glass shadows
 
 bool pumpUntil (const std::function<bool()>& condition)
 {
@@ -77,6 +78,7 @@ TEST_F (EditorWarmUp, TheFirstEditorFindsItsArtworkDrawnAndLooksAsAFreshOne)
         SCOPED_TRACE (juce::String (scale) + (finish == Finish::black ? " black" : " purple"));
         ArtworkShelf::instance().clear();
         ArtworkAhead::forgetDrawn();
+        tovan::onyx::ShadowCache::instance().clear();
         const auto startedBefore = ArtworkAhead::started();
 
         // As a host loads the plug-in, restores its state and leaves it a moment before the editor.
@@ -97,6 +99,7 @@ TEST_F (EditorWarmUp, TheFirstEditorFindsItsArtworkDrawnAndLooksAsAFreshOne)
         warmed.close();
 
         ArtworkShelf::instance().clear();
+        tovan::onyx::ShadowCache::instance().clear(); // the fresh editor renders its shadows itself
         Instance fresh (scale, finish);
         fresh.open();
         EXPECT_EQ (tovan::test::countDifferentPixels (look, fresh.look(), 0), 0) << "the same picture";
@@ -112,6 +115,7 @@ TEST_F (EditorWarmUp, AnEditorOpenedMidWarmUpTakesTheRendersUnderWay)
         SCOPED_TRACE (scale);
         ArtworkShelf::instance().clear();
         ArtworkAhead::forgetDrawn();
+        tovan::onyx::ShadowCache::instance().clear();
         Instance host (scale);
         const auto rendersBefore = tovan::onyx::plateRenderCount();
         ArtworkAhead warmUp;
@@ -129,6 +133,7 @@ TEST_F (EditorWarmUp, AnEditorOpenedMidWarmUpTakesTheRendersUnderWay)
         host.close();
 
         ArtworkShelf::instance().clear();
+        tovan::onyx::ShadowCache::instance().clear();
         Instance fresh (scale);
         fresh.open();
         EXPECT_EQ (tovan::test::countDifferentPixels (look, fresh.look(), 0), 0);

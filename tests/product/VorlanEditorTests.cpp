@@ -167,6 +167,33 @@ TEST_F (VorlanEditorTest, AReopenedEditorPaintsNoKnobLayerAndLooksAsAFreshOne)
         << "a reopened editor in another finish shows what a fresh one paints";
 }
 
+TEST_F (VorlanEditorTest, AtOneHundredPercentAReopenedEditorDrawsNoneOfItsStretchedArtworkAndLooksAsAFreshOne)
+{
+    // At 100 % the stone and the plates are kept at twice the window's scale: their stretches onto
+    // the window, the plot's layers and the frame's image wait on the shelf with the rest.
+    tovan::ArtworkShelf::instance().clear();
+    auto& first = open();
+    first.createComponentSnapshot (first.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (first.screen.staticLayerRenders(), 1);
+    close();
+
+    const auto before = tovan::onyx::plateRenderCount();
+    auto& e = open();
+    const auto reopened = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (tovan::onyx::plateRenderCount() - before, 0);
+    EXPECT_EQ (e.screen.backgroundRenders(), 0);
+    EXPECT_EQ (e.screen.gridLayerRenders(), 0);
+    EXPECT_EQ (e.screen.staticLayerRenders(), 0);
+    EXPECT_EQ (e.outputStrip.staticLayerRenders(), 0);
+    close();
+
+    tovan::ArtworkShelf::instance().clear();
+    auto& fresh = open();
+    EXPECT_EQ (tovan::test::countDifferentPixels (
+                   reopened, fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f), 0),
+               0);
+}
+
 TEST_F (VorlanEditorTest, TheLayoutHoldsAtEveryStoredScale)
 {
     for (const auto scale : { 0.6f, 1.5f, 2.0f, 3.0f })

@@ -1,3 +1,4 @@
+#include "gui/ArtworkShelf.h"
 #include "gui/onyx/Palette.h"
 #include "gui/onyx/ShadowCache.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -154,6 +155,53 @@ TEST (ShadowCache, AShadowKeptAtDeviceResolutionIsRenderedOncePerScaleAndPositio
     EXPECT_EQ (cache.size(), 4u) << "one and a half device pixels further: another sub-pixel position";
     draw (1.0f, 31.0f);
     EXPECT_EQ (cache.size(), 4u) << "at scale 1 the logical shadow is the device one";
+}
+
+TEST (ShadowCache, AShadowDrawnAheadIsTakenInsteadOfRenderedAndLandsTheSame)
+{
+    // What a warm-up draws before any editor exists, put on the artwork shelf as it puts it there:
+    // the paint on that grid takes it, and the window shows the same pixels as with a shadow the
+    // paint rendered itself. The cases are the scales whose shadow is kept logical or at device
+    // resolution, from a component that lies between device pixels too.
+    struct Case
+    {
+        float scale;
+        juce::Point<float> offset;
+    };
+    const Case cases[] = { { 1.0f, { 7.0f, 3.0f } }, { 2.0f, { 7.0f, 3.0f } }, { 1.5f, { 0.3f, 0.7f } } };
+    auto& shelf = ArtworkShelf::instance();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " at " + c.offset.toString());
+        const DeviceGrid grid { c.scale, c.offset };
+        const auto path = roundedBox (12.25f, 20.0f, 30.0f, 44.0f);
+        const auto paint = [&]
+        {
+            return test::paintImage (
+                150, 90,
+                [&] (juce::Graphics& g)
+                {
+                    g.fillAll (colours::stone);
+                    g.addTransform (juce::AffineTransform::translation (c.offset));
+                    drawShadow (g, grid, path, juce::Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
+                },
+                c.scale);
+        };
+        ShadowCache::instance().clear();
+        shelf.clear();
+        const auto rendered = paint();
+
+        ShadowCache::instance().clear();
+        const auto ahead = shadowAhead (path, juce::Colours::black.withAlpha (0.9f), 6, { 0, 2 }, "glass", grid);
+        const std::atomic<bool> cancelled { false };
+        shelf.put (ahead.key, ahead.draw (ahead.blank(), cancelled));
+        const auto taken = paint();
+        EXPECT_FALSE (shelf.holds (ahead.key)) << "the paint took the shadow drawn ahead";
+        EXPECT_EQ (ShadowCache::instance().size(), 1u) << "and rendered none beside it";
+        EXPECT_EQ (test::countDifferentPixels (taken, rendered, 0), 0);
+    }
+    ShadowCache::instance().clear();
+    shelf.clear();
 }
 
 TEST (ShadowCache, CachedShadowsIgnoreTheCurrentColour)
