@@ -364,6 +364,66 @@ void copyUnderEdgeTable (State& state, const juce::Image& image, const juce::Edg
 //--------------------------------------------------------------------------------------------------
 // Images drawn at half their size
 
+#if TOVAN_BLIT_X86
+/** Four target bytes from 16-byte loads of the two rows: each byte's pair of neighbours picked by
+    `pairs` as words, weighted, summed, rounded and shifted as JUCE does. (A function of its own:
+    lambdas do not take on their caller's instruction set.) */
+__attribute__ ((target ("sse4.1"))) inline __m128i averagedGroup (const juce::uint8* top, const juce::uint8* bottom,
+                                                                  __m128i pairs, __m128i weightsTop,
+                                                                  __m128i weightsBottom) noexcept
+{
+    const auto above = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (top));
+    const auto below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bottom));
+    const auto sum = _mm_add_epi32 (_mm_madd_epi16 (_mm_shuffle_epi8 (above, pairs), weightsTop),
+                                    _mm_madd_epi16 (_mm_shuffle_epi8 (below, pairs), weightsBottom));
+    return _mm_srli_epi32 (_mm_add_epi32 (sum, _mm_set1_epi32 (256 * 128)), 16);
+}
+
+/** The four-pixel average of a run of target pixels inside the image, four a step, for RGB (3 bytes)
+    or ARGB (4 bytes) sources: each target byte's two neighbours in a source row as a pair of 16-bit
+    words, multiplied by their weights and summed in 32 bits, the two rows added, rounded and
+    shifted as JUCE does: the same integers as the plain loop. The weights must each be below 32768
+    (words are signed). Writes whole 16-byte blocks: the output needs four bytes of room past the
+    run. Returns how many pixels it did; the plain loop does the rest. */
+template <int channels>
+__attribute__ ((target ("sse4.1"))) int averageFourRun (juce::uint8* out, const juce::uint8* top,
+                                                        const juce::uint8* bottom, int count, int topWeights,
+                                                        int bottomWeights) noexcept
+{
+    static_assert (channels == 3 || channels == 4);
+    const auto weightsTop = _mm_set1_epi32 (topWeights);
+    const auto weightsBottom = _mm_set1_epi32 (bottomWeights);
+    // For each group of four target bytes, where its pairs lie in a 16-byte load of the row: the
+    // byte and the one a source pixel to its right, each widened to a word.
+    const auto rgb0 = _mm_setr_epi8 (0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, 6, -1, 9, -1);       // load at 0
+    const auto rgb1 = _mm_setr_epi8 (3, -1, 6, -1, 4, -1, 7, -1, 8, -1, 11, -1, 9, -1, 12, -1);     // load at 4
+    const auto rgb2 = _mm_setr_epi8 (6, -1, 9, -1, 10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1); // at 8
+    const auto argb0 = _mm_setr_epi8 (0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const auto argb1 = _mm_setr_epi8 (8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const auto group = [&] (int offset, __m128i pairs)
+    { return averagedGroup (top + offset, bottom + offset, pairs, weightsTop, weightsBottom); };
+    int x = 0;
+    for (; x + 4 <= count; x += 4, top += 8 * channels, bottom += 8 * channels, out += 4 * channels)
+    {
+        __m128i bytes;
+        if constexpr (channels == 3)
+            bytes = _mm_packus_epi16 (_mm_packus_epi32 (group (0, rgb0), group (4, rgb1)),
+                                      _mm_packus_epi32 (group (8, rgb2), _mm_setzero_si128()));
+        else
+            bytes = _mm_packus_epi16 (_mm_packus_epi32 (group (0, argb0), group (0, argb1)),
+                                      _mm_packus_epi32 (group (16, argb0), group (16, argb1)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), bytes);
+    }
+    return x;
+}
+
+bool hasSse41() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("sse4.1");
+    return supported;
+}
+#endif
+
 /** Where JUCE's resampling reads the source for the target's pixel (0, 0), in 256ths of a source
     pixel (its interpolator's values less its half-pixel offset), when the whole transform draws the
     image at exactly half its size. JUCE then steps by 512 from pixel to pixel, and every value on
@@ -509,7 +569,19 @@ private:
         const auto* bottom = top + source.lineStride;
         auto* bytes = reinterpret_cast<juce::uint8*> (out);
         const auto step = source.pixelStride;
-        for (int i = 0; i < count; ++i, top += 2 * step, bottom += 2 * step, bytes += channels)
+        int i = 0;
+#if TOVAN_BLIT_X86
+        constexpr juce::uint32 largestWord = 32767;
+        if (count >= 4 && step == channels && std::max ({ w00, w10, w11, w01 }) <= largestWord && hasSse41())
+        {
+            i = averageFourRun<channels> (bytes, top, bottom, count, static_cast<int> (w00 | (w10 << 16)),
+                                          static_cast<int> (w01 | (w11 << 16)));
+            top += 2 * step * i;
+            bottom += 2 * step * i;
+            bytes += channels * i;
+        }
+#endif
+        for (; i < count; ++i, top += 2 * step, bottom += 2 * step, bytes += channels)
             for (int c = 0; c < channels; ++c)
                 bytes[c] = static_cast<juce::uint8> (
                     (256 * 128 + w00 * top[c] + w10 * top[step + c] + w11 * bottom[step + c] + w01 * bottom[c]) >> 16);
@@ -554,7 +626,8 @@ private:
     juce::uint32 fractionY = 0;
     juce::uint8* targetLine = nullptr;
     int sourceY = 0;
-    SourcePixel span[spanSize];
+    /** Room for a run and for the whole blocks the vector loop writes past its end. */
+    SourcePixel span[spanSize + 2];
 };
 
 template <typename TargetPixel, typename SourcePixel>

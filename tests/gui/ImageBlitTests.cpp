@@ -218,6 +218,7 @@ TEST (ImageBlit, HalvesByteForByteAsJuceDoes)
     };
     const Case cases[] = {
         { 1.0f, { 13.0f, 9.0f } },
+        { 1.0f, { 20.25f, 10.25f } }, // every pixel reads one source pixel at full weight
         { 1.0f, { 5.0f + 1.0f / 32, 7.0f + 1.0f / 32 } },
         { 1.0f, { -10.5f, 58.0f + 3.0f / 512 } },
         { 1.0f, { 90.25f, -6.0f + 1.0f / 32 } },
