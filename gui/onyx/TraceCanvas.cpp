@@ -79,6 +79,16 @@ __m128i ceilLanes (__m128 x) noexcept
     const auto truncated = _mm_cvttps_epi32 (held);
     return _mm_sub_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (held, _mm_cvtepi32_ps (truncated))));
 }
+__m128i maxInts (__m128i a, __m128i b) noexcept
+{
+    const auto bigger = _mm_cmpgt_epi32 (b, a);
+    return _mm_or_si128 (_mm_and_si128 (bigger, b), _mm_andnot_si128 (bigger, a));
+}
+__m128i minInts (__m128i a, __m128i b) noexcept
+{
+    const auto smaller = _mm_cmplt_epi32 (b, a);
+    return _mm_or_si128 (_mm_and_si128 (smaller, b), _mm_andnot_si128 (smaller, a));
+}
 #endif
 
 /** floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d), worked out together. */
@@ -95,6 +105,14 @@ std::array<int, 4> floorsAndCeilings (float a, float b, float c, float d) noexce
 #else
     return { floorToInt (a), ceilToInt (b), floorToInt (c), ceilToInt (d) };
 #endif
+}
+
+/** How far apart two points lie: in double and rounded once, which is what the C library's hypotf
+    (behind juce::Point::getDistanceFrom) works out here, without the call. */
+inline float distanceBetween (juce::Point<float> a, juce::Point<float> b) noexcept
+{
+    const auto dx = a.x - b.x, dy = a.y - b.y;
+    return (float)std::sqrt ((double)dx * (double)dx + (double)dy * (double)dy);
 }
 
 /** The area under min (max (u, 0), 1) from 0 to u. */
@@ -132,36 +150,33 @@ template <bool raise>
     const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
     const auto step = _mm_set1_ps (sampleStep), x0 = _mm_set1_ps (baseX), y0 = _mm_set1_ps (baseY);
     const auto m = _mm_set1_ps (slope), across = _mm_set1_ps (offset);
-    const auto hold = [&] (int k, auto masked)
+    const auto heldAt = [&] (int k)
     {
         const auto ks = _mm_add_epi32 (_mm_set1_epi32 (k), lanes);
         const auto x = _mm_mul_ps (_mm_cvtepi32_ps (ks), step);
         const auto along = _mm_add_ps (y0, _mm_mul_ps (m, _mm_sub_ps (x, x0)));
         const auto y = raise ? _mm_add_ps (along, across) : _mm_sub_ps (along, across);
-        auto* at = edge + (k - kLo);
-        const auto old = _mm_loadu_ps (at);
-        const auto held = raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old);
-        if constexpr (decltype (masked)::value)
-        {
-            const auto inside = _mm_castsi128_ps (_mm_cmplt_epi32 (ks, _mm_set1_epi32 (k1 + 1)));
-            _mm_storeu_ps (at, _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
-        }
-        else
-        {
-            _mm_storeu_ps (at, held);
-        }
+        const auto old = _mm_loadu_ps (edge + (k - kLo));
+        return std::pair { raise ? _mm_max_ps (y, old) : _mm_min_ps (y, old), old };
     };
     if (k1 - k0 + 1 < 4)
     {
-        if (k0 <= k1)
-            hold (k0, std::true_type {});
+        if (k0 > k1)
+            return;
+        const auto [held, old] = heldAt (k0);
+        const auto inside =
+            _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k0), lanes), _mm_set1_epi32 (k1 + 1)));
+        _mm_storeu_ps (edge + (k0 - kLo), _mm_or_ps (_mm_and_ps (inside, held), _mm_andnot_ps (inside, old)));
         return;
     }
     // Whole groups of four, the last one ending on k1: holding a sample twice to the same line
-    // leaves it as holding it once.
+    // leaves it as holding it once, whichever write comes last. The last group is read before the
+    // others are written: read after, where it shares samples with the group before it would wait
+    // for that write to reach memory.
+    const auto last = heldAt (k1 - 3).first;
     for (int k = k0; k + 3 < k1; k += 4)
-        hold (k, std::false_type {});
-    hold (k1 - 3, std::false_type {});
+        _mm_storeu_ps (edge + (k - kLo), heldAt (k).first);
+    _mm_storeu_ps (edge + (k1 - 3 - kLo), last);
 #else
     for (int k = k0; k <= k1; ++k)
     {
@@ -413,19 +428,30 @@ bool TraceCanvas::gatherPoints (const juce::Path& path)
     subPathStarts.clear();
     const auto toDevice = [this] (float x, float y)
     { return juce::Point<float> ((x + grid.offset.x) * grid.scale, (y + grid.offset.y) * grid.scale); };
+    // The last point's x is kept at hand: read back from the points, it would wait for the point
+    // just written to reach memory, for every point.
+    auto lastX = 0.0f;
     for (juce::Path::Iterator it (path); it.next();)
     {
         if (it.elementType == juce::Path::Iterator::startNewSubPath)
         {
             subPathStarts.push_back ((int)points.size());
-            points.push_back (toDevice (it.x1, it.y1));
+            const auto p = toDevice (it.x1, it.y1);
+            points.push_back (p);
+            lastX = p.x;
         }
         else if (it.elementType == juce::Path::Iterator::lineTo && !points.empty())
         {
-            const auto p = toDevice (it.x1, it.y1);
-            if (!(p.x > points.back().x) || !std::isfinite (p.y))
+            // x and y one after the other: the iterator has just written them one at a time, and
+            // reading both at once would wait for those writes to reach memory.
+            const auto x = (it.x1 + grid.offset.x) * grid.scale;
+            if (!(x > lastX))
                 return false;
-            points.push_back (p);
+            const auto y = (it.y1 + grid.offset.y) * grid.scale;
+            if (!std::isfinite (y))
+                return false;
+            points.push_back ({ x, y });
+            lastX = x;
         }
         else if (it.elementType != juce::Path::Iterator::closePath)
         {
@@ -474,10 +500,14 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
     // A dash's end may fall a hair beside a vertex. The segment between them is then as narrow as
     // the floats allow and its slope is rounding, but its edges stay within a radius of its points
     // and it covers next to nothing; only the butt cut across it needs holding (see sampleEdges).
-    const auto addPoint = [this] (juce::Point<float> p)
+    auto lastX = 0.0f; // of the last point added, kept at hand as gatherPoints keeps it
+    const auto addPoint = [this, &lastX] (juce::Point<float> p)
     {
-        if (points.empty() || p.x > points.back().x)
+        if (points.empty() || p.x > lastX)
+        {
             points.push_back (p);
+            lastX = p.x;
+        }
     };
     const auto endDash = [&]
     {
@@ -496,7 +526,7 @@ bool TraceCanvas::strokeDashed (const juce::Path& path, float width, float dash,
         for (auto j = firstPoint; j + 1 < end; ++j)
         {
             const auto a = source[(size_t)j], b = source[(size_t)j + 1];
-            const auto length = a.getDistanceFrom (b);
+            const auto length = distanceBetween (a, b);
             auto along = 0.0f;
             while (length - along > left)
             {
@@ -589,6 +619,18 @@ void TraceCanvas::strokeSubPath (int first, int last, float radius, juce::PixelA
     fillStrokes (1, first, last);
 }
 
+void TraceCanvas::SegmentTable::reserveFor (int count)
+{
+    // Room for whole groups of four; grown, never shrunk, so that no frame allocates.
+    const auto n = (size_t)(count + 4);
+    if (slope.size() >= n)
+        return;
+    for (auto* v : { &slope, &rise, &shift, &sine })
+        v->resize (n);
+    for (auto* v : { &topSamples, &bottomSamples, &joinSamples })
+        v->resize (n);
+}
+
 // The busiest loops, this and the two of four columns, are compiled for wide vectors as well (the
 // same pixels from fewer instructions).
 TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int last, int kHi)
@@ -602,36 +644,56 @@ TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int
     top.assign ((size_t)(kHi - kLo + spareSamples), infinity);
     bottom.assign ((size_t)(kHi - kLo + spareSamples), -infinity);
 
-    // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
-    const auto over = [&] (float a, float b, auto&& at)
+    // The samples from the first at or after `a` to the last at or before `b`, within the edges.
+    const auto samplesOver = [&] (float a, float b)
     {
         const auto upTo = (b + rangeSlack) / sampleStep, from = (a - rangeSlack) / sampleStep;
         const auto bounds = floorsAndCeilings (upTo, from, upTo, from); // the last sample and the first
-        const auto k0 = std::max (bounds[1], kLo), k1 = std::min (bounds[0], kHi);
-        for (int k = k0; k <= k1; ++k)
+        return SampleReach { std::max (bounds[1], kLo), std::min (bounds[0], kHi) };
+    };
+    // Where an edge holds over [a, b], it lowers the top (or raises the bottom) at each sample there.
+    const auto overSamples = [&] (SampleReach reach, auto&& at)
+    {
+        for (int k = reach.from; k <= reach.to; ++k)
             at ((size_t)(k - kLo), (float)k * sampleStep);
     };
-    const auto disc = [&] (juce::Point<float> centre, float a, float b, bool upper)
+    const auto over = [&] (float a, float b, auto&& at) { overSamples (samplesOver (a, b), at); };
+    const auto discOver = [&] (juce::Point<float> centre, SampleReach reach, bool upper)
     {
-        over (a, b,
-              [&] (size_t i, float x)
-              {
-                  const auto d = x - centre.x;
-                  const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
-                  if (upper)
-                      top[i] = std::min (top[i], centre.y - h);
-                  else
-                      bottom[i] = std::max (bottom[i], centre.y + h);
-              });
+        overSamples (reach,
+                     [&] (size_t i, float x)
+                     {
+                         const auto d = x - centre.x;
+                         const auto h = std::sqrt (std::max (radius * radius - d * d, 0.0f));
+                         if (upper)
+                             top[i] = std::min (top[i], centre.y - h);
+                         else
+                             bottom[i] = std::max (bottom[i], centre.y + h);
+                     });
     };
+    const auto disc = [&] (juce::Point<float> centre, float a, float b, bool upper)
+    { discOver (centre, samplesOver (a, b), upper); };
 
-    // The segments' edges, offset by the radius across them; the round joins fill the wedges they
-    // leave open on the outer side of a bend (elsewhere a joint's disc lies inside its segments'
-    // strokes), and the caps close both ends.
-    float previousSine = 0.0f;
-    for (int i = first; i < last; ++i)
+    // Each segment's slope, edges and the samples they hold, and the outer wedge of the join at its
+    // start: worked out once per segment, four segments at a time, with the arithmetic of one.
+    auto& table = segmentTable;
+    const auto count = last - first;
+    table.reserveFor (count);
+    // The join's wedge: the upper one where the slope grows (in device pixels, y down), the lower one
+    // where it falls; none where it runs on straight.
+    const auto joinAt = [&] (size_t at, float x)
     {
-        const auto a = points[(size_t)i], b = points[(size_t)i + 1];
+        const auto previousSine = table.sine[at - 1], sine = table.sine[at];
+        if (previousSine < sine)
+            table.joinSamples[at] = samplesOver (x + table.shift[at - 1], x + table.shift[at]);
+        else if (previousSine > sine)
+            table.joinSamples[at] = samplesOver (x - table.shift[at - 1], x - table.shift[at]);
+        else
+            table.joinSamples[at] = { 1, 0 };
+    };
+    const auto segmentAt = [&] (int j)
+    {
+        const auto a = points[(size_t)(first + j)], b = points[(size_t)(first + j + 1)];
         const auto slope = (b.y - a.y) / (b.x - a.x);
         const auto length = std::sqrt (1.0f + slope * slope);
         const auto sine = slope / length, rise = radius * length, shift = radius * sine;
@@ -639,8 +701,93 @@ TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int
         const auto [topTo, topFrom, bottomTo, bottomFrom] =
             floorsAndCeilings ((b.x + shift + rangeSlack) / sampleStep, (a.x + shift - rangeSlack) / sampleStep,
                                (b.x - shift + rangeSlack) / sampleStep, (a.x - shift - rangeSlack) / sampleStep);
-        holdToLine<false> (top.data(), std::max (topFrom, kLo), std::min (topTo, kHi), kLo, a.x, a.y, slope, rise);
-        holdToLine<true> (bottom.data(), std::max (bottomFrom, kLo), std::min (bottomTo, kHi), kLo, a.x, a.y, slope,
+        const auto at = (size_t)j;
+        table.slope[at] = slope;
+        table.rise[at] = rise;
+        table.shift[at] = shift;
+        table.sine[at] = sine;
+        table.topSamples[at] = { std::max (topFrom, kLo), std::min (topTo, kHi) };
+        table.bottomSamples[at] = { std::max (bottomFrom, kLo), std::min (bottomTo, kHi) };
+        if (j > 0)
+            joinAt (at, a.x);
+    };
+    int j = 0;
+#if defined(__SSE2__)
+    {
+        const auto one = _mm_set1_ps (1.0f), r = _mm_set1_ps (radius), slack = _mm_set1_ps (rangeSlack),
+                   perSample = _mm_set1_ps (1.0f / sampleStep);
+        const auto lowest = _mm_set1_epi32 (kLo), highest = _mm_set1_epi32 (kHi);
+        const auto clampFrom = [&] (__m128i k) { return maxInts (k, lowest); };
+        const auto clampTo = [&] (__m128i k) { return minInts (k, highest); };
+        // Pairs of (from, to) for four segments, stored as the table holds them.
+        const auto store = [] (SampleReach* to, __m128i froms, __m128i tos)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (to), _mm_unpacklo_epi32 (froms, tos));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + 2), _mm_unpackhi_epi32 (froms, tos));
+        };
+        for (; j + 4 <= count; j += 4)
+        {
+            const auto* p = &points[(size_t)(first + j)].x;
+            const auto p01 = _mm_loadu_ps (p), p23 = _mm_loadu_ps (p + 4);
+            const auto q01 = _mm_loadu_ps (p + 2), q23 = _mm_loadu_ps (p + 6);
+            const auto ax = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0)),
+                       ay = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+            const auto bx = _mm_shuffle_ps (q01, q23, _MM_SHUFFLE (2, 0, 2, 0)),
+                       by = _mm_shuffle_ps (q01, q23, _MM_SHUFFLE (3, 1, 3, 1));
+            const auto slope = _mm_div_ps (_mm_sub_ps (by, ay), _mm_sub_ps (bx, ax));
+            const auto length = _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, slope)));
+            const auto sine = _mm_div_ps (slope, length), rise = _mm_mul_ps (r, length), shift = _mm_mul_ps (r, sine);
+            const auto at = (size_t)j;
+            _mm_storeu_ps (&table.slope[at], slope);
+            _mm_storeu_ps (&table.rise[at], rise);
+            _mm_storeu_ps (&table.shift[at], shift);
+            _mm_storeu_ps (&table.sine[at], sine);
+            const auto sampleOf = [&] (__m128 x) { return _mm_mul_ps (x, perSample); };
+            store (&table.topSamples[at], clampFrom (ceilLanes (sampleOf (_mm_sub_ps (_mm_add_ps (ax, shift), slack)))),
+                   clampTo (floorLanes (sampleOf (_mm_add_ps (_mm_add_ps (bx, shift), slack)))));
+            store (&table.bottomSamples[at],
+                   clampFrom (ceilLanes (sampleOf (_mm_sub_ps (_mm_sub_ps (ax, shift), slack)))),
+                   clampTo (floorLanes (sampleOf (_mm_add_ps (_mm_sub_ps (bx, shift), slack)))));
+            // The joins at these segments' starts, each with the segment before (the first has none).
+            if (j == 0)
+            {
+                for (int i = 1; i < 4; ++i)
+                    joinAt ((size_t)i, points[(size_t)(first + i)].x);
+                continue;
+            }
+            const auto previousShift = _mm_loadu_ps (&table.shift[at - 1]),
+                       previousSine = _mm_loadu_ps (&table.sine[at - 1]);
+            const auto turnsDown = _mm_cmplt_ps (previousSine, sine), turnsUp = _mm_cmpgt_ps (previousSine, sine);
+            const auto pick = [] (__m128 mask, __m128 yes, __m128 no)
+            { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
+            const auto wedgeFrom =
+                pick (turnsDown, _mm_add_ps (ax, previousShift), pick (turnsUp, _mm_sub_ps (ax, previousShift), one));
+            const auto wedgeTo =
+                pick (turnsDown, _mm_add_ps (ax, shift), pick (turnsUp, _mm_sub_ps (ax, shift), _mm_setzero_ps()));
+            // Where there is no wedge, a reach of no sample.
+            const auto none = _mm_castps_si128 (
+                _mm_andnot_ps (_mm_or_ps (turnsDown, turnsUp), _mm_castsi128_ps (_mm_set1_epi32 (-1))));
+            const auto froms = clampFrom (ceilLanes (sampleOf (_mm_sub_ps (wedgeFrom, slack))));
+            const auto tos = clampTo (floorLanes (sampleOf (_mm_add_ps (wedgeTo, slack))));
+            store (&table.joinSamples[at],
+                   _mm_or_si128 (_mm_and_si128 (none, _mm_set1_epi32 (1)), _mm_andnot_si128 (none, froms)),
+                   _mm_andnot_si128 (none, tos));
+        }
+    }
+#endif
+    for (; j < count; ++j)
+        segmentAt (j);
+
+    // The segments' edges, offset by the radius across them; the round joins fill the wedges they
+    // leave open on the outer side of a bend (elsewhere a joint's disc lies inside its segments'
+    // strokes), and the caps close both ends.
+    for (int i = first; i < last; ++i)
+    {
+        const auto at = (size_t)(i - first);
+        const auto a = points[(size_t)i], b = points[(size_t)i + 1];
+        const auto slope = table.slope[at], rise = table.rise[at], shift = table.shift[at];
+        holdToLine<false> (top.data(), table.topSamples[at].from, table.topSamples[at].to, kLo, a.x, a.y, slope, rise);
+        holdToLine<true> (bottom.data(), table.bottomSamples[at].from, table.bottomSamples[at].to, kLo, a.x, a.y, slope,
                           rise);
 
         // A butt cap is the straight cut between the end's two corners, (x - shift, y + radius
@@ -651,6 +798,8 @@ TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int
         {
             if (shift == 0.0f)
                 return;
+            const auto length = std::sqrt (1.0f + slope * slope);
+            const auto sine = table.sine[at];
             const auto cosine = 1.0f / length;
             const juce::Point<float> lower { end.x - shift, end.y + radius * cosine };
             const auto upperY = end.y - radius * cosine;
@@ -673,13 +822,13 @@ TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int
             disc (a, a.x - radius, a.x + shift, true);
             disc (a, a.x - radius, a.x - shift, false);
         }
-        else if (previousSine < sine)
+        else
         {
-            disc (a, a.x + radius * previousSine, a.x + shift, true);
-        }
-        else if (previousSine > sine)
-        {
-            disc (a, a.x - radius * previousSine, a.x - shift, false);
+            const auto previousSine = table.sine[at - 1], sine = table.sine[at];
+            if (previousSine < sine)
+                discOver (a, table.joinSamples[at], true);
+            else if (previousSine > sine)
+                discOver (a, table.joinSamples[at], false);
         }
         if (i + 1 == last && butt)
         {
@@ -690,7 +839,6 @@ TOVAN_WIDE_VECTORS void TraceCanvas::sampleEdges (Stroke& stroke, int first, int
             disc (b, b.x + shift, b.x + radius, true);
             disc (b, b.x - shift, b.x + radius, false);
         }
-        previousSine = sine;
     }
 }
 
@@ -841,16 +989,6 @@ void TraceCanvas::fillColumn (const juce::Image::BitmapData& pixels, int c, int 
 #if defined(__SSE2__)
 namespace
 {
-__m128i maxInts (__m128i a, __m128i b) noexcept
-{
-    const auto bigger = _mm_cmpgt_epi32 (b, a);
-    return _mm_or_si128 (_mm_and_si128 (bigger, b), _mm_andnot_si128 (bigger, a));
-}
-__m128i minInts (__m128i a, __m128i b) noexcept
-{
-    const auto smaller = _mm_cmplt_epi32 (b, a);
-    return _mm_or_si128 (_mm_and_si128 (smaller, b), _mm_andnot_si128 (smaller, a));
-}
 /** An edge's samples at the four columns' left sides (`atLeft`) and right sides (`atRight`), and
     whether each column's three inner samples lie on the line between those (as
     ColumnPieces::innerSamplesOnTheLine decides it for one column), as a lane mask. */

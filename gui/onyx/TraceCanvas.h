@@ -118,6 +118,20 @@ private:
     /** A stroke's pieces over one column, and the rows it covers there. */
     struct ColumnPieces;
     struct ColumnRows;
+    /** The samples an edge holds over, from `from` to `to` (none when from > to). */
+    struct SampleReach
+    {
+        int from, to;
+    };
+    /** What sampleEdges needs of each segment of a sub-path, indexed from its first: the slope, the
+        edges' rise above and below the centre line and shift along it, the sine, and the samples each
+        edge and the round join at the segment's start hold. Kept from call to call with its room. */
+    struct SegmentTable
+    {
+        std::vector<float> slope, rise, shift, sine;
+        std::vector<SampleReach> topSamples, bottomSamples, joinSamples;
+        void reserveFor (int count);
+    };
     void prepareStroke (Stroke& stroke, int first, int last, float radius, juce::PixelARGB colour);
     void sampleEdges (Stroke& stroke, int first, int last, int kHi);
     void strokeSubPath (int first, int last, float radius, juce::PixelARGB colour);
@@ -177,6 +191,7 @@ private:
     std::vector<int> subPathStarts;
     /** The strokes being drawn; kept from call to call with their samples' room. */
     std::vector<Stroke> strokes = std::vector<Stroke> (mostStrokesTogether);
+    SegmentTable segmentTable;
     /** While a dashed stroke is drawn: its path's points and sub-paths (the dashes go to `points`),
         and that the dashes end in butt caps. */
     std::vector<juce::Point<float>> source;

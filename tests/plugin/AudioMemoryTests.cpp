@@ -31,6 +31,20 @@ void forkAChild()
     waitpid (child, nullptr, 0);
 }
 
+/** Writes the stack below the caller's frame. A fork makes the stack's pages read-only too, so the
+    first write to each afterwards is a fault; where the calls that count faults land on a page not
+    yet written depends on where the stack starts, which changes from run to run. */
+[[gnu::noinline]] void touchTheStackBelow()
+{
+    constexpr std::size_t bytes = 64 * 1024;
+    char below[bytes];
+    volatile char* write = below;
+    const auto page = (std::size_t)sysconf (_SC_PAGESIZE);
+    for (std::size_t i = 0; i < bytes; i += page)
+        write[i] = 0;
+    write[bytes - 1] = 0;
+}
+
 // Memory from malloc, touched as well, is made read-only by any fork in the process, and the first
 // write to each of its pages afterwards is a page fault: the reference for what audio memory spares.
 TEST (AudioMemory, TakesNoPageFaultWhenWrittenAfterAFork)
@@ -46,6 +60,7 @@ TEST (AudioMemory, TakesNoPageFaultWhenWrittenAfterAFork)
         EXPECT_EQ (audio[i], 0) << "at " << i;
 
     forkAChild();
+    touchTheStackBelow();
     auto faults = pageFaultsOfThisThread();
     for (std::size_t i = 0; i < bytes; i += page)
         audio[i] = 2;
