@@ -6,6 +6,9 @@
 // (RGB, as the X11 peer makes it). The Chorus with its default two voices on two channels, and with
 // four (eight traces, the most there can be), at 0.6 Hz (a 3.3 s window: 801 points per trace) and
 // at 0.2 Hz (a 10 s window, thinned to 481 points). "screen/paintWhole" repaints the whole screen.
+// "screen/depthFrame" moves the depth in every frame, as a host's automation does (between 30 and 70 %
+// over four seconds), and repaints what the frame asked for: the static layer brought up to date
+// where the band's edges and the handle group moved, and at scale 1 its stretch there too.
 // Goal: a frame at scale 2 in 2 ms or less.
 // Run: taskset -c 5 build/bench/tovan_bench --benchmark_filter=screen/ --benchmark_repetitions=5
 
@@ -117,6 +120,27 @@ void steadyFrame (benchmark::State& state, float rateHz, int voices, juce::Recta
         state.SkipWithError ("the static layer was rendered during steady frames");
 }
 
+/** One frame that moves the depth, in a function of its own for a profiler (see measuredFrame). */
+[[gnu::noinline]] void depthFrame (ScreenRig& rig, int n)
+{
+    constexpr double framesPerSweep = 4.0 * 60.0;
+    setRealValue (*rig.processor, vorlan::ids::depth,
+                  50.0f + 20.0f * (float)std::sin (juce::MathConstants<double>::twoPi * n / framesPerSweep));
+    rig.frame();
+    juce::Graphics g (rig.image);
+    g.addTransform (juce::AffineTransform::scale (rig.scale));
+    if (g.reduceClipRegion (rig.screen->lastPlotRepaintRegion()))
+        rig.screen->paintEntireComponent (g, false);
+}
+
+void depthAutomated (benchmark::State& state, float scale)
+{
+    ScreenRig rig (0.6f, 2, scale);
+    int n = 0;
+    for (auto _ : state)
+        depthFrame (rig, n++);
+}
+
 void defaultFrame (benchmark::State& state) { steadyFrame (state, 0.6f, 2, kPlot); }
 void busiestFrame (benchmark::State& state) { steadyFrame (state, 0.6f, 4, kPlot); }
 void busiestFrameTenSeconds (benchmark::State& state) { steadyFrame (state, 0.2f, 4, kPlot); }
@@ -131,3 +155,9 @@ BENCHMARK (busiestFrameTenSeconds)->Name ("screen/frame/chorus4x2/0.2Hz@2")->Uni
 BENCHMARK (busiestWhole)->Name ("screen/paintWhole/chorus4x2/0.6Hz@2")->Unit (benchmark::kMillisecond);
 BENCHMARK (defaultFrameAtOne)->Name ("screen/frame/chorus2x2/0.6Hz@1")->Unit (benchmark::kMillisecond);
 BENCHMARK (busiestFrameAtOne)->Name ("screen/frame/chorus4x2/0.6Hz@1")->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (depthAutomated, at2, 2.0f)
+    ->Name ("screen/depthFrame/chorus2x2/0.6Hz@2")
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (depthAutomated, at1, 1.0f)
+    ->Name ("screen/depthFrame/chorus2x2/0.6Hz@1")
+    ->Unit (benchmark::kMillisecond);

@@ -143,7 +143,9 @@ void drawImageOnGrid (juce::Graphics& g, const DeviceGrid& grid, const juce::Ima
     const auto placed = juce::AffineTransform::scale (1.0f / imageScale).translated (x, y);
     if (imageScale != grid.scale)
     {
-        g.drawImageTransformed (image, placed, false);
+        // A cache at twice the context's scale (100 % beside 200 %) is halved by a loop of our own,
+        // with JUCE's pixels; any other ratio goes through JUCE.
+        compat::drawImageTransformed (g, image, placed);
         return;
     }
 

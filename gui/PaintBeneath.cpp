@@ -25,6 +25,35 @@ void paintSibling (juce::Graphics& g, juce::Component& sibling)
     g.setOrigin (sibling.getPosition());
     sibling.paintEntireComponent (g, false);
 }
+
+/** How deep paintBeneath is in painting what lies under a component (message thread only). */
+int paintingBeneath = 0;
+
+/** JUCE's rule for a component's opaque children, applied to `parent`'s children: `clip` in the
+    parent's coordinates, `origin` the parent's origin in the coordinates of the context. */
+bool excludeOpaqueWithin (juce::Graphics& g, const juce::Component& parent, juce::Rectangle<int> clip,
+                          juce::Point<int> origin)
+{
+    auto excluded = false;
+    for (auto* child : parent.getChildren())
+    {
+        if (!child->isVisible() || child->isTransformed())
+            continue;
+        const auto within = clip.getIntersection (child->getBounds());
+        if (within.isEmpty())
+            continue;
+        if (child->isOpaque() && child->getAlpha() == 1.0f)
+        {
+            g.excludeClipRegion (within + origin);
+            excluded = true;
+        }
+        else if (excludeOpaqueWithin (g, *child, within - child->getPosition(), origin + child->getPosition()))
+        {
+            excluded = true;
+        }
+    }
+    return excluded;
+}
 } // namespace
 
 void paintBeneath (juce::Graphics& g, juce::Component& component)
@@ -35,6 +64,8 @@ void paintBeneath (juce::Graphics& g, juce::Component& component)
         return;
 
     const juce::Graphics::ScopedSaveState saved (g);
+    ++paintingBeneath;
+    const juce::ScopeGuard painted { [] { --paintingBeneath; } };
     g.addTransform (parentToChild (component));
     paintBeneath (g, *parent);
     if (!g.reduceClipRegion (parent->getLocalBounds()))
@@ -49,6 +80,29 @@ void paintBeneath (juce::Graphics& g, juce::Component& component)
             break;
         paintSibling (g, *sibling);
     }
+}
+
+bool excludeOpaqueAbove (juce::Graphics& g, const juce::Component& component)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* parent = component.getParentComponent();
+    if (paintingBeneath > 0 || parent == nullptr || component.isTransformed())
+        return false;
+    const auto clip = g.getClipBounds() + component.getPosition();
+    const auto& siblings = parent->getChildren();
+    auto excluded = false;
+    for (auto i = siblings.indexOf (const_cast<juce::Component*> (&component)) + 1; i > 0 && i < siblings.size(); ++i)
+    {
+        const auto& sibling = *siblings.getUnchecked (i);
+        // An opaque sibling JUCE takes out itself.
+        if (!sibling.isVisible() || sibling.isTransformed() || sibling.isOpaque())
+            continue;
+        const auto within = clip.getIntersection (sibling.getBounds());
+        if (!within.isEmpty() && excludeOpaqueWithin (g, sibling, within - sibling.getPosition(),
+                                                      sibling.getPosition() - component.getPosition()))
+            excluded = true;
+    }
+    return excluded;
 }
 
 } // namespace tovan

@@ -16,4 +16,15 @@ namespace tovan
     thread only, inside paint calls. */
 void paintBeneath (juce::Graphics& g, juce::Component& component);
 
+/** Takes out of the clip of `g`, which paints `component` where its window shows it, what opaque
+    components inside its later siblings will cover, by the rule JUCE uses to take a component's own
+    opaque children out of its clip: visible, untransformed, opaque and not faded, and a component
+    that is not opaque is looked into. (JUCE takes out opaque siblings themselves, but not opaque
+    parts of a sibling, such as the parts of a control on a panel that lies over the component.)
+
+    For a component that paints a costly background under controls that cover it. It does nothing
+    while paintBeneath paints, which wants the component's picture under the very components above
+    it. Returns whether it took anything out. Message thread only, inside paint calls. */
+bool excludeOpaqueAbove (juce::Graphics& g, const juce::Component& component);
+
 } // namespace tovan

@@ -8,6 +8,7 @@
 #include "gui/ArtworkShelf.h"
 #include "gui/DevicePixels.h"
 #include "gui/LargeImage.h"
+#include "gui/PaintBeneath.h"
 #include "gui/TovanEditor.h"
 #include "gui/compat/Pixels.h"
 #include "gui/onyx/Palette.h"
@@ -137,6 +138,12 @@ bool sameGrid (const tovan::DeviceGrid& a, const tovan::DeviceGrid& b) noexcept
 //==================================================================================================
 void VorlanScreen::paint (juce::Graphics& g)
 {
+    // The controls on the plates above the screen paint every pixel of their opaque parts, and a
+    // control that moves repaints there alone: the stone is not drawn under them. (Only at whole
+    // scales, where their edges fall on whole pixels.)
+    if (const auto physical = tovan::compat::physicalScale (g);
+        physical == std::floor (physical) && tovan::excludeOpaqueAbove (g, *this) && g.isClipEmpty())
+        return;
     const auto s = onyx::cacheScale (g, *this, lowestCacheScale, highestCacheScale);
     const auto wantedBackground = backgroundKeyFor (s);
     if (wantedBackground != backgroundKey)
@@ -255,18 +262,29 @@ const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, 
         return deviceLayer;
 
     // A stretched pixel reads the cache's pixels around its own: each change reaches a pixel
-    // further. The stretch also comes out a level apart where a run of pixels starts elsewhere in a
-    // row, so whole rows are drawn, as a stretch of the whole layer draws them.
+    // further. The stretch generally comes out a level apart where a run of pixels starts elsewhere
+    // in a row, so whole rows are drawn, as a stretch of the whole layer draws them. Where the
+    // window's pixels are exactly half the cache's, on whole pixels (100 %), every pixel of the
+    // stretch reads the same place whatever run it falls in (see compat::halveImage), and only the
+    // columns that changed are drawn. JUCE cuts the image's outline at the right end of the clip's
+    // bounds a 256th short, which blends the last column there instead of copying it: a pixel of
+    // the layer's last column joins the clip, so that its bounds end where the whole layer's do.
     constexpr int reach = 2;
+    const auto whole = [] (float x) { return x == std::floor (x); };
+    const auto columnsApart =
+        grid.scale * 2.0f == scale && grid.scale == 1.0f && whole (grid.offset.x) && whole (grid.offset.y);
     juce::RectangleList<int> stale;
     for (const auto& r : staticChanges)
     {
-        const auto rows = ((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
+        const auto area = ((r.toFloat() / scale + plot.getPosition() + grid.offset) * grid.scale)
                               .getSmallestIntegerContainer()
-                              .translated (-corner.x, -corner.y)
-                              .expanded (0, reach);
-        stale.add (deviceLayer.getBounds().getIntersection (rows.withX (0).withWidth (deviceLayer.getWidth())));
+                              .translated (-corner.x, -corner.y);
+        stale.add (deviceLayer.getBounds().getIntersection (
+            columnsApart ? area.expanded (reach)
+                         : area.expanded (0, reach).withX (0).withWidth (deviceLayer.getWidth())));
     }
+    if (columnsApart && !stale.isEmpty())
+        stale.add ({ deviceLayer.getWidth() - 1, stale.getBounds().getY(), 1, 1 });
     staticChanges.clear();
     juce::Graphics g (deviceLayer);
     g.reduceClipRegion (stale);

@@ -2,6 +2,8 @@
 
 #include "plugin/WideVectors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <typeinfo>
@@ -360,6 +362,286 @@ void copyUnderEdgeTable (State& state, const juce::Image& image, const juce::Edg
                   : copyUnder<juce::PixelARGB, juce::PixelARGB> (table, target, source, corner);
 }
 //--------------------------------------------------------------------------------------------------
+// Images drawn at half their size
+
+#if TOVAN_BLIT_X86
+/** Four target bytes from 16-byte loads of the two rows: each byte's pair of neighbours picked by
+    `pairs` as words, weighted, summed, rounded and shifted as JUCE does. (A function of its own:
+    lambdas do not take on their caller's instruction set.) */
+__attribute__ ((target ("sse4.1"))) inline __m128i averagedGroup (const juce::uint8* top, const juce::uint8* bottom,
+                                                                  __m128i pairs, __m128i weightsTop,
+                                                                  __m128i weightsBottom) noexcept
+{
+    const auto above = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (top));
+    const auto below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bottom));
+    const auto sum = _mm_add_epi32 (_mm_madd_epi16 (_mm_shuffle_epi8 (above, pairs), weightsTop),
+                                    _mm_madd_epi16 (_mm_shuffle_epi8 (below, pairs), weightsBottom));
+    return _mm_srli_epi32 (_mm_add_epi32 (sum, _mm_set1_epi32 (256 * 128)), 16);
+}
+
+/** The four-pixel average of a run of target pixels inside the image, four a step, for RGB (3 bytes)
+    or ARGB (4 bytes) sources: each target byte's two neighbours in a source row as a pair of 16-bit
+    words, multiplied by their weights and summed in 32 bits, the two rows added, rounded and
+    shifted as JUCE does: the same integers as the plain loop. The weights must each be below 32768
+    (words are signed). Writes whole 16-byte blocks: the output needs four bytes of room past the
+    run. Returns how many pixels it did; the plain loop does the rest. */
+template <int channels>
+__attribute__ ((target ("sse4.1"))) int averageFourRun (juce::uint8* out, const juce::uint8* top,
+                                                        const juce::uint8* bottom, int count, int topWeights,
+                                                        int bottomWeights) noexcept
+{
+    static_assert (channels == 3 || channels == 4);
+    const auto weightsTop = _mm_set1_epi32 (topWeights);
+    const auto weightsBottom = _mm_set1_epi32 (bottomWeights);
+    // For each group of four target bytes, where its pairs lie in a 16-byte load of the row: the
+    // byte and the one a source pixel to its right, each widened to a word.
+    const auto rgb0 = _mm_setr_epi8 (0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, 6, -1, 9, -1);       // load at 0
+    const auto rgb1 = _mm_setr_epi8 (3, -1, 6, -1, 4, -1, 7, -1, 8, -1, 11, -1, 9, -1, 12, -1);     // load at 4
+    const auto rgb2 = _mm_setr_epi8 (6, -1, 9, -1, 10, -1, 13, -1, 11, -1, 14, -1, 12, -1, 15, -1); // at 8
+    const auto argb0 = _mm_setr_epi8 (0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const auto argb1 = _mm_setr_epi8 (8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const auto group = [&] (int offset, __m128i pairs)
+    { return averagedGroup (top + offset, bottom + offset, pairs, weightsTop, weightsBottom); };
+    int x = 0;
+    for (; x + 4 <= count; x += 4, top += 8 * channels, bottom += 8 * channels, out += 4 * channels)
+    {
+        __m128i bytes;
+        if constexpr (channels == 3)
+            bytes = _mm_packus_epi16 (_mm_packus_epi32 (group (0, rgb0), group (4, rgb1)),
+                                      _mm_packus_epi32 (group (8, rgb2), _mm_setzero_si128()));
+        else
+            bytes = _mm_packus_epi16 (_mm_packus_epi32 (group (0, argb0), group (0, argb1)),
+                                      _mm_packus_epi32 (group (16, argb0), group (16, argb1)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), bytes);
+    }
+    return x;
+}
+
+bool hasSse41() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("sse4.1");
+    return supported;
+}
+#endif
+
+/** Where JUCE's resampling reads the source for the target's pixel (0, 0), in 256ths of a source
+    pixel (its interpolator's values less its half-pixel offset), when the whole transform draws the
+    image at exactly half its size. JUCE then steps by 512 from pixel to pixel, and every value on
+    the way, from the inverted transform to the run's ends, is exact in floats: each pixel reads the
+    same place whatever run of the clip it falls in, and the place follows from its own position. */
+struct HalfSampling
+{
+    int x = 0, y = 0;
+};
+
+std::optional<HalfSampling> halfSampling (const juce::AffineTransform& t, const juce::Image& image)
+{
+    constexpr float half = 0.5f;
+    // Translations and sizes small enough that every position JUCE computes, in 256ths of a pixel,
+    // is a whole number well inside a float's 24 bits.
+    constexpr float largestTranslation = 4096.0f;
+    constexpr int largestSize = 4096;
+    if (t.mat00 != half || t.mat11 != half || t.mat01 != 0.0f || t.mat10 != 0.0f || image.getWidth() > largestSize ||
+        image.getHeight() > largestSize)
+        return std::nullopt;
+    const auto offset = [] (float translation) -> std::optional<int>
+    {
+        const auto in512ths = translation * 512.0f;
+        if (std::abs (translation) > largestTranslation || in512ths != std::floor (in512ths))
+            return std::nullopt;
+        // The pixel's centre (0.5) mapped back, 2 * (0.5 - translation), in 256ths, less JUCE's 128.
+        return 128 - static_cast<int> (in512ths);
+    };
+    const auto x = offset (t.getTranslationX()), y = offset (t.getTranslationY());
+    if (!x || !y)
+        return std::nullopt;
+    return HalfSampling { *x, *y };
+}
+
+/** The image at half its size under an edge table, as JUCE's TransformedImageFill draws it at a
+    resampling quality above low: the same callbacks with the same blending, each pixel read from
+    the same four (two, one at the image's edges) source pixels with the same weights and rounding.
+    What differs is the reading: the weights are the same for every pixel, the inside of the image
+    is read by a plain loop, and the runs go through a buffer of its own in pieces (JUCE allocates
+    one for every draw). */
+template <typename TargetPixel, typename SourcePixel>
+class HalvedImageFill
+{
+public:
+    HalvedImageFill (const juce::Image::BitmapData& targetPixels, const juce::Image::BitmapData& sourcePixels,
+                     HalfSampling sampling, int alpha, Row fullRow) noexcept
+        : target (targetPixels)
+        , source (sourcePixels)
+        , at (sampling)
+        , extraAlpha (alpha + 1)
+        , row (fullRow)
+        , maxX (source.width - 1)
+        , maxY (source.height - 1)
+        , fractionX (static_cast<juce::uint32> (at.x & 255))
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        targetLine = target.getLinePointer (y);
+        const auto hiResY = 512 * y + at.y;
+        sourceY = hiResY >> 8;
+        fractionY = static_cast<juce::uint32> (hiResY & 255);
+    }
+
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        generate (span, x, 1);
+        targetAt (x)->blend (span[0], static_cast<juce::uint32> (level * extraAlpha) >> 8);
+    }
+
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        generate (span, x, 1);
+        targetAt (x)->blend (span[0], static_cast<juce::uint32> (extraAlpha));
+    }
+
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        const auto alphaLevel = (level * extraAlpha) >> 8;
+        while (width > 0)
+        {
+            const auto piece = std::min (width, spanSize);
+            generate (span, x, piece);
+            auto* out = targetAt (x);
+            if (alphaLevel < nearlyOpaque)
+                for (int i = 0; i < piece; ++i)
+                    addBytesToPointer (out, i * target.pixelStride)
+                        ->blend (span[i], static_cast<juce::uint32> (alphaLevel));
+            else if (row != nullptr)
+                row (reinterpret_cast<juce::uint8*> (out), reinterpret_cast<const juce::uint8*> (span), piece,
+                     target.pixelStride, static_cast<int> (sizeof (SourcePixel)));
+            else
+                for (int i = 0; i < piece; ++i)
+                    addBytesToPointer (out, i * target.pixelStride)->blend (span[i]);
+            x += piece;
+            width -= piece;
+        }
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
+
+private:
+    static constexpr int spanSize = 256;
+    static constexpr int nearlyOpaque = 0xfe;
+    static constexpr int channels = static_cast<int> (sizeof (SourcePixel));
+
+    static TargetPixel* addBytesToPointer (TargetPixel* p, int bytes) noexcept
+    {
+        return reinterpret_cast<TargetPixel*> (reinterpret_cast<juce::uint8*> (p) + bytes);
+    }
+
+    TargetPixel* targetAt (int x) const noexcept
+    {
+        return reinterpret_cast<TargetPixel*> (targetLine + x * target.pixelStride);
+    }
+
+    /** `count` pixels of the row set last, from column x, as JUCE's generate reads them. */
+    void generate (SourcePixel* out, int x, int count) noexcept
+    {
+        const auto rowInside = juce::isPositiveAndBelow (sourceY, maxY);
+        for (int i = 0; i < count;)
+        {
+            const auto sourceX = ((512 * (x + i) + at.x) >> 8);
+            if (rowInside && juce::isPositiveAndBelow (sourceX, maxX))
+            {
+                // The run of pixels inside the image: two source columns a pixel, all the same weights.
+                const auto inside = std::min (count - i, (maxX - 1 - sourceX) / 2 + 1);
+                averageFour (out + i, sourceX, inside);
+                i += inside;
+                continue;
+            }
+            atEdge (out + i, sourceX);
+            ++i;
+        }
+    }
+
+    void averageFour (SourcePixel* out, int sourceX, int count) const noexcept
+    {
+        const auto fx = fractionX, fy = fractionY;
+        const auto w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w11 = fx * fy, w01 = (256 - fx) * fy;
+        const auto* top = source.getPixelPointer (sourceX, sourceY);
+        const auto* bottom = top + source.lineStride;
+        auto* bytes = reinterpret_cast<juce::uint8*> (out);
+        const auto step = source.pixelStride;
+        int i = 0;
+#if TOVAN_BLIT_X86
+        constexpr juce::uint32 largestWord = 32767;
+        if (count >= 4 && step == channels && std::max ({ w00, w10, w11, w01 }) <= largestWord && hasSse41())
+        {
+            i = averageFourRun<channels> (bytes, top, bottom, count, static_cast<int> (w00 | (w10 << 16)),
+                                          static_cast<int> (w01 | (w11 << 16)));
+            top += 2 * step * i;
+            bottom += 2 * step * i;
+            bytes += channels * i;
+        }
+#endif
+        for (; i < count; ++i, top += 2 * step, bottom += 2 * step, bytes += channels)
+            for (int c = 0; c < channels; ++c)
+                bytes[c] = static_cast<juce::uint8> (
+                    (256 * 128 + w00 * top[c] + w10 * top[step + c] + w11 * bottom[step + c] + w01 * bottom[c]) >> 16);
+    }
+
+    /** A pixel whose source lies at or beyond the image's last row or column, by JUCE's rules. */
+    void atEdge (SourcePixel* out, int sourceX) const noexcept
+    {
+        auto* bytes = reinterpret_cast<juce::uint8*> (out);
+        const auto two = [bytes] (const juce::uint8* src, int apart, juce::uint32 fraction)
+        {
+            for (int c = 0; c < channels; ++c)
+                bytes[c] =
+                    static_cast<juce::uint8> ((128 + (256 - fraction) * src[c] + fraction * src[apart + c]) >> 8);
+        };
+        if (juce::isPositiveAndBelow (sourceX, maxX))
+        {
+            if (juce::isPositiveAndBelow (sourceY, maxY))
+            {
+                averageFour (out, sourceX, 1);
+                return;
+            }
+            two (source.getPixelPointer (sourceX, sourceY < 0 ? 0 : maxY), source.pixelStride, fractionX);
+            return;
+        }
+        if (juce::isPositiveAndBelow (sourceY, maxY))
+        {
+            two (source.getPixelPointer (sourceX < 0 ? 0 : maxX, sourceY), source.lineStride, fractionY);
+            return;
+        }
+        out->set (*reinterpret_cast<const SourcePixel*> (
+            source.getPixelPointer (juce::jlimit (0, maxX, sourceX), juce::jlimit (0, maxY, sourceY))));
+    }
+
+    const juce::Image::BitmapData& target;
+    const juce::Image::BitmapData& source;
+    const HalfSampling at;
+    const int extraAlpha;
+    const Row row;
+    const int maxX, maxY;
+    const juce::uint32 fractionX;
+    juce::uint32 fractionY = 0;
+    juce::uint8* targetLine = nullptr;
+    int sourceY = 0;
+    /** Room for a run and for the whole blocks the vector loop writes past its end. */
+    SourcePixel span[spanSize + 2];
+};
+
+template <typename TargetPixel, typename SourcePixel>
+void halveUnder (const juce::EdgeTable& table, const juce::Image::BitmapData& target,
+                 const juce::Image::BitmapData& source, HalfSampling sampling, int alpha)
+{
+    // A whole run is copied as JUCE blends an opaque one, by the fast rows (which take a buffer of
+    // whole pixels: every format here has as many bytes to a pixel as its pixel type).
+    const auto row = source.pixelStride == static_cast<int> (sizeof (SourcePixel)) ? rowFor (target, source) : nullptr;
+    HalvedImageFill<TargetPixel, SourcePixel> fill (target, source, sampling, alpha, row);
+    table.iterate (fill);
+}
+
+//--------------------------------------------------------------------------------------------------
 // Transparency layers
 
 /** A layer's pixels faded by `extraAlpha` onto the target, as JUCE's ImageFill blends them:
@@ -480,9 +762,47 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
     return true;
 }
 
+bool halveImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    auto& context = g.getInternalContext();
+    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+        return false;
+    auto& state = RendererAccess::currentState (static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context));
+    if (!image.isValid() || state.clip == nullptr || state.fillType.colour.isTransparent())
+        return true;
+    if (state.interpolationQuality == juce::Graphics::lowResamplingQuality || !isColourFormat (image.getFormat()) ||
+        !isColourFormat (state.image.getFormat()))
+        return false;
+    const auto t = state.transform.getTransformWith (transform);
+    const auto sampling = halfSampling (t, image);
+    if (!sampling)
+        return false;
+
+    // The clip cut to the image's outline as JUCE cuts it, so that its soft edges come out the same.
+    juce::Path outline;
+    outline.addRectangle (image.getBounds());
+    const auto clipped = state.clip->clone()->clipToPath (outline, t);
+    if (clipped == nullptr)
+        return true;
+    const auto* edges = dynamic_cast<const EdgeTableClip*> (clipped.get());
+    if (edges == nullptr)
+        return false;
+    const juce::Image::BitmapData target (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+    const auto alpha = static_cast<int> (state.fillType.colour.getAlpha());
+    const auto targetRgb = target.pixelFormat == juce::Image::RGB;
+    if (source.pixelFormat == juce::Image::RGB)
+        targetRgb ? halveUnder<juce::PixelRGB, juce::PixelRGB> (edges->edgeTable, target, source, *sampling, alpha)
+                  : halveUnder<juce::PixelARGB, juce::PixelRGB> (edges->edgeTable, target, source, *sampling, alpha);
+    else
+        targetRgb ? halveUnder<juce::PixelRGB, juce::PixelARGB> (edges->edgeTable, target, source, *sampling, alpha)
+                  : halveUnder<juce::PixelARGB, juce::PixelARGB> (edges->edgeTable, target, source, *sampling, alpha);
+    return true;
+}
+
 void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
 {
-    if (!blitImage (g, image, transform))
+    if (!blitImage (g, image, transform) && !halveImage (g, image, transform))
         g.drawImageTransformed (image, transform, false);
 }
 

@@ -28,7 +28,21 @@ namespace tovan::compat
     context may use it, as with JUCE's own drawing. */
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
-/** `g.drawImageTransformed (image, transform, false)`, through blitImage where it can be taken. */
+/** Draws an image as `g.drawImageTransformed (image, transform, false)` does, byte for byte the
+    same, where the whole transform draws it at exactly half its size with a translation in whole
+    512ths of a device pixel: a cache kept at twice the window's scale, as at 100 % beside 200 %.
+
+    JUCE resamples such an image through a general interpolator, pixel by pixel. There every pixel
+    of the target reads the same place of its 2 x 2 source pixels with the same weights, so this
+    draw walks the same edge table with the same blending, and reads the source by a plain loop.
+
+    Taken only into JUCE's own software renderer at a resampling quality above low, with RGB or ARGB
+    on both sides; any opacity. Returns false, having drawn nothing, otherwise (the caller then
+    draws through JUCE), and true when it drew or JUCE would draw nothing. Keeps no state. */
+bool halveImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
+
+/** `g.drawImageTransformed (image, transform, false)`, through blitImage or halveImage where one of
+    them can be taken. */
 void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
 /** `g.drawImageAt (image, x, y)`, through blitImage where it can be taken. */

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace tovan::onyx
 {
@@ -89,6 +94,63 @@ void overRow (juce::uint8* target, const juce::PixelARGB* source, int width, int
         if (source[x].getAlpha() != 0)
             reinterpret_cast<TargetPixel*> (target)->blend (source[x]);
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+/** overRow onto RGB (3 bytes a pixel), four pixels a step: each channel as JUCE's PixelRGB::blend
+    computes it, min (255, source + (target * (256 - source alpha)) >> 8), and the target kept where
+    the source is clear. Sixteen bytes of the target are read for the twelve of four pixels, so it
+    stops while two pixels are still left. Returns how many pixels it did. */
+__attribute__ ((target ("ssse3"))) int overRgbRowFourAtATime (juce::uint8* target, const juce::PixelARGB* source,
+                                                              int width) noexcept
+{
+    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto gather = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto zero = _mm_setzero_si128();
+    const auto alphaBits = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    const auto whole = _mm_set1_epi16 (256);
+    constexpr int alphaWord = _MM_SHUFFLE (3, 3, 3, 3);
+    int x = 0;
+    for (; x + 6 <= width; x += 4)
+    {
+        auto* out = target + 3 * x;
+        const auto pixels = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + x));
+        const auto below = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (out)), spread);
+        __m128i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto sourceWords = half == 0 ? _mm_unpacklo_epi8 (pixels, zero) : _mm_unpackhi_epi8 (pixels, zero);
+            const auto targetWords = half == 0 ? _mm_unpacklo_epi8 (below, zero) : _mm_unpackhi_epi8 (below, zero);
+            const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceWords, alphaWord), alphaWord);
+            halves[half] = _mm_srli_epi16 (_mm_mullo_epi16 (targetWords, _mm_sub_epi16 (whole, alpha)), 8);
+        }
+        const auto over = _mm_adds_epu8 (pixels, _mm_packus_epi16 (halves[0], halves[1]));
+        const auto clear = _mm_cmpeq_epi32 (_mm_and_si128 (pixels, alphaBits), zero);
+        const auto kept = _mm_or_si128 (_mm_and_si128 (clear, below), _mm_andnot_si128 (clear, over));
+        const auto packed = _mm_shuffle_epi8 (kept, gather);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), packed);
+        const auto last = _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+        std::memcpy (out + 8, &last, sizeof (last));
+    }
+    return x;
+}
+
+bool hasSsse3() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("ssse3");
+    return supported;
+}
+#endif
+
+/** overRow onto RGB, through the vector rows where the processor has them. */
+void overRgbRow (juce::uint8* target, const juce::PixelARGB* source, int width, int targetStride) noexcept
+{
+    int x = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (targetStride == 3 && hasSsse3())
+        x = overRgbRowFourAtATime (target, source, width);
+#endif
+    overRow<juce::PixelRGB> (target + x * targetStride, source + x, width - x, targetStride);
+}
 } // namespace
 
 void ScreenTextCache::paintOnto (juce::Image& target, const juce::RectangleList<int>& clip, float scale,
@@ -130,7 +192,7 @@ void ScreenTextCache::paintOnto (juce::Image& target, const juce::RectangleList<
             const auto* from = reinterpret_cast<const juce::PixelARGB*> (
                 source.getPixelPointer (part.getX() - placed.getX(), y - placed.getY()));
             if (format == juce::Image::RGB)
-                overRow<juce::PixelRGB> (row, from, part.getWidth(), pixels.pixelStride);
+                overRgbRow (row, from, part.getWidth(), pixels.pixelStride);
             else
                 overRow<juce::PixelARGB> (row, from, part.getWidth(), pixels.pixelStride);
         }

@@ -99,6 +99,15 @@ juce::RectangleList<int> raggedRegion (juce::Rectangle<int> bounds)
     return region;
 }
 
+/** The ragged region within the target alone: JUCE's renderer keeps a resampled image's writes
+    inside the clip, not inside the target, and a window's repaint never reaches beyond it. */
+juce::RectangleList<int> raggedRegionInside (juce::Rectangle<int> bounds)
+{
+    auto region = raggedRegion (bounds);
+    region.clipTo (bounds);
+    return region;
+}
+
 /** Paints the same thing into two equal targets, once through `draw` with the direct copy allowed,
     once through JUCE alone, and returns both. */
 struct Painted
@@ -187,6 +196,107 @@ TEST (ImageBlit, CopiesByteForByteAsJuceDoes)
                 }
 }
 
+/** Draws through the halving where it is taken, through JUCE elsewhere; returns whether it was. */
+bool halveEitherWay (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    const auto direct = compat::halveImage (g, image, transform);
+    if (!direct)
+        g.drawImageTransformed (image, transform, false);
+    return direct;
+}
+
+TEST (ImageBlit, HalvesByteForByteAsJuceDoes)
+{
+    // A cache at twice the context's scale: in a context of scale 1 drawn at half its size, in one of
+    // scale 2 at a quarter. The translations put the image's corner on whole pixels, a 32nd or a few
+    // 512ths past them, below zero and partly outside the target, so that the image's soft edges,
+    // its last row and column and the clip's edges all meet the resampling.
+    struct Case
+    {
+        float contextScale;
+        juce::Point<float> translation;
+    };
+    const Case cases[] = {
+        { 1.0f, { 13.0f, 9.0f } },
+        { 1.0f, { 20.25f, 10.25f } }, // every pixel reads one source pixel at full weight
+        { 1.0f, { 5.0f + 1.0f / 32, 7.0f + 1.0f / 32 } },
+        { 1.0f, { -10.5f, 58.0f + 3.0f / 512 } },
+        { 1.0f, { 90.25f, -6.0f + 1.0f / 32 } },
+        { 2.0f, { 6.0f + 1.0f / 64, 4.5f } },
+        { 2.0f, { 40.0f + 1.0f / 32, 30.0f } },
+    };
+    const Source sources[] = { Source::rgb, Source::opaqueArgb, Source::translucentArgb, Source::clippedRgb };
+    const juce::Image::PixelFormat targets[] = { juce::Image::ARGB, juce::Image::RGB };
+    juce::Path ellipse;
+    ellipse.addEllipse (-20.3f, 4.6f, 150.0f, 110.5f);
+    ellipse.addRectangle (-5.0f, 92.5f, 160.0f, 20.25f);
+    for (const auto source : sources)
+        for (const auto targetFormat : targets)
+            for (const auto& c : cases)
+                for (const auto underPath : { false, true })
+                    for (const auto opacity : { 1.0f, 0.6f })
+                    {
+                        // Wider than a run the halving reads at once, and odd in both directions.
+                        const auto image = sourceImage (source, 611, 131);
+                        const auto transform =
+                            juce::AffineTransform::scale (0.5f / c.contextScale).translated (c.translation);
+                        const auto painted = paintBoth (
+                            targetFormat, raggedRegionInside ({ 160, 120 }),
+                            [&] (juce::Graphics& g)
+                            {
+                                g.addTransform (juce::AffineTransform::scale (c.contextScale));
+                                g.excludeClipRegion ({ 30, 8, 6, 5 });
+                                g.setOpacity (opacity);
+                                if (underPath)
+                                    g.reduceClipRegion (ellipse);
+                            },
+                            [&] (juce::Graphics& g) { return halveEitherWay (g, image, transform); });
+                        const auto what = juce::String (underPath ? "under a path: " : "") + nameOf (source) +
+                                          " onto " + (targetFormat == juce::Image::ARGB ? "ARGB" : "RGB") + " at " +
+                                          juce::String (c.contextScale) + ", " + c.translation.toString() +
+                                          ", opacity " + juce::String (opacity);
+                        EXPECT_TRUE (painted.copiedDirectly) << what;
+                        EXPECT_GT (painted.changedBytes, 1000) << what;
+                        EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << what;
+                    }
+}
+
+TEST (ImageBlit, LeavesToJuceWhatItCannotHalveExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Graphics&)> setUp;
+        juce::AffineTransform transform;
+        bool direct;
+    };
+    const Case cases[] = {
+        { "a translation between 512ths", {}, juce::AffineTransform::scale (0.5f).translated (10.4f, 3.0f), false },
+        { "another scale", {}, juce::AffineTransform::scale (0.75f).translated (4.0f, 4.0f), false },
+        { "half the size one way only", {}, juce::AffineTransform::scale (0.5f, 1.0f).translated (4.0f, 4.0f), false },
+        { "a rotated context", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f)); },
+          juce::AffineTransform::scale (0.5f), false },
+        { "low quality", [] (juce::Graphics& g) { g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); },
+          juce::AffineTransform::scale (0.5f).translated (10.0f, 3.0f), false },
+        { "a transparent colour (nothing drawn)", [] (juce::Graphics& g) { g.setOpacity (0.0f); },
+          juce::AffineTransform::scale (0.5f), true },
+    };
+    const auto image = sourceImage (Source::translucentArgb, 183, 167);
+    for (const auto& c : cases)
+    {
+        const auto painted = paintBoth (
+            juce::Image::ARGB, raggedRegionInside ({ 160, 120 }),
+            [&] (juce::Graphics& g)
+            {
+                if (c.setUp)
+                    c.setUp (g);
+            },
+            [&] (juce::Graphics& g) { return halveEitherWay (g, image, c.transform); });
+        EXPECT_EQ (painted.copiedDirectly, c.direct) << c.name;
+        EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << c.name;
+    }
+}
+
 TEST (ImageBlit, LeavesToJuceWhatItWouldResampleOrFade)
 {
     struct Case
@@ -257,25 +367,27 @@ TEST (ImageBlit, ImagesOnTheGridLookTheSameThroughEitherPath)
     for (const auto source : sources)
         for (const auto targetFormat : targets)
             for (const auto scale : { 1.0f, 1.5f, 2.0f })
-            {
-                const DeviceGrid grid { scale, { 3.3f, 1.7f } };
-                const auto image = sourceImage (source, 97, 131); // taller than a band of rows
-                const auto painted = paintBoth (
-                    targetFormat, raggedRegion ({ 160, 120 }),
-                    [&] (juce::Graphics& g)
-                    {
-                        g.addTransform (juce::AffineTransform::translation (grid.offset).scaled (scale));
-                        g.excludeClipRegion ({ 12, 14, 9, 30 });
-                    },
-                    [&] (juce::Graphics& g)
-                    {
-                        drawImageOnGrid (g, grid, image, { 2.2f, -3.4f }, scale);
-                        return typeid (g.getInternalContext()) == typeid (juce::LowLevelGraphicsSoftwareRenderer);
-                    });
-                EXPECT_GT (painted.changedBytes, 1000);
-                EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0)
-                    << nameOf (source) << " at " << scale << (targetFormat == juce::Image::RGB ? " onto RGB" : "");
-            }
+                for (const auto cacheScale : { scale, 2.0f * scale })
+                {
+                    const DeviceGrid grid { scale, { 3.3f, 1.7f } };
+                    const auto image = sourceImage (source, 97, 131); // taller than a band of rows
+                    const auto painted = paintBoth (
+                        targetFormat, raggedRegion ({ 160, 120 }),
+                        [&] (juce::Graphics& g)
+                        {
+                            g.addTransform (juce::AffineTransform::translation (grid.offset).scaled (scale));
+                            g.excludeClipRegion ({ 12, 14, 9, 30 });
+                        },
+                        [&] (juce::Graphics& g)
+                        {
+                            drawImageOnGrid (g, grid, image, { 2.2f, -3.4f }, cacheScale);
+                            return typeid (g.getInternalContext()) == typeid (juce::LowLevelGraphicsSoftwareRenderer);
+                        });
+                    EXPECT_GT (painted.changedBytes, 1000);
+                    EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0)
+                        << nameOf (source) << " at " << scale << " from " << cacheScale
+                        << (targetFormat == juce::Image::RGB ? " onto RGB" : "");
+                }
 }
 } // namespace
 } // namespace tovan

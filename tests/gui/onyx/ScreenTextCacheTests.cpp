@@ -126,6 +126,40 @@ TEST (ScreenTextCache, PaintsOntoAnImageOnlyInsideTheClip)
     EXPECT_GT (inside, 0) << "the text reaches into the clip";
 }
 
+TEST (ScreenTextCache, PaintsOntoAnRgbImageTheSamePixelsAsThroughAContext)
+{
+    // Both lay the same image of the glyphs over the ground with JUCE's "over": the one through a
+    // context by JUCE's blending, the one straight onto the pixels by rows of its own (four pixels a
+    // step where it can), which must come out byte for byte the same, soft edges and bright ground
+    // included.
+    ScopedSkin skin { Skin::onyx };
+    ScreenTextCache cache;
+    for (const auto scale : { 1.0f, 2.0f })
+        for (const auto x : { 8.0f, 9.0f, 23.0f })
+            for (const auto* text : { "DEPTH 57 %", "0.62 Hz", "W" })
+            {
+                const juce::Rectangle<float> area (x, 10.0f, 150.0f, 18.0f);
+                auto ground = tovan::onyx::ground (scale);
+                {
+                    juce::Graphics g (ground);
+                    g.setColour (juce::Colours::white.withAlpha (0.9f));
+                    g.fillRect (30.0f, 12.0f, 40.0f, 3.0f); // where the glyphs' sums saturate
+                }
+                auto onto = ground.createCopy();
+                cache.paintOnto (onto, juce::RectangleList<int> (onto.getBounds()), scale, text, area, 0.95f, 12.5f,
+                                 juce::Justification::centredLeft, Weight::bold);
+                auto through = ground.createCopy();
+                {
+                    juce::Graphics g (through);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    cache.paint (g, text, area, 0.95f, 12.5f, juce::Justification::centredLeft, Weight::bold);
+                }
+                const auto d = deviation (through, onto);
+                EXPECT_EQ (d.pixels, 0) << text << " at " << x << " x" << scale;
+                EXPECT_GT (deviation (ground, onto).pixels, 20) << text << " at " << x << " x" << scale;
+            }
+}
+
 TEST (ScreenTextCache, ATextMovedByWholeDevicePixelsIsDrawnFromItsImage)
 {
     ScopedSkin skin { Skin::onyx };
