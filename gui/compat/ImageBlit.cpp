@@ -730,15 +730,30 @@ void compositeLayer (const juce::Image& below, const juce::Image& layer, juce::P
             faded (t + target.pixelStride, s + source.pixelStride, area.getWidth() - 1, rest);
     }
 }
+
+/** The state the software renderer draws with when g draws through one, or null. */
+State* softwareStateOf (juce::Graphics& g)
+{
+    auto& context = g.getInternalContext();
+    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+        return nullptr;
+    return &RendererAccess::currentState (static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context));
+}
+
+/** Whether a draw of the image would leave every pixel as it is. */
+bool drawsNothing (const State& state, const juce::Image& image)
+{
+    return !image.isValid() || state.clip == nullptr || state.fillType.colour.isTransparent();
+}
 } // namespace
 
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
 {
-    auto& context = g.getInternalContext();
-    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+    auto* software = softwareStateOf (g);
+    if (software == nullptr)
         return false;
-    auto& state = RendererAccess::currentState (static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context));
-    if (!image.isValid() || state.clip == nullptr || state.fillType.colour.isTransparent())
+    auto& state = *software;
+    if (drawsNothing (state, image))
         return true;
     if (state.fillType.colour.getAlpha() != 255 || !isColourFormat (image.getFormat()) ||
         !isColourFormat (state.image.getFormat()))
@@ -764,11 +779,11 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
 
 bool halveImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
 {
-    auto& context = g.getInternalContext();
-    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+    auto* software = softwareStateOf (g);
+    if (software == nullptr)
         return false;
-    auto& state = RendererAccess::currentState (static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context));
-    if (!image.isValid() || state.clip == nullptr || state.fillType.colour.isTransparent())
+    auto& state = *software;
+    if (drawsNothing (state, image))
         return true;
     if (state.interpolationQuality == juce::Graphics::lowResamplingQuality || !isColourFormat (image.getFormat()) ||
         !isColourFormat (state.image.getFormat()))

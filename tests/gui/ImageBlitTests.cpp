@@ -155,6 +155,35 @@ struct Placement
     juce::Point<float> translation; ///< the image's top-left in logical units
 };
 
+/** A context set up some way and an image drawn with a transform: whether our copy takes the draw
+    (direct) or leaves it to JUCE. Either way the pixels must be JUCE's. */
+struct HandOverCase
+{
+    const char* name;
+    std::function<void (juce::Graphics&)> setUp;
+    juce::AffineTransform transform;
+    bool direct;
+};
+
+template <size_t count>
+void expectEachLikeJuce (const HandOverCase (&cases)[count], const juce::RectangleList<int>& region,
+                         const std::function<bool (juce::Graphics&, const juce::AffineTransform&)>& draw)
+{
+    for (const auto& c : cases)
+    {
+        const auto painted = paintBoth (
+            juce::Image::ARGB, region,
+            [&] (juce::Graphics& g)
+            {
+                if (c.setUp)
+                    c.setUp (g);
+            },
+            [&] (juce::Graphics& g) { return draw (g, c.transform); });
+        EXPECT_EQ (painted.copiedDirectly, c.direct) << c.name;
+        EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << c.name;
+    }
+}
+
 TEST (ImageBlit, CopiesByteForByteAsJuceDoes)
 {
     const Source sources[] = { Source::rgb, Source::opaqueArgb, Source::translucentArgb, Source::clippedRgb };
@@ -263,14 +292,7 @@ TEST (ImageBlit, HalvesByteForByteAsJuceDoes)
 
 TEST (ImageBlit, LeavesToJuceWhatItCannotHalveExactly)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void (juce::Graphics&)> setUp;
-        juce::AffineTransform transform;
-        bool direct;
-    };
-    const Case cases[] = {
+    const HandOverCase cases[] = {
         { "a translation between 512ths", {}, juce::AffineTransform::scale (0.5f).translated (10.4f, 3.0f), false },
         { "another scale", {}, juce::AffineTransform::scale (0.75f).translated (4.0f, 4.0f), false },
         { "half the size one way only", {}, juce::AffineTransform::scale (0.5f, 1.0f).translated (4.0f, 4.0f), false },
@@ -282,31 +304,14 @@ TEST (ImageBlit, LeavesToJuceWhatItCannotHalveExactly)
           juce::AffineTransform::scale (0.5f), true },
     };
     const auto image = sourceImage (Source::translucentArgb, 183, 167);
-    for (const auto& c : cases)
-    {
-        const auto painted = paintBoth (
-            juce::Image::ARGB, raggedRegionInside ({ 160, 120 }),
-            [&] (juce::Graphics& g)
-            {
-                if (c.setUp)
-                    c.setUp (g);
-            },
-            [&] (juce::Graphics& g) { return halveEitherWay (g, image, c.transform); });
-        EXPECT_EQ (painted.copiedDirectly, c.direct) << c.name;
-        EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << c.name;
-    }
+    expectEachLikeJuce (cases, raggedRegionInside ({ 160, 120 }),
+                        [&] (juce::Graphics& g, const juce::AffineTransform& t)
+                        { return halveEitherWay (g, image, t); });
 }
 
 TEST (ImageBlit, LeavesToJuceWhatItWouldResampleOrFade)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void (juce::Graphics&)> setUp;
-        juce::AffineTransform transform;
-        bool direct;
-    };
-    const Case cases[] = {
+    const HandOverCase cases[] = {
         { "a fractional translation", {}, juce::AffineTransform::translation (10.4f, 3.0f), false },
         { "a scaled image", {}, juce::AffineTransform::scale (1.5f).translated (4.0f, 4.0f), false },
         { "a rotated context", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f)); },
@@ -325,19 +330,9 @@ TEST (ImageBlit, LeavesToJuceWhatItWouldResampleOrFade)
           true },
     };
     const auto image = sourceImage (Source::translucentArgb, 83, 67);
-    for (const auto& c : cases)
-    {
-        const auto painted = paintBoth (
-            juce::Image::ARGB, raggedRegion ({ 160, 120 }),
-            [&] (juce::Graphics& g)
-            {
-                if (c.setUp)
-                    c.setUp (g);
-            },
-            [&] (juce::Graphics& g) { return drawEitherWay (g, image, c.transform); });
-        EXPECT_EQ (painted.copiedDirectly, c.direct) << c.name;
-        EXPECT_EQ (differingBytes (painted.direct, painted.reference), 0) << c.name;
-    }
+    expectEachLikeJuce (cases, raggedRegion ({ 160, 120 }),
+                        [&] (juce::Graphics& g, const juce::AffineTransform& t)
+                        { return drawEitherWay (g, image, t); });
 }
 
 TEST (ImageBlit, DrawsInsideTransparencyLayersAsJuceDoes)

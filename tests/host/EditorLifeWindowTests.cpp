@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <sstream>
 
@@ -103,9 +104,14 @@ TEST (EditorLifeWindow, OpeningAndClosingWhileProcessingLeavesResidentMemoryFlat
     const auto warm = resident[kWarmUpRounds - 1];
     const auto last = resident.back();
     EXPECT_LE (last, warm + kAllowedGrowthBytes) << "resident MB after each round: " << megabytes (resident);
-    // A steady leak shows as growth in the second half as well as the first.
-    const auto middle = resident[(kWarmUpRounds + kRounds) / 2];
-    EXPECT_LE (last, middle + kAllowedGrowthBytes / 2) << "resident MB after each round: " << megabytes (resident);
+    // A steady leak shows as growth in the second half as well as the first. Each half is taken at
+    // its highest: the allocator hands whole huge pages back and forth, so single rounds swing by
+    // one (2 MB) without any growth.
+    const auto middle = resident.begin() + (kWarmUpRounds + kRounds) / 2;
+    const auto firstHalf = *std::max_element (resident.begin() + kWarmUpRounds, middle);
+    const auto secondHalf = *std::max_element (middle, resident.end());
+    EXPECT_LE (secondHalf, firstHalf + kAllowedGrowthBytes / 2)
+        << "resident MB after each round: " << megabytes (resident);
     std::cout << "resident MB after each round: " << megabytes (resident) << std::endl;
 }
 } // namespace tovan::host::test
