@@ -58,6 +58,19 @@ void vignette (juce::Graphics& g, juce::Rectangle<float> area)
     g.fillRect (area);
 }
 
+/** The stone's layers in their order: its colour, the strata (drawn by `paintStrata`) under the
+    rounded clip, then the vignette. */
+template <typename PaintStrata>
+void paintLayers (juce::Graphics& g, juce::Rectangle<float> area, PaintStrata&& paintStrata)
+{
+    g.setColour (colours::stone);
+    g.fillRect (area);
+    const juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (roundedArea (area));
+    paintStrata();
+    vignette (g, area);
+}
+
 /** The spine's points followed by the tail's, without the tail's first point (the spine's last). */
 Points joined (Points head, const Points& tail)
 {
@@ -92,17 +105,15 @@ juce::Path makeCloud()
 
 void paintStone (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour (colours::stone);
-    g.fillRect (area);
-
-    const juce::Graphics::ScopedSaveState clipped (g);
-    g.reduceClipRegion (roundedArea (area));
-    for (const auto& stratum : strataOf (area))
-    {
-        g.setColour (stratum.colour);
-        g.strokePath (stratum.ellipse, stratum.stroke);
-    }
-    vignette (g, area);
+    paintLayers (g, area,
+                 [&]
+                 {
+                     for (const auto& stratum : strataOf (area))
+                     {
+                         g.setColour (stratum.colour);
+                         g.strokePath (stratum.ellipse, stratum.stroke);
+                     }
+                 });
 }
 
 void paintStoneInto (juce::Image& image, float scale, juce::Rectangle<float> area)
@@ -127,16 +138,15 @@ void paintStoneInto (juce::Image& image, float scale, juce::Rectangle<float> are
                 strata[i].stroke.createStrokedPath (outlines[i], strata[i].ellipse, {},
                                                     g.getInternalContext().getPhysicalPixelScaleFactor());
 
-        g.setColour (colours::stone);
-        g.fillRect (area);
-        const juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (roundedArea (area));
-        for (size_t i = 0; i < strata.size(); ++i)
-        {
-            g.setColour (strata[i].colour);
-            g.fillPath (outlines[i]);
-        }
-        vignette (g, area);
+        paintLayers (g, area,
+                     [&]
+                     {
+                         for (size_t i = 0; i < strata.size(); ++i)
+                         {
+                             g.setColour (strata[i].colour);
+                             g.fillPath (outlines[i]);
+                         }
+                     });
     }
 }
 
