@@ -410,9 +410,7 @@ AheadImage shadowAhead (const juce::Path& path, juce::Colour colour, int radius,
              [path, place, colour, radius, offset, scale = grid.scale,
               fraction = onDevice.fraction] (juce::Image image, const std::atomic<bool>&)
              {
-                 const auto logical =
-                     renderShadowInto (emptyShadowImage (place.bounds, radius, offset), path, place.bounds,
-                                       place.fraction, colour, radius, offset, place.origin);
+                 const auto logical = renderShadowImage (path, place, colour, radius, offset);
                  return resampleShadowInto (std::move (image), logical, scale, fraction);
              } };
 }
