@@ -49,6 +49,17 @@ void ArtworkShelf::put (const juce::String& key, const juce::Image& image)
     heldBytes += size;
 }
 
+juce::Image ArtworkShelf::take (const juce::String& key, juce::Image::PixelFormat format, juce::Point<int> size)
+{
+    auto image = take (key);
+    return isOf (image, format, size) ? image : juce::Image();
+}
+
+bool ArtworkShelf::isOf (const juce::Image& image, juce::Image::PixelFormat format, juce::Point<int> size)
+{
+    return image.isValid() && image.getFormat() == format && image.getWidth() == size.x && image.getHeight() == size.y;
+}
+
 juce::Image ArtworkShelf::take (const juce::String& key)
 {
     JUCE_ASSERT_MESSAGE_THREAD

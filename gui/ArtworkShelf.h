@@ -37,6 +37,13 @@ public:
     /** The image kept under key, which leaves the shelf; null when there is none. */
     juce::Image take (const juce::String& key);
 
+    /** take, but null unless the image is of this format and size: the same key may have been left
+        by an owner of another size. The image leaves the shelf either way. */
+    juce::Image take (const juce::String& key, juce::Image::PixelFormat format, juce::Point<int> size);
+
+    /** Whether an image is valid and of this format and size. */
+    static bool isOf (const juce::Image& image, juce::Image::PixelFormat format, juce::Point<int> size);
+
     /** Whether an image is kept under key. */
     bool holds (const juce::String& key) const;
 

@@ -40,9 +40,8 @@ bool DeviceLayer::takeFromShelf (juce::Point<int> imageSize)
 {
     if (shelfKey.isEmpty())
         return false;
-    auto kept = ArtworkShelf::instance().take (shelfKey);
-    if (!kept.isValid() || kept.getFormat() != format || kept.getWidth() != imageSize.x ||
-        kept.getHeight() != imageSize.y)
+    auto kept = ArtworkShelf::instance().take (shelfKey, format, imageSize);
+    if (!kept.isValid())
         return false;
     image = std::move (kept);
     return true;

@@ -211,8 +211,9 @@ void VorlanScreen::paintPlotPixelForPixel (juce::Graphics& g, const screen::Trac
     {
         // Only what the clip covers is ever read from it, after it is written: any image of the size
         // serves, the one a screen before this one left on the shelf too.
-        frameLayer = tovan::ArtworkShelf::instance().take (frameShelfKey (layer.getBounds()));
-        if (frameLayer.getBounds() != layer.getBounds() || frameLayer.getFormat() != juce::Image::RGB)
+        frameLayer = tovan::ArtworkShelf::instance().take (frameShelfKey (layer.getBounds()), juce::Image::RGB,
+                                                           { layer.getWidth(), layer.getHeight() });
+        if (!frameLayer.isValid())
             frameLayer = tovan::makeLargeImage (juce::Image::RGB, layer.getWidth(), layer.getHeight());
     }
     // At a scale where the plot's edges fall inside device pixels, the layer reaches a pixel beyond
@@ -243,14 +244,12 @@ const juce::Image& VorlanScreen::deviceLayerFor (const tovan::DeviceGrid& grid, 
     const juce::Point<int> corner { grid.deviceX (plot.getX()), grid.deviceY (plot.getY()) };
     const auto width = std::max (grid.deviceX (plot.getRight()) - corner.x, 1);
     const auto height = std::max (grid.deviceY (plot.getBottom()) - corner.y, 1);
-    if (deviceLayer.getWidth() != width || deviceLayer.getHeight() != height || deviceLayerGrid.scale != grid.scale ||
-        deviceLayerGrid.offset != grid.offset)
+    if (deviceLayer.getWidth() != width || deviceLayer.getHeight() != height || !sameGrid (deviceLayerGrid, grid))
     {
         deviceLayerGrid = grid;
         // A screen before this one may have left the very layer, up to date with the same static layer.
-        deviceLayer = tovan::ArtworkShelf::instance().take (deviceLayerShelfKey());
-        if (deviceLayer.getWidth() == width && deviceLayer.getHeight() == height &&
-            deviceLayer.getFormat() == juce::Image::RGB)
+        deviceLayer = tovan::ArtworkShelf::instance().take (deviceLayerShelfKey(), juce::Image::RGB, { width, height });
+        if (deviceLayer.isValid())
         {
             staticChanges.clear();
             return deviceLayer;
@@ -471,9 +470,8 @@ bool VorlanScreen::takeKeptBackground (const juce::String& wanted)
 
 void VorlanScreen::keepBackground() const
 {
-    auto& shelf = tovan::ArtworkShelf::instance();
     if (background.isValid())
-        shelf.put (onShelf (backgroundKey), background);
+        tovan::ArtworkShelf::instance().put (onShelf (backgroundKey), background);
 }
 
 void VorlanScreen::keepLayers() const
@@ -533,8 +531,9 @@ bool VorlanScreen::takeKeptLayers (const juce::String& wantedStatic)
         layerGroup.reset();
         bandLayer = {};
     }
-    auto kept = shelf.take ("screen layer:" + wantedStatic);
-    if (kept.getBounds() != gridLayer.getBounds() || kept.getFormat() != juce::Image::RGB)
+    auto kept =
+        shelf.take ("screen layer:" + wantedStatic, juce::Image::RGB, { gridLayer.getWidth(), gridLayer.getHeight() });
+    if (!kept.isValid())
         return false; // render starts from the grid taken
     staticLayer = std::move (kept);
     layerGroup = movingGroup();
@@ -561,9 +560,9 @@ void VorlanScreen::prepareDeviceStone (const tovan::DeviceGrid& grid, float scal
     const auto height = std::max (grid.deviceY ((float)getHeight()) - corner.y, 1);
     deviceStoneGrid = grid;
     deviceStoneKey = backgroundKey;
-    deviceStone = tovan::ArtworkShelf::instance().take (deviceStoneShelfKey (grid));
-    if (deviceStone.getWidth() == width && deviceStone.getHeight() == height &&
-        deviceStone.getFormat() == juce::Image::RGB)
+    deviceStone =
+        tovan::ArtworkShelf::instance().take (deviceStoneShelfKey (grid), juce::Image::RGB, { width, height });
+    if (deviceStone.isValid())
         return;
     deviceStone = tovan::stretchOnDevice (background, grid, {}, scale, { width, height }, onyx::colours::stone);
 }

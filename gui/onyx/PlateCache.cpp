@@ -136,7 +136,7 @@ bool PlateCache::takeDeviceImage (juce::Point<int> wantedSize, float wantedScale
         return true;
     auto kept = ArtworkAhead::take (key);
     const auto reach = stretchedSize (platePixels (wantedSize, wantedScale), grid, wantedScale);
-    if (kept.getWidth() != reach.x || kept.getHeight() != reach.y || kept.getFormat() != juce::Image::ARGB)
+    if (!ArtworkShelf::isOf (kept, juce::Image::ARGB, reach))
         return false;
     deviceImage = std::move (kept);
     deviceKey = key;
@@ -170,9 +170,8 @@ const juce::Image& PlateCache::deviceImageFor (const DeviceGrid& grid, juce::Poi
         return deviceImage;
     deviceKey = wanted;
     const auto reach = stretchedSize ({ image.getWidth(), image.getHeight() }, grid, scale);
-    deviceImage = ArtworkShelf::instance().take (wanted);
-    if (deviceImage.getWidth() != reach.x || deviceImage.getHeight() != reach.y ||
-        deviceImage.getFormat() != juce::Image::ARGB)
+    deviceImage = ArtworkShelf::instance().take (wanted, juce::Image::ARGB, reach);
+    if (!deviceImage.isValid())
         deviceImage = stretchOnDevice (image, grid, position, scale, reach);
     return deviceImage;
 }
