@@ -245,8 +245,13 @@ TEST_F (VorlanPlatesTest, AutomatedSyncRebindsTheRateKnobWithinAPoll)
 
         ASSERT_EQ (plates->isRateOnNote(), on);
         EXPECT_EQ (plates->getRateKnob().getParameter().paramID, on ? ids::note : ids::rate);
-        // 100 ms of polling, plus what a loaded machine adds to a timer.
+        // 100 ms of polling, plus what a loaded machine adds to a timer. The thread sanitizer slows
+        // the message loop past any such bound; there the test shows the rebinding, with no race.
+#if !defined(__SANITIZE_THREAD__)
         EXPECT_LE (waited, 160.0);
+#else
+        juce::ignoreUnused (waited);
+#endif
         EXPECT_EQ (plates->getRateKnob().getBounds(), juce::Rectangle<int> (179, 222, 90, 120));
         EXPECT_EQ (plates->getRateKnob().getParentComponent(), plates.get());
         EXPECT_EQ (tovan::nearestHelp (&plates->getRateKnob()),
